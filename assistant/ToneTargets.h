@@ -1,0 +1,10 @@
+#pragma once
+
+// The seven built-in tone targets: their names (index = tone choice) and their levels in dB
+// on the octave grid 31.5 Hz · 2^k, k = 0 … 9. The parameter layout, the Tonbalance target
+// and the assistant all read these same tables.
+constexpr int toneTargetCount = 7;
+constexpr int octaveBandCount = 10;
+
+extern const char* const toneTargetNames[toneTargetCount];
+extern const float builtinToneCurves[toneTargetCount][octaveBandCount];

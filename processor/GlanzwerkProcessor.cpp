@@ -1,0 +1,140 @@
+#include "processor/GlanzwerkProcessor.h"
+
+#include "assistant/ToneTargets.h"
+#include "dsp/MaximizerLookahead.h"
+
+namespace
+{
+    bool isMonoOrStereo (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    }
+
+    constexpr int serviceTimerPeriodMs = 66;
+} // namespace
+
+juce::AudioProcessor::BusesProperties GlanzwerkProcessor::makeBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+}
+
+GlanzwerkProcessor::GlanzwerkProcessor()
+    : juce::AudioProcessor (makeBuses()),
+      apvts (*this, nullptr, "GLANZWERK", createParameterLayout())
+{
+    parameterPointers = std::make_unique<ParameterPointers>();
+
+    for (int b = 0; b < Modules::eqBandCount; ++b)
+    {
+        eqBandParams[b].lookUp (apvts, b);
+        eqDynamicGainDb[b].store (0.0f);
+    }
+
+    for (int m = 0; m < Modules::count; ++m)
+    {
+        moduleOnParams[m] = apvts.getRawParameterValue (juce::String (moduleKeys[m]) + "_on");
+        chainOrder[m].store (m);
+    }
+
+    parameterPointers->lookUp (apvts);
+
+    for (int k = 0; k < octaveBandCount; ++k)
+        parameterPointers->tonalBalanceTarget[k].store (builtinToneCurves[0][k]);
+
+    apvts.addParameterListener ("match_amount", this);
+    apvts.addParameterListener ("match_smooth", this);
+
+    for (auto& value : spectrumDb)
+        value.store (-140.0f);
+
+    writeOrderProperty();
+
+    startTimer (serviceTimerPeriodMs);
+}
+
+GlanzwerkProcessor::~GlanzwerkProcessor()
+{
+    stopTimer();
+    apvts.removeParameterListener ("match_amount", this);
+    apvts.removeParameterListener ("match_smooth", this);
+}
+
+//==============================================================================
+const juce::String GlanzwerkProcessor::getName() const { return "Glanzwerk"; }
+
+void GlanzwerkProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    sampleRate = newSampleRate;
+    scratchRight.assign ((size_t) std::max (512, maximumExpectedSamplesPerBlock), 0.0f);
+
+    const auto latency = maximizerLookaheadSamples (sampleRate) + truePeakAlignmentSamples;
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    matchTargetDirty.store (true);
+    prepared = true;
+}
+
+void GlanzwerkProcessor::releaseResources() {}
+
+double GlanzwerkProcessor::getTailLengthSeconds() const { return 0.05; }
+bool GlanzwerkProcessor::acceptsMidi() const { return false; }
+bool GlanzwerkProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* GlanzwerkProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool GlanzwerkProcessor::hasEditor() const { return true; }
+
+int GlanzwerkProcessor::getNumPrograms() { return 1; }
+int GlanzwerkProcessor::getCurrentProgram() { return 0; }
+void GlanzwerkProcessor::setCurrentProgram (int) {}
+
+// VST3 hosts list the single program and treat an unnamed one as a fault.
+const juce::String GlanzwerkProcessor::getProgramName (int) { return "Standard"; }
+
+void GlanzwerkProcessor::changeProgramName (int, const juce::String&) {}
+
+void GlanzwerkProcessor::updateTrackProperties (const TrackProperties&) {}
+
+bool GlanzwerkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (! isMonoOrStereo (output))
+        return false;
+
+    if (layouts.getMainInputChannelSet() != output)
+        return false;
+
+    if (layouts.inputBuses.size() >= 2)
+    {
+        const auto& sidechain = layouts.inputBuses.getReference (1);
+
+        if (! sidechain.isDisabled() && ! isMonoOrStereo (sidechain))
+            return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+void GlanzwerkProcessor::timerCallback() {}
+
+void GlanzwerkProcessor::parameterChanged (const juce::String&, float)
+{
+    // Amount or smoothing changed: the timer refits the Match-EQ gains.
+    matchTargetDirty.store (true);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new GlanzwerkProcessor();
+}

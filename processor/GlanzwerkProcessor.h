@@ -1,0 +1,123 @@
+#pragma once
+
+#include "dsp/EqBandSettings.h"
+#include "processor/ModuleTable.h"
+#include "processor/ParameterPointers.h"
+#include "processor/ProcessorTypes.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The plug-in's audio processor: buses, the parameter tree, the chain order, the audio callback
+// and the 66 ms service timer on the message thread. Readouts written by the audio thread are
+// atomics; the audio thread never takes a lock.
+class GlanzwerkProcessor : public juce::AudioProcessor,
+                           private juce::Timer,
+                           private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    GlanzwerkProcessor();
+    ~GlanzwerkProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================
+    // Parameter services (message thread).
+
+    /** Sets the chain order when it is a permutation of 0 … 8; otherwise changes nothing. */
+    void applyOrder (const int order[Modules::count]);
+    std::array<int, Modules::count> getOrder() const;
+    bool isModuleOn (int m) const;
+
+    /** Sets a parameter in its real units as one host gesture; unknown ids do nothing,
+        out-of-range values are clamped and non-finite ones become the parameter's default. */
+    void setParameterValue (const juce::String& id, float value);
+
+    /** Returns every module setting to its default before an assistant run (see the .cpp for what stays). */
+    void resetParametersForAssistant();
+
+    /** One EQ band's settings from its raw parameter values (any thread). */
+    EqBandSettings getEqBandSettings (int band) const;
+    bool isEqBandUsed (int band) const;
+
+    //==============================================================================
+    std::atomic<int> selectedModule { 0 };
+    std::atomic<float> inputPeak[2] {};
+    std::atomic<float> outputPeak[2] {};
+    std::atomic<float> outputMomentaryLufs { -120.0f };
+    std::atomic<float> outputShortTermLufs { -120.0f };
+    std::atomic<float> outputIntegratedLufs { -120.0f };
+    std::atomic<float> outputLoudnessRange { 0.0f };
+    std::atomic<float> outputTruePeakDb { -120.0f };
+    std::atomic<float> inputShortTermLufs { -120.0f };
+    std::atomic<float> maximizerGainReductionDb { 0.0f };
+    std::atomic<float> correlation { 1.0f };
+    std::atomic<float> bassFocusDeviationDb { 0.0f };
+    std::atomic<float> eqDynamicGainDb[Modules::eqBandCount] {};
+    std::atomic<float> dynamicsGainReductionDb[Modules::maxModuleBands] {};
+    std::atomic<float> impactGainDb[Modules::maxModuleBands] {};
+    std::atomic<float> tonalBalanceCorrectionDb[10] {};
+    std::atomic<float> tonalBalanceDeviationDb[10] {};
+    std::atomic<float> tonalBalanceTargetDb[10] {};
+    std::atomic<bool> curveViewOpen { false };
+    std::atomic<float> referenceLevelOffsetDb { 0.0f };
+    std::atomic<float> sidechainShortTermLufs { -120.0f };
+    std::atomic<bool> sidechainActive { false };
+    std::atomic<float> spectrumDb[31];
+    std::atomic<float> stereoRatioDb[3] {};
+    std::atomic<float> rmsDb { -120.0f };
+    std::atomic<float> peakDb { -120.0f };
+    std::atomic<float> maximizerGainReductionHoldDb { 0.0f };
+    std::atomic<float> dynamicsGainReductionHoldDb[Modules::maxModuleBands] {};
+
+    juce::AudioProcessorValueTreeState apvts;
+    std::unique_ptr<ParameterPointers> parameterPointers;
+
+    std::atomic<bool> matchTargetDirty { true };
+
+    /** Guards the state tree against state calls that a host makes from its own thread
+        while the message thread (timer, parameter services) writes it. Never taken by the audio thread. */
+    juce::CriticalSection stateLock;
+
+    /** The 66 ms service duties on the message thread. */
+    void timerCallback() override;
+
+private:
+    static BusesProperties makeBuses();
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void writeOrderProperty();
+
+    double sampleRate = 48000.0;
+    bool prepared = false;
+    std::vector<float> scratchRight;
+
+    EqBandParamPointers eqBandParams[Modules::eqBandCount];
+    std::atomic<float>* moduleOnParams[Modules::count] {};
+    std::atomic<int> chainOrder[Modules::count];
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlanzwerkProcessor)
+};

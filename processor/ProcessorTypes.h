@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+// Two equally long sample vectors used together as one stereo ring.
+struct StereoDelayBuffer
+{
+    std::vector<float> left;
+    std::vector<float> right;
+
+    /** Resizes both channels to length samples of 0. Allocates. */
+    void resize (int length)
+    {
+        left.assign ((size_t) length, 0.0f);
+        right.assign ((size_t) length, 0.0f);
+    }
+
+    int length() const noexcept { return (int) left.size(); }
+};
+
+// The host's transport as the audio callback saw it at the start of a block.
+struct TransportSnapshot
+{
+    bool isPlaying = true;
+    bool hasTime = false;
+    double timeSeconds = 0.0;
+};

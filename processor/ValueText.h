@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Value-to-text functions of the parameters. Each takes the parameter's real value
+// (dB, Hz, percent …) and returns the text a host or the editor shows.
+namespace ValueText
+{
+    juce::String formatDecibels (float value);       // "+3.0 dB", "0.0 dB", "-3.0 dB"
+    juce::String formatPercent (float value);        // "75 %"
+    juce::String formatSignedPercent (float value);  // "+30 %", "0 %", "-20 %"
+    juce::String formatMilliseconds (float value);   // "2.5 ms", "150 ms"
+    juce::String formatHertz (float value);          // "440 Hz", "1.00 kHz", "12.5 kHz"
+    juce::String formatQ (float value);              // "0.71", "12.0"
+    juce::String formatRatio (float value);          // "2.0:1", "12.5:1", "20:1"
+    juce::String formatTilt (float value);           // "+1.5 dB/Okt"
+    juce::String formatCharacter (float value);      // "5.0"
+
+    /** Reads a frequency as a host or user types it: "440", "440 Hz", "1.2 kHz" or "1.2k". */
+    float parseHertz (const juce::String& text);
+} // namespace ValueText

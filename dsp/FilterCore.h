@@ -1,0 +1,93 @@
+#pragma once
+
+#include "EqBandSettings.h"
+
+#include <complex>
+
+// The one filter building block of the suite: a topology-preserving (trapezoidal) state-variable
+// section, grouped into cascades of at most four. Everything here is double precision, allocates
+// nothing and is a plain value type, so designed cascades can be copied freely between threads.
+
+// The two integrator states of one section on one channel. States belong to the module that runs
+// a cascade, never to the cascade, so one designed cascade can run on several channels.
+struct FilterState
+{
+    double ic1eq = 0.0;
+    double ic2eq = 0.0; // unused by a one-pole section
+};
+
+// One section. A state-variable section returns m0·x + m1·band + m2·low; a one-pole section
+// returns its low-pass, or x minus it when highPass is set.
+struct FilterStage
+{
+    bool onePole = false;
+    bool highPass = false;     // one-pole sections only
+    double g = 0.0;            // prewarped cut-off tan(π·f/fs)
+    double k = 1.0;            // damping 1/Q
+    double m0 = 1.0, m1 = 0.0, m2 = 0.0;
+    double a1 = 0.0, a2 = 0.0, a3 = 0.0; // a1 = 1/(1 + g·(g + k)), a2 = g·a1, a3 = g·a2
+    double onePoleGain = 0.0;  // g/(1 + g) for a one-pole section
+
+    // One sample through this section; updates the state. Audio-thread safe.
+    double process (FilterState& state, double x) const noexcept
+    {
+        if (onePole)
+        {
+            const double v = (x - state.ic1eq) * onePoleGain;
+            const double low = state.ic1eq + v;
+            state.ic1eq = low + v;
+            return highPass ? x - low : low;
+        }
+
+        const double d = x - state.ic2eq;
+        const double band = a1 * state.ic1eq + a2 * d;
+        const double low = state.ic2eq + a2 * state.ic1eq + a3 * d;
+        state.ic1eq = 2.0 * band - state.ic1eq;
+        state.ic2eq = 2.0 * low - state.ic2eq;
+        return m0 * x + m1 * band + m2 * low;
+    }
+
+    // Exact complex response of this section at the prewarped frequency t = tan(π·f/fs).
+    // A section without a cut-off (g <= 0) behaves as its direct path, the limit for w → ∞.
+    std::complex<double> responseAt (double t) const noexcept;
+
+    // The section's energy over log frequency (5 Hz to 0.4999·fs) relative to a band of
+    // widthOctaves octaves around centreHz, in dB. Analysers subtract it from their band levels.
+    float bandEnergyCorrectionDb (double centreHz, double widthOctaves, double sampleRate) const noexcept;
+};
+
+// Up to four sections run in order. A new cascade holds four pass-through sections and
+// stageCount 0: it passes the signal unchanged and its response is 1.
+struct FilterCascade
+{
+    static constexpr int maxStages = 4;
+
+    FilterStage stages[maxStages];
+    int stageCount = 0; // 0 … 4; appending does not check it (no design needs more than four)
+
+    FilterCascade() = default;
+
+    // Appends a state-variable section with cut-off g (tan(π·f/fs)), damping k and output mix.
+    void addSvfStage (double g, double k, double m0, double m1, double m2) noexcept;
+
+    // Runs x through sections 0 … stageCount − 1, section i with states[i]. Audio-thread safe.
+    static double processSample (const FilterCascade& cascade, FilterState* states, double x) noexcept
+    {
+        for (int i = 0; i < cascade.stageCount; ++i)
+            x = cascade.stages[i].process (states[i], x);
+        return x;
+    }
+
+    // Product of the sections' complex responses at freqHz (values above 0.4999·fs are taken there).
+    std::complex<double> response (double freqHz, double sampleRate) const noexcept;
+};
+
+// Designs the cascade of one EQ band from its type, freqHz (clamped to 10 Hz … 0.49·fs), q
+// (clamped to 0.025 … 40) and slopeIndex, with gainDb in dB. Unknown types give an empty cascade.
+FilterCascade designBand (const EqBandSettings& settings, float gainDb, double sampleRate) noexcept;
+
+// Magnitude of the designed band at freqHz in dB, never below −180 dB.
+float bandMagnitudeDb (const EqBandSettings& settings, float gainDb, double freqHz, double sampleRate) noexcept;
+
+// 20·log10(value) but never below floorDb; values <= 0 (and NaN) give floorDb.
+float linearToDbFloored (float value, float floorDb) noexcept;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// A fresh, empty folder for one test, removed again with everything in it.
+struct TestFolder
+{
+    TestFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("glanzwerk-bridge-test", "", false))
+    {
+        folder.createDirectory();
+    }
+
+    ~TestFolder() { folder.deleteRecursively(); }
+
+    TestFolder (const TestFolder&) = delete;
+    TestFolder& operator= (const TestFolder&) = delete;
+
+    juce::File folder;
+};

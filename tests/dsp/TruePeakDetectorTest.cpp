@@ -1,0 +1,102 @@
+#include "dsp/TruePeakDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// The interpolating kernel as ideal mathematics: a sinc with a raised-cosine window of
+// half-width 25 quarter samples, at an offset of c quarter samples.
+double windowedSinc (double c)
+{
+    const double sinc = c == 0.0 ? 1.0 : std::sin (pi * c / 4.0) / (pi * c / 4.0);
+    return sinc * (0.5 + 0.5 * std::cos (pi * c / 25.0));
+}
+
+double dbOf (double linear) { return 20.0 * std::log10 (linear); }
+} // namespace
+
+TEST (TruePeakDetector, ImpulseTracesTheKernelAndPeaksSixSamplesLater)
+{
+    TruePeakDetector detector;
+    for (int n = 0; n < 16; ++n)
+    {
+        const float out = detector.process (n == 0 ? 1.0f : 0.0f);
+        double expected = 0.0;
+        if (n < 12)
+            for (int p = 0; p < 4; ++p)
+                expected = std::max (expected, std::abs (windowedSinc (p + 4.0 * (n - 6))));
+        EXPECT_NEAR (out, expected, 1e-6) << "sample " << n;
+        if (n == 6)
+            EXPECT_EQ (out, 1.0f);
+        else
+            EXPECT_LT (out, 1.0f);
+    }
+}
+
+TEST (TruePeakDetector, FindsPeaksBetweenSamples)
+{
+    // Sines whose peaks fall between samples: the sample peak lies well below the true peak.
+    struct Case
+    {
+        double cyclesPerSample, phase, samplePeakDb;
+    };
+    const Case cases[] = {
+        { 0.25, pi / 4.0, -3.0103 },           // quarter rate, peaks exactly midway
+        { 1.0 / 6.0, pi / 3.0, -1.2494 },      // sixth of the rate
+        { 0.125, 3.0 * pi / 8.0, -0.6877 },    // eighth of the rate
+        { 997.0 / 48000.0, 0.3, -0.0001 },      // an ordinary tone: nearly no overshoot
+    };
+    for (const Case& c : cases)
+    {
+        TruePeakDetector detector;
+        double samplePeak = 0.0, truePeak = 0.0;
+        for (int n = 0; n < 4800; ++n)
+        {
+            const float x = (float) std::sin (2.0 * pi * c.cyclesPerSample * n + c.phase);
+            const float out = detector.process (x);
+            // Skip the onset: a tone switched on abruptly really does overshoot between samples.
+            if (n < 24)
+                continue;
+            samplePeak = std::max (samplePeak, (double) std::abs (x));
+            truePeak = std::max (truePeak, (double) out);
+        }
+        EXPECT_NEAR (dbOf (samplePeak), c.samplePeakDb, 0.01);
+        EXPECT_LE (dbOf (truePeak), 0.2) << c.cyclesPerSample;
+        EXPECT_GE (dbOf (truePeak), -0.4) << c.cyclesPerSample;
+    }
+}
+
+TEST (TruePeakDetector, ClearForgetsTheHistoryAndNonFiniteSamplesWashOut)
+{
+    std::vector<float> signal (64);
+    for (size_t n = 0; n < signal.size(); ++n)
+        signal[n] = (float) (0.7 * std::sin (0.3 * (double) n));
+
+    TruePeakDetector fresh, cleared, poisoned;
+    for (float x : { 0.9f, -0.4f, 0.1f })
+        cleared.process (x);
+    cleared.clear();
+    EXPECT_EQ (cleared.writePosition, 0);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : { nan, inf, -inf })
+        EXPECT_FALSE (std::isnan (poisoned.process (x)));
+
+    // The coefficients stay, and a non-finite sample leaves no trace once it has left the window.
+    for (size_t n = 0; n < signal.size(); ++n)
+    {
+        const float expected = fresh.process (signal[n]);
+        EXPECT_EQ (cleared.process (signal[n]), expected) << n;
+        const float afterPoison = poisoned.process (signal[n]);
+        EXPECT_FALSE (std::isnan (afterPoison));
+        if (n >= 12)
+            EXPECT_EQ (afterPoison, expected) << n;
+    }
+}

@@ -1,0 +1,61 @@
+#include "processor/ValueText.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace ValueText;
+
+namespace
+{
+    struct TextCase
+    {
+        const char* function;
+        std::function<juce::String (float)> format;
+        float value;
+        const char* expected;
+    };
+
+    const TextCase textCases[] = {
+        { "formatDecibels", formatDecibels, 0.04f, "0.0 dB" },
+        { "formatDecibels", formatDecibels, -0.04f, "0.0 dB" },
+        { "formatDecibels", formatDecibels, 12.0f, "+12.0 dB" },
+        { "formatDecibels", formatDecibels, -3.0f, "-3.0 dB" },
+        { "formatPercent", formatPercent, 74.6f, "75 %" },
+        { "formatSignedPercent", formatSignedPercent, 30.0f, "+30 %" },
+        { "formatSignedPercent", formatSignedPercent, 0.0f, "0 %" },
+        { "formatSignedPercent", formatSignedPercent, 0.4f, "0 %" },
+        { "formatSignedPercent", formatSignedPercent, 0.6f, "+1 %" },
+        { "formatSignedPercent", formatSignedPercent, -20.0f, "-20 %" },
+        { "formatMilliseconds", formatMilliseconds, 2.5f, "2.5 ms" },
+        { "formatMilliseconds", formatMilliseconds, 10.0f, "10 ms" },
+        { "formatMilliseconds", formatMilliseconds, 150.0f, "150 ms" },
+        { "formatHertz", formatHertz, 440.0f, "440 Hz" },
+        { "formatHertz", formatHertz, 1000.0f, "1.00 kHz" },
+        { "formatHertz", formatHertz, 12500.0f, "12.5 kHz" },
+        { "formatHertz", formatHertz, 999.4f, "999 Hz" },
+        { "formatQ", formatQ, 0.707f, "0.71" },
+        { "formatQ", formatQ, 12.0f, "12.0" },
+        { "formatRatio", formatRatio, 2.0f, "2.0:1" },
+        { "formatRatio", formatRatio, 12.5f, "12.5:1" },
+        { "formatRatio", formatRatio, 20.0f, "20:1" },
+        { "formatTilt", formatTilt, 0.0f, "0.0 dB/Okt" },
+        { "formatTilt", formatTilt, 1.5f, "+1.5 dB/Okt" },
+        { "formatTilt", formatTilt, -1.5f, "-1.5 dB/Okt" },
+        { "formatCharacter", formatCharacter, 5.0f, "5.0" },
+    };
+} // namespace
+
+TEST (ValueText, EachFunctionWritesTheValueInItsUnitAndPrecision)
+{
+    for (const auto& c : textCases)
+        EXPECT_EQ (c.format (c.value), juce::String (c.expected)) << c.function << " (" << c.value << ")";
+}
+
+TEST (ValueText, FrequencyTextReadsBackWithItsUnit)
+{
+    EXPECT_FLOAT_EQ (parseHertz ("440 Hz"), 440.0f);
+    EXPECT_FLOAT_EQ (parseHertz ("1.20 kHz"), 1200.0f);
+    EXPECT_FLOAT_EQ (parseHertz ("12.5k"), 12500.0f);
+    EXPECT_FLOAT_EQ (parseHertz ("80"), 80.0f);
+}

@@ -24,7 +24,8 @@ function(glanzwerk_configure_juce_core_target target)
         JUCE_USE_CURL=0
         JUCE_WEB_BROWSER=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0)
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1)
     target_link_libraries(${target} PUBLIC PkgConfig::GLANZWERK_ZLIB)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()

@@ -33,7 +33,8 @@ juce::String formatSignedPercent (float value)
 
 juce::String formatMilliseconds (float value)
 {
-    if (value < 10.0f)
+    // The unit's precision follows the shown value, so 9.99 reads "10 ms", not "10.0 ms".
+    if (std::round (value * 10.0f) < 100.0f)
         return juce::String (value, 1) + " ms";
 
     return juce::String (juce::roundToInt (value)) + " ms";
@@ -41,10 +42,12 @@ juce::String formatMilliseconds (float value)
 
 juce::String formatHertz (float value)
 {
-    if (value >= 10000.0f)
+    // Decide the unit on the shown value: a frequency a hair below 1 kHz (as a host's
+    // normalised 0.5 gives) reads "1.00 kHz", not "1000 Hz".
+    if (std::round (value / 10.0f) >= 1000.0f)
         return juce::String (value / 1000.0f, 1) + " kHz";
 
-    if (value >= 1000.0f)
+    if (juce::roundToInt (value) >= 1000)
         return juce::String (value / 1000.0f, 2) + " kHz";
 
     return juce::String (juce::roundToInt (value)) + " Hz";

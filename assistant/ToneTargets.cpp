@@ -13,3 +13,5 @@ const float builtinToneCurves[toneTargetCount][octaveBandCount] = {
     { 0.0f, 3.0f, 3.0f, 1.5f, 0.0f, 0.5f, 0.0f, -1.5f, -3.0f, -8.0f },
     { -1.0f, 1.0f, 2.0f, 1.5f, 0.0f, -0.5f, -1.5f, -3.0f, -5.0f, -10.0f },
 };
+
+const float loudnessTargetsLufs[loudnessTargetCount] = { -14.0f, -11.0f, -9.0f, -7.0f, -11.0f, -11.0f };

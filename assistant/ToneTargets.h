@@ -8,3 +8,9 @@ constexpr int octaveBandCount = 10;
 
 extern const char* const toneTargetNames[toneTargetCount];
 extern const float builtinToneCurves[toneTargetCount][octaveBandCount];
+
+// Target integrated loudness in LUFS per loudness choice (ast_loud): Streaming, Ausgewogen, Laut,
+// Sehr laut, then the fallbacks of "Wie Referenz" and "Wie eigene Zielkurve" for when the
+// reference or the own curve is missing.
+constexpr int loudnessTargetCount = 6;
+extern const float loudnessTargetsLufs[loudnessTargetCount];

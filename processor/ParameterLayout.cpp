@@ -1,5 +1,6 @@
 #include "processor/GlanzwerkProcessor.h"
 
+#include "assistant/AssistantTargets.h"
 #include "assistant/ToneTargets.h"
 #include "processor/ParameterFactory.h"
 #include "processor/ValueText.h"
@@ -49,10 +50,7 @@ namespace
                                                                 "Sehr laut (-7 LUFS)", "Wie Referenz", "Wie eigene Zielkurve" }),
                                              1, false));
 
-        auto toneChoices = toneTargetTexts();
-        toneChoices.add ("Wie Referenz");
-        toneChoices.add ("Eigene Zielkurve");
-        group.addChild (makeChoiceParameter ("ast_tone", "Assistent Klangziel", toneChoices, 0, false));
+        group.addChild (makeChoiceParameter ("ast_tone", "Assistent Klangziel", toneTargetChoices(), 0, false));
 
         group.addChild (makeFloatParameter ("ast_intensity", utf8 ("Assistent Intensität"), makeSteppedRange (0.0f, 100.0f, 1.0f),
                                             60.0f, formatPercent, false));

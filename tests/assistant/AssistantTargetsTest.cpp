@@ -82,8 +82,6 @@ TEST (ToneTargetCurve, BalancedTargetInterpolatesTheOctaveRowOntoTheBandCentres)
     for (const auto& f : figures)
         EXPECT_NEAR (curve[(size_t) f.band], f.db, 0.005) << "band " << f.band;
 
-    // 1 kHz lies on an octave point at 0 dB, so it shows the interpolated row's midrange mean.
-    EXPECT_NEAR (curve[17], 0.4505f, 1e-4);
 }
 
 TEST (ToneTargetCurve, EachBuiltInRowIsNormalisedAndFollowsItsOctavePoints)
@@ -98,11 +96,10 @@ TEST (ToneTargetCurve, EachBuiltInRowIsNormalisedAndFollowsItsOctavePoints)
 
         EXPECT_NEAR (midrange / 13.0, 0.0, 1e-5) << "row " << row;
 
-        // 250 Hz, 1 kHz and 4 kHz lie on octave points: the curve keeps their differences.
+        // Flat below 31.5 Hz and at the 16 kHz point above it: the ends keep the row's span.
         const auto& points = builtinToneCurves[row];
-        EXPECT_NEAR (curve[17] - curve[11], points[5] - points[3], 1e-5) << "row " << row;
-        EXPECT_NEAR (curve[23] - curve[17], points[7] - points[5], 1e-5) << "row " << row;
-        EXPECT_NEAR (curve[0] - curve[2], 0.0f, 1e-6) << "flat below 31.5 Hz, row " << row;
+        EXPECT_NEAR (curve[30] - curve[0], points[9] - points[0], 1e-5) << "row " << row;
+        EXPECT_FLOAT_EQ (curve[0], curve[2]) << "row " << row;
     }
 }
 

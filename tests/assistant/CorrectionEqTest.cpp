@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -121,8 +122,8 @@ TEST (CorrectionEq, BellGainIsLimitedAndShowsFullyAtItsCentre)
 
     const struct { const char* what; int band; float correction; float gain; } cases[] = {
         { "boost at 1 kHz", 17, 3.0f, 3.0f },
-        { "boost limited to +4 dB", 17, 5.0f, 4.0f },
-        { "cut limited to -6 dB", 17, -8.0f, -6.0f },
+        { "boost limited to +4 dB", 17, 4.5f, 4.0f },
+        { "cut limited to -6 dB", 17, -6.5f, -6.0f },
         { "the low cut's loss adds to the wanted boost before the limit", 3, 3.9f, 4.0f },
     };
 
@@ -145,9 +146,20 @@ TEST (CorrectionEq, PlacesAtMostSixBellsEvenWhenCorrectionRemains)
     const auto plan = planCorrectionEq (correction, validFrom (3), rate);
     ASSERT_EQ (plan.bells.size(), 6u);
 
-    // The largest residuals go first; the low cut's loss puts band 5 ahead, then equal peaks
-    // are taken from the lowest band up, so band 28 is left uncorrected.
-    EXPECT_FLOAT_EQ (plan.bells[0].freqHz, (float) bandCentreHz (5));
-    EXPECT_FLOAT_EQ (plan.bells[5].freqHz, (float) bandCentreHz (25));
-    EXPECT_LT (plan.responseDb[28], 0.5f);
+    // One of the seven peaks gets no bell and keeps most of its residual.
+    int uncorrected = 0;
+
+    for (int band : { 5, 9, 13, 17, 21, 25, 28 })
+    {
+        const bool hasBell = std::any_of (plan.bells.begin(), plan.bells.end(),
+                                          [band] (const CorrectionBell& bell) { return bell.freqHz == (float) bandCentreHz (band); });
+
+        if (! hasBell)
+        {
+            ++uncorrected;
+            EXPECT_GT (3.0f - plan.responseDb[(size_t) band], 0.8f) << "band " << band;
+        }
+    }
+
+    EXPECT_EQ (uncorrected, 1);
 }

@@ -38,7 +38,7 @@ namespace
 
     constexpr float unusableBandDb = -100.0f;   // at or below: the band is left out of every sum
 
-    // One decimal in fixed notation; a level that is not a number shows as a dash.
+    // One decimal in fixed notation; a value that is not finite (silence, a broken measurement) shows as a dash.
     juce::String fmt1 (float value)
     {
         return std::isfinite (value) ? juce::String ((double) value, 1) : Text::noValue;

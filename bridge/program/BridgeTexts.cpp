@@ -1,0 +1,33 @@
+#include "bridge/program/BridgeTexts.h"
+
+namespace bridge::texts
+{
+    juce::String connectFailed (int port)
+    {
+        return "Instanz antwortet nicht (Port " + juce::String (port) + ")";
+    }
+
+    juce::String nothingMatches (const juce::String& requested)
+    {
+        return "Keine Instanz passt zu '" + requested + "'. ";
+    }
+
+    juce::String noLiveInstance()
+    {
+        return juce::String::fromUTF8 ("Keine Glanzwerk-Instanz mit eingeschalteter KI-Brücke gefunden. "
+                                       "Im Plugin oben »KI-Brücke« öffnen und »Brücke aktiv« einschalten.");
+    }
+
+    juce::String instanceLabel (const Instance& instance)
+    {
+        if (instance.trackName.isEmpty())
+            return "Instanz " + instance.id;
+
+        return juce::String::fromUTF8 ("Spur »") + instance.trackName + juce::String::fromUTF8 ("«, Instanz ") + instance.id;
+    }
+
+    juce::String forwardedErrorPrefix (const Instance& instance)
+    {
+        return "Glanzwerk (" + instanceLabel (instance) + "): ";
+    }
+} // namespace bridge::texts

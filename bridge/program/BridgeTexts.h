@@ -1,0 +1,44 @@
+#pragma once
+
+#include "bridge/plugin/InstanceAnnouncement.h"
+
+// Every text the bridge program shows a person or a language model, in one place. Most are German
+// in plain ASCII; the few that quote the plug-in's own controls keep its umlauts and guillemets.
+namespace bridge::texts
+{
+    constexpr const char* programName = "glanzwerk-bridge";
+    constexpr const char* version = "1.0.1";
+
+    constexpr const char* usage = "Aufruf: glanzwerk-bridge [--instanzen | --version]\n"
+                                  "Ohne Argument laeuft der MCP-Server ueber stdin/stdout.\n";
+    constexpr const char* bannerSuffix = " bereit (MCP ueber stdio)";
+
+    constexpr const char* folderHeading = "Bruecken-Ordner: ";
+    constexpr const char* noneAnnounced = "  keine Instanz angemeldet (im Plugin KI-Bruecke einschalten)\n";
+    constexpr const char* reachable = "erreichbar";
+    constexpr const char* unreachable = "nicht erreichbar: ";
+    constexpr const char* terminalClient = "Terminal";
+    constexpr const char* defaultClient = "KI";
+
+    constexpr const char* sendFailed = "Senden fehlgeschlagen";
+    constexpr const char* noReply = "Keine Antwort (Zeitueberschreitung)";
+    constexpr const char* unknownError = "Unbekannter Fehler";
+    constexpr const char* unknownTool = "Unbekanntes Werkzeug: ";
+    constexpr const char* severalMatch = "Mehrere Instanzen laufen, bitte 'instanz' angeben. ";
+    constexpr const char* available = "Vorhanden: ";
+
+    /** "Instanz antwortet nicht (Port " + port + ")". */
+    juce::String connectFailed (int port);
+
+    /** "Keine Instanz passt zu '" + requested + "'. ". */
+    juce::String nothingMatches (const juce::String& requested);
+
+    /** Told when no live instance is found; names the plug-in's own controls. */
+    juce::String noLiveInstance();
+
+    /** "Spur »name«, Instanz id", or "Instanz id" when the instance has no track name. */
+    juce::String instanceLabel (const Instance& instance);
+
+    /** "Glanzwerk (" + label + "): ", put before every error of a forwarded tool call. */
+    juce::String forwardedErrorPrefix (const Instance& instance);
+} // namespace bridge::texts

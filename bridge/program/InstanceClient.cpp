@@ -1,0 +1,173 @@
+#include "bridge/program/InstanceClient.h"
+
+#include "bridge/program/BridgeTexts.h"
+#include "bridge/program/Deadline.h"
+#include "bridge/program/JsonText.h"
+#include "bridge/program/Platform.h"
+
+#include <cstring>
+
+namespace bridge
+{
+    namespace
+    {
+        constexpr const char* localHost = "127.0.0.1";
+
+        bool acceptsConnections (int port, int timeoutMs)
+        {
+            juce::StreamingSocket probe;
+            return probe.connect (localHost, port, timeoutMs);
+        }
+
+        // A partial write is normal on a socket: keep sending until every byte is out, the peer
+        // fails, or the time-out passes.
+        bool sendAll (juce::StreamingSocket& socket, const juce::MemoryBlock& bytes, const Deadline& deadline)
+        {
+            const auto* data = static_cast<const char*> (bytes.getData());
+            const auto size = static_cast<int> (bytes.getSize());
+            int sent = 0;
+
+            while (sent < size)
+            {
+                const auto left = deadline.millisecondsLeft();
+
+                if (left == 0)
+                    return false;
+
+                const auto ready = socket.waitUntilReady (false, left);
+
+                if (ready < 0)
+                    return false;
+
+                if (ready == 0)
+                    continue;
+
+                const auto n = platform::sendWithoutWaiting (socket, data + sent, size - sent);
+
+                if (n < 0)
+                    return false;
+
+                sent += n;
+            }
+
+            return true;
+        }
+
+        // Collects bytes up to the first "\n"; bytes after it are ignored. Fails on time-out, when
+        // the peer closes first, or when the line grows beyond the limit.
+        bool receiveLine (juce::StreamingSocket& socket, const Deadline& deadline, juce::String& line)
+        {
+            juce::MemoryOutputStream collected (256);
+            char chunk[4096];
+
+            for (;;)
+            {
+                const auto left = deadline.millisecondsLeft();
+
+                if (left == 0 || socket.waitUntilReady (true, left) <= 0)
+                    return false;
+
+                const auto n = socket.read (chunk, static_cast<int> (sizeof (chunk)), false);
+
+                if (n <= 0)
+                    return false;
+
+                if (const auto* newline = static_cast<const char*> (std::memchr (chunk, '\n', static_cast<size_t> (n))))
+                {
+                    collected.write (chunk, static_cast<size_t> (newline - chunk));
+                    line = decodeUtf8 (static_cast<const char*> (collected.getData()), collected.getDataSize()).trim();
+                    return true;
+                }
+
+                collected.write (chunk, static_cast<size_t> (n));
+
+                if (collected.getDataSize() > static_cast<size_t> (maxReplyBytes))
+                    return false;
+            }
+        }
+    } // namespace
+
+    std::vector<Instance> findLiveInstances (const juce::File& folder, int probeTimeoutMs)
+    {
+        std::vector<Instance> live;
+
+        for (auto& instance : readAnnouncements (folder))
+        {
+            if (acceptsConnections (instance.port, probeTimeoutMs))
+                live.push_back (std::move (instance));
+            else
+                deleteStaleAnnouncement (instance);
+        }
+
+        return live;
+    }
+
+    std::vector<Instance> findLiveInstances()
+    {
+        return findLiveInstances (announcementFolder());
+    }
+
+    juce::String makeRequestLine (const juce::String& token, const juce::String& method,
+                                  const juce::var& parameter, const juce::String& client)
+    {
+        auto* request = new juce::DynamicObject();
+        request->setProperty ("token", token);
+        request->setProperty ("methode", method);
+        request->setProperty ("parameter", parameter);
+        request->setProperty ("client", client);
+
+        return toJson (juce::var (request), true).replace ("\n", " ") + "\n";
+    }
+
+    juce::var interpretReplyLine (const juce::String& line, juce::String& error)
+    {
+        const auto reply = juce::JSON::parse (line);
+
+        if (static_cast<bool> (reply.getProperty ("ok", false)))
+        {
+            error.clear();
+            return reply.getProperty ("ergebnis", {});
+        }
+
+        // An empty message would read as success to every caller, so it counts as unknown too.
+        error = reply.getProperty ("fehler", {}).toString();
+
+        if (error.isEmpty())
+            error = texts::unknownError;
+
+        return {};
+    }
+
+    juce::var sendRequest (int port, const juce::String& token, const juce::String& method,
+                           const juce::var& parameter, const juce::String& client, int timeoutMs,
+                           juce::String& error)
+    {
+        error.clear();
+        juce::StreamingSocket socket;
+
+        if (! socket.connect (localHost, port, juce::jmin (timeoutMs, maxConnectTimeoutMs)))
+        {
+            error = texts::connectFailed (port);
+            return {};
+        }
+
+        const Deadline deadline (timeoutMs);
+        const auto line = makeRequestLine (token, method, parameter, client);
+
+        if (! sendAll (socket, juce::MemoryBlock (line.toRawUTF8(), line.getNumBytesAsUTF8()), deadline))
+        {
+            error = texts::sendFailed;
+            return {};
+        }
+
+        juce::String replyLine;
+
+        if (! receiveLine (socket, deadline, replyLine))
+        {
+            error = texts::noReply;
+            return {};
+        }
+
+        return interpretReplyLine (replyLine, error);
+    }
+} // namespace bridge

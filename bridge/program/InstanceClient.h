@@ -1,0 +1,42 @@
+#pragma once
+
+#include "bridge/plugin/InstanceAnnouncement.h"
+
+#include <vector>
+
+// The bridge program's side of the line protocol to a running instance: which announced
+// instances are alive, and one request line and one reply line per TCP connection to 127.0.0.1.
+namespace bridge
+{
+    /** Connect time-out of the liveness probe, in milliseconds. */
+    constexpr int liveProbeTimeoutMs = 300;
+    /** Upper bound of the connect time-out of a request, in milliseconds. */
+    constexpr int maxConnectTimeoutMs = 1500;
+    /** A reply line longer than this (without its newline) is abandoned. */
+    constexpr int maxReplyBytes = 4 * 1024 * 1024;
+
+    /** The announced instances in `folder` that accept a TCP connection within
+        `probeTimeoutMs`, in folder order. Nothing is sent to them. The announcement of an
+        instance that does not accept is deleted (only while it still names that instance). */
+    std::vector<Instance> findLiveInstances (const juce::File& folder, int probeTimeoutMs = liveProbeTimeoutMs);
+
+    /** findLiveInstances of the announcement folder. */
+    std::vector<Instance> findLiveInstances();
+
+    /** The request as it goes over the wire: one JSON object {token, methode, parameter, client}
+        on one line, ended by a single "\n". */
+    juce::String makeRequestLine (const juce::String& token, const juce::String& method,
+                                  const juce::var& parameter, const juce::String& client);
+
+    /** What a reply line means: its "ergebnis" when "ok" is true; otherwise void, with `error` set
+        to the instance's "fehler" ("Unbekannter Fehler" when it gave none or the line is no JSON). */
+    juce::var interpretReplyLine (const juce::String& line, juce::String& error);
+
+    /** One request to the instance on 127.0.0.1:`port`. Connects within min(`timeoutMs`, 1500 ms),
+        then sends the request line and waits for the reply line within `timeoutMs` (both together).
+        Returns the instance's result with `error` empty; on any failure returns void with `error`
+        set to a German message. Never throws; the connection is closed on return. */
+    juce::var sendRequest (int port, const juce::String& token, const juce::String& method,
+                           const juce::var& parameter, const juce::String& client, int timeoutMs,
+                           juce::String& error);
+} // namespace bridge

@@ -1,0 +1,15 @@
+#include "bridge/program/Platform.h"
+#include "bridge/program/StdioProgram.h"
+
+#include <iostream>
+
+// glanzwerk-bridge: started by an MCP client as a child process, or by a person with
+// "--version" or "--instanzen". Only the first argument counts.
+int main (int argc, char* argv[])
+{
+    bridge::platform::useRawStandardStreams();
+    bridge::platform::ignoreBrokenPipes();
+
+    const auto firstArgument = argc > 1 ? juce::String::fromUTF8 (argv[1]) : juce::String();
+    return bridge::runProgram (firstArgument, std::cin, std::cout, std::cerr);
+}

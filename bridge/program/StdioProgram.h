@@ -1,0 +1,27 @@
+#pragma once
+
+#include "bridge/program/McpServer.h"
+
+#include <iosfwd>
+#include <string>
+
+// The bridge program as a whole, apart from the process set-up in main: its command line, the
+// listing for a person at a terminal and the MCP server loop over standard input and output.
+namespace bridge
+{
+    /** The reply line (without its "\n") to one input line of bytes, or an empty string when
+        nothing is to be written: a blank line, a notification or a batch of notifications.
+        A line that is not JSON gets the -32700 reply with the parser's message. */
+    juce::String replyToLine (McpServer& server, const std::string& line);
+
+    /** Answers every line of `in` on `out`, one reply line each, flushed at once, until `in` ends. */
+    void serveLines (McpServer& server, std::istream& in, std::ostream& out);
+
+    /** The "--instanzen" listing of the announcements in `folder`: each is asked for "info"
+        within `timeoutMs` and reported as reachable or not; no file is deleted. */
+    juce::String describeAnnouncements (const juce::File& folder, int timeoutMs = McpServer::infoTimeoutMs);
+
+    /** Runs the program for its first command-line argument ("" when there is none) and returns
+        the exit code: 0, or 2 for an argument it does not know. */
+    int runProgram (const juce::String& firstArgument, std::istream& in, std::ostream& out, std::ostream& err);
+} // namespace bridge

@@ -72,17 +72,18 @@ namespace bridge
                 if (n <= 0)
                     return false;
 
-                if (const auto* newline = static_cast<const char*> (std::memchr (chunk, '\n', static_cast<size_t> (n))))
+                const auto* newline = static_cast<const char*> (std::memchr (chunk, '\n', static_cast<size_t> (n)));
+                collected.write (chunk, static_cast<size_t> (newline != nullptr ? newline - chunk : n));
+
+                // The limit holds for the line itself, wherever the chunk boundaries happen to fall.
+                if (collected.getDataSize() > static_cast<size_t> (maxReplyBytes))
+                    return false;
+
+                if (newline != nullptr)
                 {
-                    collected.write (chunk, static_cast<size_t> (newline - chunk));
                     line = decodeUtf8 (static_cast<const char*> (collected.getData()), collected.getDataSize()).trim();
                     return true;
                 }
-
-                collected.write (chunk, static_cast<size_t> (n));
-
-                if (collected.getDataSize() > static_cast<size_t> (maxReplyBytes))
-                    return false;
             }
         }
     } // namespace

@@ -1,0 +1,146 @@
+#include "FakeInstance.h"
+
+#include "bridge/program/Platform.h"
+
+#include <memory>
+
+namespace
+{
+    // Sends everything unless the client goes away; never raises SIGPIPE in the test process.
+    void sendAll (juce::StreamingSocket& connection, const std::string& bytes)
+    {
+        size_t sent = 0;
+
+        while (sent < bytes.size() && connection.waitUntilReady (false, 2000) > 0)
+        {
+            const auto n = bridge::platform::sendWithoutWaiting (connection, bytes.data() + sent,
+                                                                 static_cast<int> (bytes.size() - sent));
+            if (n < 0)
+                return;
+
+            sent += static_cast<size_t> (n);
+        }
+    }
+} // namespace
+
+const juce::String FakeInstance::token = "0123456789abcdef0123456789abcdef0123456789abcdef";
+
+FakeInstance::FakeInstance (Behaviour b, Script s)
+    : behaviour (b), script (std::move (s))
+{
+    if (! listener.createListener (0, "127.0.0.1"))
+        throw std::runtime_error ("fake instance cannot listen");
+
+    thread = std::thread ([this] { run(); });
+}
+
+FakeInstance::~FakeInstance()
+{
+    stopping = true;
+    stopEvent.signal();
+    listener.close();
+    thread.join();
+}
+
+FakeInstance::Script FakeInstance::answering (const juce::var& result)
+{
+    return [result] (const std::string&)
+    {
+        auto* reply = new juce::DynamicObject();
+        reply->setProperty ("ok", true);
+        reply->setProperty ("ergebnis", result);
+        return juce::JSON::toString (juce::var (reply), true).toStdString() + "\n";
+    };
+}
+
+std::vector<std::string> FakeInstance::requests() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return received;
+}
+
+bridge::Instance FakeInstance::instance (const juce::String& id, const juce::String& trackName) const
+{
+    bridge::Instance result;
+    result.id = id;
+    result.trackName = trackName;
+    result.token = token;
+    result.port = port();
+    return result;
+}
+
+void FakeInstance::run()
+{
+    while (! stopping)
+    {
+        std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
+
+        if (connection == nullptr)
+            continue;
+
+        ++accepted;
+        serve (*connection);
+    }
+}
+
+void FakeInstance::serve (juce::StreamingSocket& connection)
+{
+    if (behaviour == Behaviour::neverRead)
+        return waitForStop();
+
+    std::string line;
+
+    if (! readRequestLine (connection, line))
+        return; // a liveness probe, or a client that gave up
+
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        received.push_back (line);
+    }
+
+    if (behaviour == Behaviour::hang)
+        return waitForStop();
+
+    if (behaviour == Behaviour::answer && script)
+    {
+        sendAll (connection, script (line));
+    }
+}
+
+bool FakeInstance::readRequestLine (juce::StreamingSocket& connection, std::string& line)
+{
+    char chunk[65536];
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (! stopping && juce::Time::getMillisecondCounter() - start < 10000)
+    {
+        const auto ready = connection.waitUntilReady (true, 50);
+
+        if (ready < 0)
+            return false;
+
+        if (ready == 0)
+            continue;
+
+        const auto n = connection.read (chunk, static_cast<int> (sizeof (chunk)), false);
+
+        if (n <= 0)
+            return false;
+
+        line.append (chunk, static_cast<size_t> (n));
+        const auto newline = line.find ('\n');
+
+        if (newline != std::string::npos)
+        {
+            line.resize (newline);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void FakeInstance::waitForStop()
+{
+    stopEvent.wait (-1);
+}

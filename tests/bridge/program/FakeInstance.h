@@ -1,0 +1,62 @@
+#pragma once
+
+#include "bridge/plugin/InstanceAnnouncement.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A stand-in for a running plug-in instance: listens on 127.0.0.1 at a port the system chooses and
+// handles one connection at a time, as the real instance does, following a script.
+class FakeInstance
+{
+public:
+    enum class Behaviour
+    {
+        answer,           // read the request line, send what the script returns, close
+        hang,             // read the request line, then keep the connection open and stay silent
+        closeWithoutReply, // read the request line, close without a word
+        neverRead         // accept and hold the connection without reading anything
+    };
+
+    /** The raw bytes sent back for a request line (without its "\n"). */
+    using Script = std::function<std::string (const std::string& requestLine)>;
+
+    explicit FakeInstance (Behaviour behaviour, Script script = {});
+    ~FakeInstance();
+
+    /** A script that answers every request with {"ok": true, "ergebnis": result}. */
+    static Script answering (const juce::var& result);
+
+    int port() const { return listener.getBoundPort(); }
+
+    /** The request lines received so far, without their "\n". */
+    std::vector<std::string> requests() const;
+
+    /** Connections accepted so far (liveness probes included). */
+    int connections() const { return accepted.load(); }
+
+    /** The record a tool call would use for this instance. */
+    bridge::Instance instance (const juce::String& id, const juce::String& trackName = {}) const;
+
+    static const juce::String token;
+
+private:
+    void run();
+    void serve (juce::StreamingSocket& connection);
+    bool readRequestLine (juce::StreamingSocket& connection, std::string& line);
+    void waitForStop();
+
+    Behaviour behaviour;
+    Script script;
+    juce::StreamingSocket listener;
+    std::atomic<bool> stopping { false };
+    std::atomic<int> accepted { 0 };
+    juce::WaitableEvent stopEvent { true };
+    mutable std::mutex mutex;
+    std::vector<std::string> received;
+    std::thread thread;
+};

@@ -1,0 +1,76 @@
+#include "dsp/TransientDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+TransientDetector preparedDetector (double sampleRate)
+{
+    TransientDetector detector;
+    detector.prepare (sampleRate);
+    return detector;
+}
+} // namespace
+
+TEST (TransientDetector, SteadyTonesSettleAtUnityGainAndStayThereWhenTheyStop)
+{
+    for (double fs : { 44100.0, 48000.0, 96000.0 })
+        for (double f : { 40.0, 63.0, 100.0, 250.0, 1000.0, 5000.0 })
+            for (float amount : { 1.0f, -1.0f })
+            {
+                auto detector = preparedDetector (fs);
+                const auto settle = (int) (2.0 * fs), hold = (int) fs, after = (int) (0.5 * fs);
+                float largestSettled = 0.0f, largestAfterStop = 0.0f;
+                for (int i = 0; i < settle + hold; ++i)
+                {
+                    const float t = detector.process (0.5 * std::abs (std::sin (2.0 * pi * f * i / fs)), amount);
+                    if (i >= settle)
+                        largestSettled = std::max (largestSettled, std::abs (t));
+                }
+                for (int i = 0; i < after; ++i)
+                    largestAfterStop = std::max (largestAfterStop, std::abs (detector.process (0.0, amount)));
+
+                EXPECT_LE (largestSettled, 0.5f) << "fs " << fs << " f " << f << " amount " << amount;
+                EXPECT_LE (largestAfterStop, 0.5f) << "fs " << fs << " f " << f << " amount " << amount;
+            }
+}
+
+TEST (TransientDetector, StepFromSilenceHitsTheClampAtOnceAndDecays)
+{
+    const double fs = 48000.0;
+    for (float amount : { 1.0f, -1.0f })
+    {
+        auto detector = preparedDetector (fs);
+        EXPECT_EQ (detector.process (0.0, amount), 0.0f) << "silence";
+        EXPECT_EQ (detector.process (0.5, amount), 12.0f * amount);
+
+        float last = 12.0f;
+        for (int i = 1; i < (int) (0.2 * fs); ++i)
+        {
+            const float t = detector.process (0.5, amount) * amount; // positive for both signs
+            ASSERT_GE (t, 0.0f) << "sample " << i;
+            ASSERT_LE (t, last) << "sample " << i;
+            last = t;
+        }
+        EXPECT_LT (last, 0.05f);
+    }
+}
+
+TEST (TransientDetector, FirstSampleOfAStepFollowsTheEnvelopeRatio)
+{
+    // After one sample the fast envelope is A·(1 − fa) and the slow one follows it by (1 − sa),
+    // so the ratio is 1/(1 − sa) whatever the step height A.
+    for (double fs : { 44100.0, 48000.0 })
+        for (float amount : { 0.05f, -0.1f, 0.0f })
+        {
+            auto detector = preparedDetector (fs);
+            const double slowAttack = std::exp (-1.0 / (fs * 0.028));
+            const double expected = std::clamp (20.0 * std::log10 (1.0 / (1.0 - slowAttack)) * amount * 1.2, -12.0, 12.0);
+            EXPECT_NEAR (detector.process (0.25, amount), expected, 1e-3) << "fs " << fs << " amount " << amount;
+        }
+}

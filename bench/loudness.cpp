@@ -51,18 +51,13 @@ Programme makeProgramme()
     return p;
 }
 
+// Seconds of audio per second for one pass of work.
 template <typename Work>
-double bestSecondsPerSecond (Work&& work)
+double secondsPerSecond (Work&& work)
 {
-    double best = 0.0;
-    for (int r = 0; r < rounds; ++r)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        best = std::max (best, seconds / elapsed);
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return seconds / std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 } // namespace
 
@@ -72,17 +67,16 @@ int main()
     const int total = (int) p.left.size();
 
     float ours = 0.0f;
-    const double meterSpeed = bestSecondsPerSecond ([&]
+    double theirs = 0.0;
+    const auto runMeter = [&]
     {
         static LoudnessMeter meter;
         meter.prepare (sampleRate);
         for (int i = 0; i < total; i += chunk)
             meter.process (p.left.data() + i, p.right.data() + i, std::min (chunk, total - i));
         ours = meter.integratedLufs;
-    });
-
-    double theirs = 0.0;
-    const double referenceSpeed = bestSecondsPerSecond ([&]
+    };
+    const auto runReference = [&]
     {
         ebur128_state* state = ebur128_init (2, (unsigned long) sampleRate,
                                              EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
@@ -90,7 +84,15 @@ int main()
             ebur128_add_frames_float (state, p.interleaved.data() + 2 * i, (size_t) std::min (chunk, total - i));
         ebur128_loudness_global (state, &theirs);
         ebur128_destroy (&state);
-    });
+    };
+
+    // Alternate the two, so that a busy machine slows both alike; keep the best pass of each.
+    double meterSpeed = 0.0, referenceSpeed = 0.0;
+    for (int r = 0; r < rounds; ++r)
+    {
+        meterSpeed = std::max (meterSpeed, secondsPerSecond (runMeter));
+        referenceSpeed = std::max (referenceSpeed, secondsPerSecond (runReference));
+    }
 
     std::printf ("Loudness meter with true peak, stereo at 48 kHz, %g s of programme, best of %d runs\n", seconds, rounds);
     std::printf ("integrated loudness: ours %.2f LUFS, libebur128 %.2f LUFS\n", ours, theirs);

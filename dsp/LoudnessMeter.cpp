@@ -130,29 +130,32 @@ void LoudnessMeter::reset() noexcept
 
 void LoudnessMeter::process (const float* left, const float* right, int count) noexcept
 {
+    constexpr int scratchSize = 256;
+    float l[scratchSize], r[scratchSize];
+
     int done = 0;
     while (done < count)
     {
-        // Run to the end of the call or of the current block, whichever comes first.
-        const int run = std::min (count - done, blockSize - samplesInBlock);
-        double sum = blockSum;
-        float peak = truePeak;
-
-        for (int i = done; i < done + run; ++i)
+        // A run ends with the call, with the current block or with the scratch buffers.
+        const int run = std::min ({ count - done, blockSize - samplesInBlock, scratchSize });
+        for (int i = 0; i < run; ++i)
         {
-            const float l = finiteOrSilence (left[i]);
-            const float r = finiteOrSilence (right[i]);
-
-            const double yl = runBiquad (highPass, filterStates[0][1], runBiquad (shelf, filterStates[0][0], l));
-            const double yr = runBiquad (highPass, filterStates[1][1], runBiquad (shelf, filterStates[1][0], r));
-            sum += yl * yl + yr * yr;
-
-            const float tp = std::max (truePeakLeft.process (l), truePeakRight.process (r));
-            peak = std::max (peak, tp);
+            l[i] = finiteOrSilence (left[done + i]);
+            r[i] = finiteOrSilence (right[done + i]);
         }
 
+        double sum = blockSum;
+        for (int i = 0; i < run; ++i)
+        {
+            const double yl = runBiquad (highPass, filterStates[0][1], runBiquad (shelf, filterStates[0][0], l[i]));
+            const double yr = runBiquad (highPass, filterStates[1][1], runBiquad (shelf, filterStates[1][0], r[i]));
+            sum += yl * yl + yr * yr;
+        }
         blockSum = sum;
-        truePeak = peak;
+
+        const float tp = std::max (truePeakLeft.processBlock (l, run), truePeakRight.processBlock (r, run));
+        truePeak = std::max (truePeak, tp);
+
         samplesInBlock += run;
         done += run;
         if (samplesInBlock >= blockSize)

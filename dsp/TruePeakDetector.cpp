@@ -1,5 +1,12 @@
 #include "TruePeakDetector.h"
 
+#include <algorithm>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define GLANZWERK_TRUE_PEAK_SSE 1
+#endif
+
 TruePeakDetector::TruePeakDetector() noexcept
 {
     constexpr double pi = 3.14159265358979323846;
@@ -13,6 +20,7 @@ TruePeakDetector::TruePeakDetector() noexcept
             const double sinc = std::abs (c / 4.0) < 1e-9 ? 1.0 : std::sin (x) / x;
             const double window = 0.5 + 0.5 * std::cos (pi * c / 25.0);
             coefficients[p][i] = (float) (sinc * window);
+            tapCoefficients[i][p] = coefficients[p][i];
         }
 
     clear();
@@ -23,4 +31,62 @@ void TruePeakDetector::clear() noexcept
     for (float& h : history)
         h = 0.0f;
     writePosition = 0;
+}
+
+float TruePeakDetector::processBlock (const float* samples, int count) noexcept
+{
+    // Each output needs the 11 samples before it: a window of the history's last 11 samples
+    // followed by a chunk of the new ones, read without wrapping.
+    constexpr int chunk = 256;
+    float window[taps - 1 + chunk];
+    float peak = 0.0f;
+
+    for (int done = 0; done < count;)
+    {
+        const int n = std::min (chunk, count - done);
+        for (int k = 0; k < taps - 1; ++k)
+            window[k] = history[writePosition + 1 + k];
+        std::copy (samples + done, samples + done + n, window + taps - 1);
+
+#if GLANZWERK_TRUE_PEAK_SSE
+        // One lane per phase; each lane sums its taps in the same order as process does.
+        __m128 tapVectors[taps];
+        for (int i = 0; i < taps; ++i)
+            tapVectors[i] = _mm_load_ps (tapCoefficients[i]);
+        const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 running = _mm_setzero_ps();
+        for (int j = 0; j < n; ++j)
+        {
+            const float* newest = window + taps - 1 + j;
+            __m128 y = _mm_mul_ps (tapVectors[0], _mm_set1_ps (newest[0]));
+            for (int i = 1; i < taps; ++i)
+                y = _mm_add_ps (y, _mm_mul_ps (tapVectors[i], _mm_set1_ps (newest[-i])));
+            // maxps returns its second operand when the first is NaN, as fmax ignores NaN.
+            running = _mm_max_ps (_mm_and_ps (y, magnitudeMask), running);
+        }
+        alignas (16) float lanes[phases];
+        _mm_store_ps (lanes, running);
+        for (float lane : lanes)
+            peak = std::fmax (peak, lane);
+#else
+        for (int j = 0; j < n; ++j)
+        {
+            const float* newest = window + taps - 1 + j;
+            for (int p = 0; p < phases; ++p)
+            {
+                float y = 0.0f;
+                for (int i = 0; i < taps; ++i)
+                    y += coefficients[p][i] * newest[-i];
+                peak = std::fmax (peak, std::fabs (y));
+            }
+        }
+#endif
+
+        // Keep the last 12 samples, oldest first, with the next write going to position 0.
+        for (int k = 0; k < taps; ++k)
+            history[k] = history[k + taps] = window[n - 1 + k];
+        writePosition = 0;
+        done += n;
+    }
+    return peak;
 }

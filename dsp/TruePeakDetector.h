@@ -13,6 +13,8 @@ struct TruePeakDetector
     // Interpolation kernel, one row per phase. Phase 0 is a pure delay of six samples; phases 1 to
     // 3 interpolate a quarter, a half and three quarters of a sample after it.
     float coefficients[phases][taps];
+    // The same kernel tap-major (four phases per tap), for processBlock.
+    alignas (16) float tapCoefficients[taps][phases];
     // The last 12 input samples stored twice (positions p and p + 12), so that any 12 consecutive
     // samples can be read without wrapping.
     float history[2 * taps];
@@ -43,4 +45,8 @@ struct TruePeakDetector
         }
         return peak;
     }
+
+    // Pushes count samples and returns the largest output that process would have returned for
+    // any of them (0 for count <= 0), computed four phases at a time with the same arithmetic.
+    float processBlock (const float* samples, int count) noexcept;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -99,4 +100,31 @@ TEST (TruePeakDetector, ClearForgetsTheHistoryAndNonFiniteSamplesWashOut)
         if (n >= 12)
             EXPECT_EQ (afterPoison, expected) << n;
     }
+}
+
+TEST (TruePeakDetector, BlockProcessingReturnsExactlyThePerSampleMaximum)
+{
+    std::vector<float> signal (6000);
+    std::uint32_t state = 99;
+    for (size_t n = 0; n < signal.size(); ++n)
+    {
+        state = state * 1664525u + 1013904223u;
+        signal[n] = (float) ((double) state / 4294967296.0 - 0.5) * (n % 700 < 20 ? 3.0f : 0.8f);
+    }
+    signal[1234] = std::numeric_limits<float>::quiet_NaN();
+    signal[2345] = std::numeric_limits<float>::infinity();
+
+    TruePeakDetector perSample, block;
+    size_t position = 0;
+    for (int size : { 1, 3, 11, 12, 13, 255, 256, 257, 1000, 0, 2000, 7 })
+    {
+        float expected = 0.0f;
+        for (int i = 0; i < size; ++i)
+            expected = std::max (expected, perSample.process (signal[position + (size_t) i]));
+        EXPECT_EQ (block.processBlock (signal.data() + position, size), expected) << "block of " << size << " at " << position;
+        position += (size_t) size;
+    }
+    // Both carry the same history on.
+    for (size_t n = position; n < position + 30; ++n)
+        EXPECT_EQ (block.process (signal[n]), perSample.process (signal[n])) << n;
 }

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the MCP client tests against the built bridge program.
+#   run-client-tests.sh <path of glanzwerk-bridge> <work folder in the build tree>
+# The client package is installed with `npm ci` from the committed lock into the work folder, and
+# again only when the lock changed, so repeated runs stay quick and offline.
+set -euo pipefail
+
+program="$1"
+work="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+mkdir -p "$work"
+cp "$here/package.json" "$here/package-lock.json" "$here"/*.test.mjs "$work/"
+
+if [ ! -d "$work/node_modules" ] || ! cmp -s "$here/package-lock.json" "$work/.installed-lock.json"; then
+    (cd "$work" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+    cp "$here/package-lock.json" "$work/.installed-lock.json"
+fi
+
+cd "$work"
+GLANZWERK_BRIDGE_PROGRAM="$program" exec node --test --test-reporter=spec ./*.test.mjs

@@ -29,8 +29,6 @@ namespace bridge
             return bridge::millisecondsLeft (startMs, juce::Time::getMillisecondCounter(), durationMs);
         }
 
-        bool hasPassed() const noexcept { return millisecondsLeft() == 0; }
-
     private:
         juce::uint32 startMs;
         int durationMs;

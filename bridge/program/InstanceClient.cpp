@@ -21,10 +21,10 @@ namespace bridge
 
         // A partial write is normal on a socket: keep sending until every byte is out, the peer
         // fails, or the time-out passes.
-        bool sendAll (juce::StreamingSocket& socket, const juce::MemoryBlock& bytes, const Deadline& deadline)
+        bool sendAll (juce::StreamingSocket& socket, const juce::String& text, const Deadline& deadline)
         {
-            const auto* data = static_cast<const char*> (bytes.getData());
-            const auto size = static_cast<int> (bytes.getSize());
+            const auto* data = text.toRawUTF8();
+            const auto size = static_cast<int> (text.getNumBytesAsUTF8());
             int sent = 0;
 
             while (sent < size)
@@ -152,10 +152,11 @@ namespace bridge
             return {};
         }
 
+        // Sending and waiting for the reply share one time-out, so a request never blocks the
+        // program longer than the connect time plus the time-out.
         const Deadline deadline (timeoutMs);
-        const auto line = makeRequestLine (token, method, parameter, client);
 
-        if (! sendAll (socket, juce::MemoryBlock (line.toRawUTF8(), line.getNumBytesAsUTF8()), deadline))
+        if (! sendAll (socket, makeRequestLine (token, method, parameter, client), deadline))
         {
             error = texts::sendFailed;
             return {};

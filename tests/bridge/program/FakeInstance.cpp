@@ -59,6 +59,13 @@ std::vector<std::string> FakeInstance::requests() const
     return received;
 }
 
+int FakeInstance::unusedPort()
+{
+    juce::StreamingSocket socket;
+    socket.createListener (0, "127.0.0.1");
+    return socket.getBoundPort();
+}
+
 bridge::Instance FakeInstance::instance (const juce::String& id, const juce::String& trackName) const
 {
     bridge::Instance result;

@@ -39,6 +39,9 @@ public:
     /** Connections accepted so far (liveness probes included). */
     int connections() const { return accepted.load(); }
 
+    /** A port on 127.0.0.1 that nobody listens on any more, as left behind by a crashed instance. */
+    static int unusedPort();
+
     /** The record a tool call would use for this instance. */
     bridge::Instance instance (const juce::String& id, const juce::String& trackName = {}) const;
 

@@ -26,14 +26,6 @@ namespace
         outcome.elapsedMs = juce::Time::getMillisecondCounter() - start;
         return outcome;
     }
-
-    // A port on 127.0.0.1 that nobody listens on (any more).
-    int closedPort()
-    {
-        juce::StreamingSocket socket;
-        socket.createListener (0, "127.0.0.1");
-        return socket.getBoundPort();
-    }
 } // namespace
 
 TEST (InstanceClient, SendsExactlyOneRequestLineWithTokenMethodParameterAndClient)
@@ -106,7 +98,7 @@ TEST (InstanceClient, ASilentInstanceRunsIntoTheTimeOutAndAMissingOneFailsToConn
         EXPECT_EQ (request (fake.port(), 2000).error, "Keine Antwort (Zeitueberschreitung)");
     }
 
-    const auto port = closedPort();
+    const auto port = FakeInstance::unusedPort();
     EXPECT_EQ (request (port, 2000).error, "Instanz antwortet nicht (Port " + juce::String (port) + ")");
 }
 
@@ -165,7 +157,7 @@ TEST (InstanceClient, LiveInstancesAreKeptAndTheAnnouncementsOfDeadOnesDeleted)
 {
     TestFolder scratch;
     FakeInstance live (Behaviour::answer);
-    const auto deadPort = closedPort();
+    const auto deadPort = FakeInstance::unusedPort();
 
     const auto liveFile = writeAnnouncement (scratch.folder, makeAnnouncement ("11111111", live.port(), FakeInstance::token, "Mix"));
     const auto deadFile = writeAnnouncement (scratch.folder, makeAnnouncement ("22222222", deadPort, FakeInstance::token));

@@ -117,7 +117,7 @@ TEST (ProgramProcess, ToolCallsFindInstancesAnnouncedInTheUsersApplicationData)
 {
     TestFolder home;
     FakeInstance live (FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"lufs_integriert": -14.1})")));
-    const auto deadPort = [] { juce::StreamingSocket s; s.createListener (0, "127.0.0.1"); return s.getBoundPort(); }();
+    const auto deadPort = FakeInstance::unusedPort();
     const auto folder = announcementFolderOf (home.folder);
     writeAnnouncement (folder, makeAnnouncement ("aaaa0001", live.port(), FakeInstance::token, "Master"));
     const auto dead = writeAnnouncement (folder, makeAnnouncement ("bbbb0002", deadPort, FakeInstance::token, "Master alt"));

@@ -115,7 +115,7 @@ TEST (ToolCall, FailuresOfTheInstanceBecomeToolErrorsNamingIt)
     FakeInstance refusing (Behaviour::answer, [blocked] (const std::string&)
                            { return "{\"ok\": false, \"fehler\": \"" + blocked.toStdString() + "\"}\n"; });
     FakeInstance silent (Behaviour::hang);
-    const auto gonePort = [] { juce::StreamingSocket s; s.createListener (0, "127.0.0.1"); return s.getBoundPort(); }();
+    const auto gonePort = FakeInstance::unusedPort();
     bridge::Instance gone;
     gone.id = "cccc0003";
     gone.token = FakeInstance::token;
@@ -170,7 +170,7 @@ TEST (ToolCall, TheAnnouncementOfAnInstanceThatStoppedListeningDisappearsAtTheNe
 {
     TestFolder scratch;
     FakeInstance live (Behaviour::answer, FakeInstance::answering ("da"));
-    const auto deadPort = [] { juce::StreamingSocket s; s.createListener (0, "127.0.0.1"); return s.getBoundPort(); }();
+    const auto deadPort = FakeInstance::unusedPort();
     writeAnnouncement (scratch.folder, makeAnnouncement ("aaaa0001", live.port(), FakeInstance::token, "Mix"));
     const auto dead = writeAnnouncement (scratch.folder, makeAnnouncement ("bbbb0002", deadPort, FakeInstance::token, "Mix alt"));
 

@@ -1,6 +1,7 @@
 #include "processor/GlanzwerkProcessor.h"
 
 #include "assistant/ToneTargets.h"
+#include "bridge/plugin/AiBridge.h"
 #include "dsp/MaximizerLookahead.h"
 
 namespace
@@ -52,12 +53,18 @@ GlanzwerkProcessor::GlanzwerkProcessor()
 
     writeOrderProperty();
 
+    aiBridge = std::make_unique<AiBridge> (*this);
+
     startTimer (serviceTimerPeriodMs);
 }
 
 GlanzwerkProcessor::~GlanzwerkProcessor()
 {
     stopTimer();
+
+    // The pointer is cleared before the bridge goes: it switches off and deletes its announcement.
+    aiBridge.reset();
+
     apvts.removeParameterListener ("match_amount", this);
     apvts.removeParameterListener ("match_smooth", this);
 }
@@ -101,8 +108,6 @@ const juce::String GlanzwerkProcessor::getProgramName (int) { return "Standard";
 
 void GlanzwerkProcessor::changeProgramName (int, const juce::String&) {}
 
-void GlanzwerkProcessor::updateTrackProperties (const TrackProperties&) {}
-
 bool GlanzwerkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
@@ -125,7 +130,10 @@ bool GlanzwerkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 }
 
 //==============================================================================
-void GlanzwerkProcessor::timerCallback() {}
+void GlanzwerkProcessor::timerCallback()
+{
+    serviceAiBridgeSwitch();
+}
 
 void GlanzwerkProcessor::parameterChanged (const juce::String&, float)
 {

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+class AiBridge;
+
 // The plug-in's audio processor: buses, the parameter tree, the chain order, the audio callback
 // and the 66 ms service timer on the message thread. Readouts written by the audio thread are
 // atomics; the audio thread never takes a lock.
@@ -65,6 +67,16 @@ public:
     bool isEqBandUsed (int band) const;
 
     //==============================================================================
+    // AI bridge switch (message thread).
+
+    /** On when the environment variable "GLANZWERK_KI_BRUECKE" is exactly "1", otherwise the
+        state property "ai_bridge" (off when missing). */
+    bool isAiBridgeEnabled() const;
+
+    /** The state property "ai_confirm": AI proposals wait for the user (on when missing). */
+    bool isAiConfirmEnabled() const;
+
+    //==============================================================================
     std::atomic<int> selectedModule { 0 };
     std::atomic<float> inputPeak[2] {};
     std::atomic<float> outputPeak[2] {};
@@ -106,10 +118,22 @@ public:
     /** The 66 ms service duties on the message thread. */
     void timerCallback() override;
 
+    /** The audio callback resets the input and output loudness meters at its next block. */
+    std::atomic<bool> resetLoudnessRequest { false };
+
+    /** The display analyser runs while the AI bridge is on or the curve overlay is open. */
+    std::atomic<bool> displayAnalysisEnabled { false };
+
+    /** The AI bridge of this instance: created in the constructor, released first on destruction. */
+    std::unique_ptr<AiBridge> aiBridge;
+
 private:
     static BusesProperties makeBuses();
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void writeOrderProperty();
+
+    /** Timer duty: follows the bridge switch and the confirmation setting. */
+    void serviceAiBridgeSwitch();
 
     double sampleRate = 48000.0;
     bool prepared = false;

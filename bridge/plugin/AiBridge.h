@@ -1,0 +1,123 @@
+#pragma once
+
+#include "bridge/plugin/Proposal.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class GlanzwerkProcessor;
+
+/** The plug-in side of the AI bridge, one per processor.
+
+    Switched on, it listens on 127.0.0.1 (a port the system chooses), announces itself in its
+    file in the announcement folder and runs a server thread that accepts one connection at a
+    time; each connection carries one request line and gets one reply line. The server thread
+    never touches the plug-in: it checks the request and the access token, hands the request to
+    the message thread and waits at most 15 s for the answer. Everything else (requests,
+    proposals, log, status, switching) runs on the message thread, except setTrackName. */
+class AiBridge : public juce::Thread
+{
+public:
+    explicit AiBridge (GlanzwerkProcessor& owner);
+
+    /** Turns late message-thread calls into no-ops, then switches off (thread stopped,
+        announcement deleted). */
+    ~AiBridge() override;
+
+    /** The server loop (bridge thread). */
+    void run() override;
+
+    //==============================================================================
+    /** Message thread. Switching on opens the listener, draws a new token, writes the
+        announcement and starts the thread; switching off stops the thread, closes the listener
+        and deletes the announcement. Asking for the current state does nothing. */
+    void setEnabled (bool shouldBeEnabled);
+
+    /** Any thread. Stores the host's track name; when it changed while the bridge is on, the
+        announcement is rewritten on the message thread. */
+    void setTrackName (const juce::String& newName);
+    juce::String getTrackName() const;
+
+    /** Calls onChange when it is set. */
+    void notifyChange();
+
+    //==============================================================================
+    /** Message thread: runs one request that passed the token check and returns its result;
+        a non-empty error means failure (the result is then dropped). */
+    juce::var handleRequest (const juce::String& method, const juce::var& parameter,
+                             const juce::String& client, juce::String& error);
+
+    //==============================================================================
+    // Proposal queue (message thread).
+
+    /** Numbers, logs and queues the proposal, applies it at once when confirmation is off, and
+        returns its JSON form (with the "hinweis" while it waits). */
+    juce::var submitProposal (Proposal proposal);
+    void acceptProposal (int id);
+    void rejectProposal (int id);
+    void applyProposal (const Proposal& proposal);
+    int pendingProposalCount() const;
+    juce::var proposalToJson (const Proposal& proposal) const;
+
+    /** "vorschlag": the newest eight proposals, or the one numbered "vorschlag". */
+    juce::var getProposals (const juce::var& parameter) const;
+
+    //==============================================================================
+    // Activity log and status (message thread).
+
+    /** Adds "HH:MM:SS  message" at the top; keeps the newest 40 lines. */
+    void addLogEntry (const juce::String& message);
+    juce::String statusText() const;
+
+    //==============================================================================
+    // Announcement file (message thread).
+
+    /** Removes announcements of unreachable instances, then writes this instance's file. */
+    void writeAnnouncementFile();
+    void deleteAnnouncementFile();
+
+    //==============================================================================
+    static constexpr int maxProposals = 30;
+    static constexpr int maxLogLines = 40;
+
+    /** AI changes wait for the user's confirmation; written by the processor timer. */
+    bool confirmProposals = true;
+
+    /** Optional notification after state changes (the user interface polls instead). */
+    std::function<void()> onChange;
+
+    /** Hands a call to the message thread. */
+    std::function<void (std::function<void()>)> post;
+
+    GlanzwerkProcessor& processor;
+
+    /** 8 lowercase hex digits, fixed for the object's life. */
+    const juce::String instanceId;
+
+    std::atomic<bool> enabled { false };
+    std::atomic<int> port { 0 };
+    std::atomic<int> requestCount { 0 };
+
+    std::vector<Proposal> proposals; ///< oldest first
+    int nextProposalId = 1;
+    juce::StringArray log;           ///< newest first
+    juce::String lastClient;
+    juce::int64 lastRequestMs = 0;
+
+private:
+    void serve (juce::StreamingSocket& connection);
+    void switchOn();
+    void switchOff();
+
+    juce::String token; ///< 48 lowercase hex digits, new at every switch-on
+    juce::String trackName;
+    juce::CriticalSection lock; ///< guards trackName
+    std::unique_ptr<juce::StreamingSocket> listener;
+    std::shared_ptr<bool> alive;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AiBridge)
+};

@@ -1,0 +1,63 @@
+#include "bridge/plugin/AiBridge.h"
+
+#include "bridge/plugin/BridgeTexts.h"
+#include "bridge/plugin/BridgeValues.h"
+#include "processor/GlanzwerkProcessor.h"
+
+namespace
+{
+    using Handler = juce::var (*) (AiBridge&, const juce::var& parameter, const juce::String& client, juce::String& error);
+
+    /** One request method: its name on the wire (exact, case-sensitive), its handler and whether
+        a successful call changes what the user interface shows. */
+    struct Method
+    {
+        const char* name;
+        Handler handler;
+        bool notifiesChange;
+    };
+
+    juce::var resetLoudnessMeasurement (AiBridge& bridge, const juce::var&, const juce::String& client, juce::String&)
+    {
+        // The audio callback resets the input and output meters at its next block.
+        bridge.processor.resetLoudnessRequest.store (true);
+        bridge.addLogEntry (client + bridge::text (bridge::texts::loudnessResetLog));
+
+        auto result = bridge::makeObject();
+        bridge::setObjectProperty (result, "status", bridge::text (bridge::texts::loudnessResetStatus));
+        return result;
+    }
+
+    const Method methods[] = {
+        { "vorschlag",
+          [] (AiBridge& bridge, const juce::var& parameter, const juce::String&, juce::String&)
+          { return bridge.getProposals (parameter); },
+          false },
+        { "messung_zuruecksetzen", resetLoudnessMeasurement, true },
+    };
+} // namespace
+
+juce::var AiBridge::handleRequest (const juce::String& method, const juce::var& parameter,
+                                   const juce::String& client, juce::String& error)
+{
+    // Every request that passed the token check counts, also one that fails below.
+    ++requestCount;
+    lastClient = client;
+    lastRequestMs = juce::Time::currentTimeMillis();
+
+    for (const auto& entry : methods)
+    {
+        if (method != entry.name)
+            continue;
+
+        auto result = entry.handler (*this, parameter, client, error);
+
+        if (entry.notifiesChange && error.isEmpty())
+            notifyChange();
+
+        return result;
+    }
+
+    error = bridge::text (bridge::texts::unknownMethod) + method;
+    return {};
+}

@@ -1,0 +1,39 @@
+#include "processor/GlanzwerkProcessor.h"
+
+#include "bridge/plugin/AiBridge.h"
+
+bool GlanzwerkProcessor::isAiBridgeEnabled() const
+{
+    // Read on every call, so that the variable can be set while the host runs.
+    if (juce::SystemStats::getEnvironmentVariable ("GLANZWERK_KI_BRUECKE", {}) == "1")
+        return true;
+
+    const juce::ScopedLock lock (stateLock);
+    return (bool) apvts.state.getProperty ("ai_bridge", false);
+}
+
+bool GlanzwerkProcessor::isAiConfirmEnabled() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return (bool) apvts.state.getProperty ("ai_confirm", true);
+}
+
+void GlanzwerkProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    if (aiBridge != nullptr)
+        aiBridge->setTrackName (properties.name);
+}
+
+void GlanzwerkProcessor::serviceAiBridgeSwitch()
+{
+    if (aiBridge == nullptr)
+        return;
+
+    const bool on = isAiBridgeEnabled();
+
+    if (on != aiBridge->enabled.load())
+        aiBridge->setEnabled (on);
+
+    displayAnalysisEnabled.store (aiBridge->enabled.load() || curveViewOpen.load());
+    aiBridge->confirmProposals = isAiConfirmEnabled();
+}

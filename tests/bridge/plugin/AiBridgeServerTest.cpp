@@ -1,0 +1,227 @@
+#include "BridgeFixture.h"
+
+#include "bridge/plugin/AnnouncementWriter.h"
+#include "bridge/plugin/BridgeTexts.h"
+#include "bridge/plugin/LineFraming.h"
+
+#include <dirent.h>
+
+namespace
+{
+    juce::var parseReply (const std::string& received)
+    {
+        return juce::JSON::parse (juce::String::fromUTF8 (received.data(), (int) received.size()));
+    }
+
+    int countOpenFileDescriptors()
+    {
+        int count = 0;
+
+        if (auto* folder = ::opendir ("/proc/self/fd"))
+        {
+            while (auto* entry = ::readdir (folder))
+                if (entry->d_name[0] != '.')
+                    ++count;
+
+            ::closedir (folder);
+        }
+
+        return count - 1; // the listing's own descriptor
+    }
+} // namespace
+
+TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
+{
+    const auto token = switchOn();
+    ASSERT_EQ (token.length(), 48);
+
+    const auto denied = bridge::text (bridge::texts::accessDenied);
+    const juce::String answered = "ok";
+    const juce::String noReply = "keine Antwort";
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        juce::String expected; // answered, noReply or the expected "fehler"
+    } cases[] = {
+        { "token missing", "{\"methode\": \"vorschlag\"}\n", denied },
+        { "token empty", requestLine ("", "vorschlag"), denied },
+        { "token in upper case", requestLine (token.toUpperCase(), "vorschlag"), denied },
+        { "token correct", requestLine (token, "vorschlag"), answered },
+        { "not JSON", "kein json\n", denied },
+        { "deep nesting", std::string (100000, '[') + "\n", bridge::text (bridge::texts::nestedTooDeeply) },
+        { "oversize line", std::string (bridge::maxLineBytes + 1, 'x'), noReply },
+        { "CR LF", request (token, "vorschlag") + "\r\n", answered },
+        { "trailing data", requestLine (token, "vorschlag") + requestLine (token, "vorschlag") + "mehr", answered },
+        { "blanks around", " \t " + request (token, "vorschlag") + "  \n", answered },
+        { "unknown method", requestLine (token, "Info"), bridge::text (bridge::texts::unknownMethod) + "Info" },
+        { "method missing", "{\"token\": \"" + token.toStdString() + "\"}\n", bridge::text (bridge::texts::unknownMethod) },
+        { "infinite number", requestLine (token, "vorschlag", R"(, "parameter": {"vorschlag": 1e999})"),
+          bridge::text (bridge::texts::numberNotFinite) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto received = exchangeWhilePumping (c.bytes);
+        ASSERT_TRUE (received.has_value()) << "the server kept the connection open";
+
+        if (c.expected == noReply)
+        {
+            EXPECT_TRUE (received->empty());
+            continue;
+        }
+
+        ASSERT_FALSE (received->empty());
+        EXPECT_EQ (received->find ('\n'), received->size() - 1) << "exactly one line";
+
+        const auto reply = parseReply (*received);
+
+        if (c.expected == answered)
+        {
+            EXPECT_TRUE ((bool) reply["ok"]);
+            EXPECT_TRUE (reply["ergebnis"]["vorschlaege"].isArray());
+        }
+        else
+        {
+            EXPECT_FALSE ((bool) reply["ok"]);
+            EXPECT_EQ (reply["fehler"].toString(), c.expected);
+        }
+    }
+
+    // Only the requests that passed the token check reached the dispatcher.
+    EXPECT_EQ (aiBridge->requestCount.load(), 6);
+}
+
+TEST_F (BridgeTest, ClosesASilentConnectionAfterThreeSecondsWithoutReply)
+{
+    switchOn();
+    RawClient silent (aiBridge->port.load());
+    ASSERT_TRUE (silent.isConnected());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto received = silent.readUntilClosed (10000);
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    ASSERT_TRUE (received.has_value());
+    EXPECT_TRUE (received->empty());
+    EXPECT_GT (elapsed, 2500.0);
+    EXPECT_LT (elapsed, 4500.0);
+}
+
+TEST_F (BridgeTest, ARealRequestBehindIdleConnectionsIsStillAnswered)
+{
+    const auto token = switchOn();
+    const auto targetPort = aiBridge->port.load();
+
+    std::vector<std::unique_ptr<RawClient>> idle;
+
+    for (int i = 0; i < 8; ++i)
+        idle.push_back (std::make_unique<RawClient> (targetPort));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto received = exchangeWhilePumping (requestLine (token, "vorschlag"));
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    ASSERT_TRUE (received.has_value());
+    EXPECT_TRUE ((bool) parseReply (*received)["ok"]);
+    EXPECT_LT (elapsed, 10000.0) << "eight idle connections must not hold the server for 8 × 3 s";
+}
+
+TEST_F (BridgeTest, AProbeThatClosesAtOnceGetsNoReplyAndIsNotCounted)
+{
+    switchOn();
+    EXPECT_TRUE (bridge::portAcceptsConnection (aiBridge->port.load(), 150));
+
+    RawClient probe (aiBridge->port.load());
+    probe.finishSending();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    EXPECT_EQ (probe.readUntilClosed (5000), std::optional<std::string> (""));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_EQ (aiBridge->requestCount.load(), 0);
+}
+
+TEST_F (BridgeTest, KeepsAnsweringAfterResetsAndLeaksNoFileDescriptors)
+{
+    const auto token = switchOn();
+    const auto targetPort = aiBridge->port.load();
+    const auto line = requestLine (token, "vorschlag");
+
+    // Clients that send a line and then reset the connection: the reply goes to a peer that has
+    // gone, which must neither kill the process nor wedge the server.
+    ASSERT_TRUE (runClientWhilePumping ([&]
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            RawClient client (targetPort);
+            client.send (i % 2 == 0 ? line : requestLine ("falsch", "vorschlag"));
+            client.reset();
+        }
+    }));
+
+    const auto afterResets = exchangeWhilePumping (line);
+    ASSERT_TRUE (afterResets.has_value());
+    EXPECT_TRUE ((bool) parseReply (*afterResets)["ok"]);
+
+    const auto descriptorsBefore = countOpenFileDescriptors();
+    int failures = 0;
+
+    ASSERT_TRUE (runClientWhilePumping ([&]
+    {
+        for (int i = 0; i < 10000; ++i)
+        {
+            const auto received = exchangeLine (targetPort, line, 5000);
+
+            if (! received || ! (bool) parseReply (*received)["ok"])
+                ++failures;
+        }
+    }, 120000));
+
+    EXPECT_EQ (failures, 0);
+
+    // The server closes its side right after the last reply; give it a moment.
+    pumpMessagesUntil ([&] { return countOpenFileDescriptors() <= descriptorsBefore; }, 2000);
+    EXPECT_EQ (countOpenFileDescriptors(), descriptorsBefore);
+}
+
+TEST_F (BridgeTest, SwitchingOffWhileARequestWaitsAnswersThatThePluginDoesNotRespond)
+{
+    const auto token = switchOn();
+    const auto targetPort = aiBridge->port.load();
+
+    // The message thread is busy (not pumped) while the request waits, then switches off.
+    std::optional<std::string> received;
+    std::thread client ([&] { received = exchangeLine (targetPort, requestLine (token, "vorschlag")); });
+    juce::Thread::sleep (300);
+    aiBridge->setEnabled (false);
+    client.join();
+
+    ASSERT_TRUE (received.has_value());
+    EXPECT_EQ (parseReply (*received)["fehler"].toString(), bridge::text (bridge::texts::noAnswer));
+
+    // The queued call still runs later; its result is dropped.
+    pumpMessagesUntil ([&] { return aiBridge->requestCount.load() == 1; }, 2000);
+    EXPECT_EQ (aiBridge->requestCount.load(), 1);
+}
+
+TEST_F (BridgeTest, DestroyingTheBridgeWhileARequestWaitsLeavesTheLateCallHarmless)
+{
+    const auto token = switchOn();
+    const auto targetPort = aiBridge->port.load();
+    const auto file = findAnnouncement (aiBridge->instanceId)->file;
+
+    std::optional<std::string> received;
+    std::thread client ([&] { received = exchangeLine (targetPort, requestLine (token, "messung_zuruecksetzen")); });
+    juce::Thread::sleep (300);
+    aiBridge.reset();
+    client.join();
+
+    ASSERT_TRUE (received.has_value());
+    EXPECT_EQ (parseReply (*received)["fehler"].toString(), bridge::text (bridge::texts::noAnswer));
+    EXPECT_FALSE (file.exists());
+
+    pumpMessagesFor (200);
+    EXPECT_FALSE (processor.resetLoudnessRequest.load()) << "no handler runs for a destroyed bridge";
+}

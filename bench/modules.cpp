@@ -1,0 +1,105 @@
+// Cost of the mastering modules on a stereo music-like signal at 48 kHz in chunks of 512
+// samples, as the processor runs them. One row per module: its runner builds and prepares the
+// module with settings that make it do its full work, then the best of several rounds is taken.
+// Prints "module_ns_per_frame_<key> value" (nanoseconds per stereo frame).
+
+#include "dsp/MatchEqModule.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr double seconds = 10.0;
+constexpr int chunk = 512;
+constexpr int rounds = 5;
+
+using Process = std::function<void (float* left, float* right, int count)>;
+
+struct Runner
+{
+    const char* key;
+    const char* description;
+    std::function<Process()> make; // builds, prepares and sets up a fresh module
+};
+
+struct Programme
+{
+    std::vector<float> left, right;
+};
+
+Programme makeProgramme()
+{
+    constexpr double pi = 3.14159265358979323846;
+    Programme p;
+    const size_t count = (size_t) (seconds * sampleRate);
+    std::uint64_t state = 4711;
+    for (size_t n = 0; n < count; ++n)
+    {
+        const double t = (double) n / sampleRate;
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double noise = (double) (state >> 11) / 4503599627370496.0 - 1.0;
+        const double hit = std::exp (-30.0 * std::fmod (t, 0.5)); // a drum-like attack twice a second
+        const double chord = std::sin (2.0 * pi * 220.0 * t) + 0.5 * std::sin (2.0 * pi * 329.6 * t);
+        const double bass = 0.8 * std::sin (2.0 * pi * 55.0 * t);
+        p.left.push_back ((float) (0.25 * (0.4 * chord + bass + 0.3 * hit * noise)));
+        p.right.push_back ((float) (0.25 * (0.3 * chord + bass - 0.3 * hit * noise)));
+    }
+    return p;
+}
+
+double bestNsPerFrame (const Runner& runner, const Programme& programme)
+{
+    const int total = (int) programme.left.size();
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r)
+    {
+        Process process = runner.make();
+        std::vector<float> left = programme.left, right = programme.right;
+        const auto start = std::chrono::steady_clock::now();
+        for (int offset = 0; offset < total; offset += chunk)
+            process (left.data() + offset, right.data() + offset, std::min (chunk, total - offset));
+        const double elapsed = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        best = std::min (best, elapsed / total);
+    }
+    return best;
+}
+
+const Runner runners[] = {
+    { "match", "Match-EQ, all 31 bells active",
+      []
+      {
+          auto module = std::make_shared<MatchEqModule>();
+          module->prepare (sampleRate);
+          float gains[MatchEqModule::bellCount];
+          for (int i = 0; i < MatchEqModule::bellCount; ++i)
+              gains[i] = (i % 2 == 0 ? 3.0f : -2.0f);
+          for (int c = 0; c < 200; ++c)
+              module->easeTowards (gains);
+          return Process ([module] (float* l, float* r, int n) { module->process (l, r, n); });
+      } },
+};
+} // namespace
+
+int main()
+{
+    const Programme programme = makeProgramme();
+    std::printf ("Module cost at %.0f Hz, chunks of %d samples, best of %d rounds over %.0f s:\n", sampleRate, chunk, rounds, seconds);
+
+    std::vector<double> figures;
+    for (const Runner& runner : runners)
+    {
+        figures.push_back (bestNsPerFrame (runner, programme));
+        std::printf ("  %-8s %-45s %8.1f ns per frame\n", runner.key, runner.description, figures.back());
+    }
+    for (size_t i = 0; i < figures.size(); ++i)
+        std::printf ("module_ns_per_frame_%s %.2f\n", runners[i].key, figures[i]);
+    return 0;
+}

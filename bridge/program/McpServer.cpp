@@ -122,8 +122,8 @@ namespace bridge
         else
             known = false;
 
-        // A message without an id is a notification: JSON-RPC forbids answering it, whatever it
-        // asked for (an explicit "id": null is an id).
+        // A message without an id is a notification: it is carried out like any message, but
+        // JSON-RPC forbids answering it, whatever it asked for (an explicit "id": null is an id).
         if (! object->hasProperty ("id"))
             return {};
 

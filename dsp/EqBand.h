@@ -1,0 +1,52 @@
+#pragma once
+
+#include "EqBandSettings.h"
+#include "FilterCore.h"
+
+// One band of the eight-band equaliser: a designBand filter with gliding parameters, a
+// click-free switch on and off, a choice of the channels it acts on (EqPlacement) and an optional
+// dynamic gain that follows the level of the band's own frequency region.
+//
+// The chunk is worked in sub-blocks of 16 samples. Per sub-block frequency and Q glide 30 % of
+// the remaining log distance and the gain 30 % of the remaining dB, the band is redesigned, and
+// the on/off weight moves a quarter, so a switch takes 64 samples. A band that is off and fully
+// faded out returns at once and leaves the chunk untouched.
+//
+// Plain value type; nothing here allocates. Audio thread only.
+struct EqBand
+{
+    static constexpr int subBlockSize = 16;
+
+    double sampleRate = 44100.0;
+    EqBandSettings target;   // what the parameters ask for; written by the owner before each chunk
+    EqBandSettings smoothed; // what the band designs with; its active flag: audible (fully or fading)
+    FilterState filterStates[2][FilterCascade::maxStages]; // channel (0 left, mid or side; 1 right) by section
+    FilterState detectorStates[2];                         // level detector per detected channel
+    double envelope = 0.0;     // detector envelope, linear peak
+    float dynamicGainDb = 0.0f; // current dynamic gain in dB (the readout)
+    float levelDb = -120.0f;    // detected level of the last sub-block in dB; −120 while the dynamic option is off
+    float fade = 0.0f;          // on/off weight, 0 … 1
+    bool primed = false;        // smoothed has been taken over from target
+
+    // Takes the rate (Hz) and the band's current settings as its target and clears the filter
+    // and detector memory and the dynamic gain. The first process then starts from the target
+    // without gliding; fade, levelDb and smoothed keep their values until then.
+    void prepare (double newSampleRate, const EqBandSettings& current) noexcept;
+
+    // Processes count samples of both channels in place.
+    void process (float* left, float* right, int count) noexcept;
+
+    // The level detector for one sub-block: updates envelope, levelDb and dynamicGainDb.
+    void updateDynamics (const float* left, const float* right, int n) noexcept;
+
+    // Runs the cascade over one sub-block of n samples, blending dry and filtered with a weight
+    // that moves linearly from fadeFrom to fadeTo (reached on the last sample).
+    void applyFilter (const FilterCascade& cascade, float* left, float* right, int n, float fadeFrom, float fadeTo) noexcept;
+
+private:
+    void clearMemory() noexcept;
+};
+
+// The dynamic gain in dB for a detected level: 0.75 dB per dB above the threshold, never more
+// than |rangeDb|, with the sign of rangeDb (a negative range cuts, a positive one boosts).
+float eqDynamicGainDb (float levelDb, float thresholdDb, float rangeDb) noexcept;

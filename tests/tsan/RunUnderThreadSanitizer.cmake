@@ -1,0 +1,46 @@
+# CTest driver: configures and builds tests/tsan as a project of its own under the main build
+# folder, then runs the ring test under ThreadSanitizer. Prints "ThreadSanitizer unavailable"
+# (which CTest reports as skipped) when the compiler cannot build with -fsanitize=thread.
+#
+# Expects: SOURCE_DIR (tests/tsan), BINARY_DIR, GENERATOR, CXX_COMPILER, LAUNCHER (may be empty).
+set(configure_args -S "${SOURCE_DIR}" -B "${BINARY_DIR}" -G "${GENERATOR}"
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
+if(LAUNCHER)
+    list(APPEND configure_args "-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}")
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" ${configure_args}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Configuring the ThreadSanitizer build failed:\n${output}")
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY_DIR}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Building the ThreadSanitizer build failed:\n${output}")
+endif()
+
+set(test_program "${BINARY_DIR}/glanzwerk_tsan_tests")
+if(NOT EXISTS "${test_program}")
+    message("ThreadSanitizer unavailable with ${CXX_COMPILER}: nothing to run")
+    return()
+endif()
+
+execute_process(COMMAND "${test_program}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+
+# Some kernels place memory where the TSan runtime cannot work; without address randomisation it can.
+if(NOT result EQUAL 0 AND output MATCHES "unexpected memory mapping|failed to (allocate|reserve)")
+    find_program(SETARCH setarch)
+    if(NOT SETARCH)
+        message("ThreadSanitizer unavailable: its runtime cannot map its memory here\n${output}")
+        return()
+    endif()
+    execute_process(COMMAND "${SETARCH}" -R "${test_program}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+endif()
+
+message("${output}")
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "The ring test failed under ThreadSanitizer (exit ${result})")
+endif()

@@ -1,0 +1,164 @@
+#include "TonalBalanceModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Damping of the analysis band-passes: a unity-peak band of about one octave.
+constexpr double analysisDamping = 0.7072135785007072;
+constexpr double bellQ = 1.0;
+
+constexpr float maxCutDb = -6.0f;
+constexpr float maxBoostDb = 3.0f;
+constexpr float silenceDb = -85.0f;     // below this reference level the correction fades out
+constexpr float bandFloorDb = -100.0f;  // a band this quiet gets no correction of its own
+constexpr float correctionStep = 0.05f; // share of the way to the wanted gain per update
+
+// The presence bands (1 kHz … 8 kHz) may boost further when clarity is raised.
+constexpr int firstPresenceBand = 5;
+constexpr int lastPresenceBand = 8;
+
+constexpr double speedTimesMs[] = { 3000.0, 900.0, 250.0 };
+
+float meanOfReferenceBands (const float* values) noexcept
+{
+    float sum = 0.0f;
+    for (int b = TonalBalanceModule::firstReferenceBand; b <= TonalBalanceModule::lastReferenceBand; ++b)
+        sum += values[b];
+    return sum / (float) (TonalBalanceModule::lastReferenceBand - TonalBalanceModule::firstReferenceBand + 1);
+}
+} // namespace
+
+double tonalBalanceMeanSquareCoef (int speedIndex, double sampleRate) noexcept
+{
+    const double timeMs = speedTimesMs[std::clamp (speedIndex, 0, 2)];
+    return std::exp (-1.0 / (std::max (timeMs, 0.01) * 0.001 * sampleRate));
+}
+
+void tonalBalanceTargetShape (const float (&targetLevelsDb)[TonalBalanceModule::bandCount], float tiltDbPerOctave,
+                              float (&shapeDb)[TonalBalanceModule::bandCount]) noexcept
+{
+    constexpr int pivotBand = 5; // 1 kHz
+    float tilted[TonalBalanceModule::bandCount];
+    for (int b = 0; b < TonalBalanceModule::bandCount; ++b)
+        tilted[b] = targetLevelsDb[b] + tiltDbPerOctave * (float) (b - pivotBand);
+
+    const float mean = meanOfReferenceBands (tilted);
+    for (int b = 0; b < TonalBalanceModule::bandCount; ++b)
+        shapeDb[b] = tilted[b] - mean;
+}
+
+void TonalBalanceModule::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    for (int b = 0; b < bandCount; ++b)
+    {
+        const double f = std::min (std::max (octaveCentresHz[b], 5.0), 0.49 * sampleRate);
+        FilterCascade band;
+        band.addSvfStage (std::tan (pi * f / sampleRate), analysisDamping, 0.0, analysisDamping, 0.0);
+        analysisStages[b] = band.stages[0];
+        analysisCorrectionDb[b] = analysisStages[b].bandEnergyCorrectionDb (octaveCentresHz[b], 1.0, sampleRate);
+        correctionBells[b] = FilterStage {};
+    }
+    reset();
+    prepared = true;
+}
+
+void TonalBalanceModule::reset() noexcept
+{
+    for (int b = 0; b < bandCount; ++b)
+    {
+        analysisStates[b] = {};
+        correctionStatesLeft[b] = {};
+        correctionStatesRight[b] = {};
+        meanSquare[b] = 0.0;
+        correctionDb[b] = 0.0f;
+    }
+    sampleCounter = 0;
+}
+
+void TonalBalanceModule::setSettings (float amountPercent, float clarityPercent, int speedIndex, float tiltDbPerOctave,
+                                      const float (&targetLevelsDb)[bandCount]) noexcept
+{
+    amount = std::clamp (amountPercent * 0.01f, 0.0f, 1.0f);
+    clarity = std::clamp (clarityPercent * 0.01f, 0.0f, 1.0f);
+    meanSquareCoef = tonalBalanceMeanSquareCoef (speedIndex, sampleRate);
+    tonalBalanceTargetShape (targetLevelsDb, tiltDbPerOctave, targetDb);
+}
+
+void TonalBalanceModule::process (float* left, float* right, int count) noexcept
+{
+    if (! prepared)
+        return;
+
+    const double c = meanSquareCoef;
+    for (int i = 0; i < count; ++i)
+    {
+        const double mono = ((double) left[i] + (double) right[i]) * 0.5;
+        for (int b = 0; b < bandCount; ++b)
+        {
+            const double y = analysisStages[b].process (analysisStates[b], mono);
+            meanSquare[b] = c * meanSquare[b] + (1.0 - c) * y * y;
+        }
+
+        if (++sampleCounter >= updateInterval)
+        {
+            sampleCounter = 0;
+            updateCorrection();
+        }
+
+        double l = left[i], r = right[i];
+        for (int b = 0; b < bandCount; ++b)
+        {
+            if (std::fabs (correctionDb[b]) < 0.01f)
+                continue;
+            l = correctionBells[b].process (correctionStatesLeft[b], l);
+            r = correctionBells[b].process (correctionStatesRight[b], r);
+        }
+        left[i] = (float) l;
+        right[i] = (float) r;
+    }
+}
+
+void TonalBalanceModule::updateCorrection() noexcept
+{
+    float level[bandCount];
+    for (int b = 0; b < bandCount; ++b)
+        level[b] = (float) (10.0 * std::log10 (std::max (meanSquare[b], 1e-14))) - analysisCorrectionDb[b];
+
+    const float reference = meanOfReferenceBands (level);
+    const bool silent = reference < silenceDb;
+
+    EqBandSettings bell;
+    bell.active = false;
+    bell.type = eqBell;
+    bell.q = (float) bellQ;
+    bell.slopeIndex = 1;
+
+    for (int b = 0; b < bandCount; ++b)
+    {
+        deviationDb[b] = level[b] - reference;
+        const float error = deviationDb[b] - targetDb[b];
+
+        // Silence, or a band too quiet to measure, wants no correction at all (also none from
+        // clarity), so the bells fade out instead of lifting the noise floor.
+        const bool measured = ! silent && level[b] >= bandFloorDb;
+        float want = measured ? -error * amount : 0.0f;
+        float maxBoost = maxBoostDb;
+        if (measured && b >= firstPresenceBand && b <= lastPresenceBand && error < 0.0f)
+        {
+            // A presence band below its target may be lifted further, by up to 3 dB more.
+            maxBoost = maxBoostDb + 3.0f * clarity;
+            want += std::min (-error, 3.0f) * clarity * 0.8f;
+        }
+
+        want = std::clamp (want, maxCutDb, maxBoost);
+        correctionDb[b] += correctionStep * (want - correctionDb[b]);
+
+        bell.freqHz = (float) std::min (octaveCentresHz[b], 0.45 * sampleRate);
+        correctionBells[b] = designBand (bell, correctionDb[b], sampleRate).stages[0];
+    }
+}

@@ -1,0 +1,195 @@
+#include "MaximizerModule.h"
+
+#include "MaximizerLookahead.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cmath>
+
+namespace
+{
+constexpr int modeCount = 4;
+constexpr double releaseMultiplier[modeCount] = { 1.6, 1.0, 0.45, 0.12 };
+// Where the clipper's curve flattens out, above the ceiling. Mode 0 does not clip.
+constexpr double clipKneeDb[modeCount] = { 99.0, 2.5, 1.2, 0.3 };
+
+// The input gain glides towards its target by this share per sample (about 10 ms at 48 kHz).
+constexpr double inputGainGlide = 0.002;
+// While the gain sits deeper than this (about −3.1 dB), the release runs four times slower.
+constexpr double deepReductionGain = 0.7;
+constexpr double transientWeight = 0.6;
+constexpr float lowestReductionDb = -60.0f;
+constexpr double dbToNaturalLog = 0.11512925464970229; // ln(10)/20: 10^(dB/20) = exp(dB·ln(10)/20)
+
+int clampedMode (int mode) noexcept { return std::clamp (mode, 0, modeCount - 1); }
+
+double releaseCoefficient (double releaseMs, double sampleRate) noexcept
+{
+    return std::exp (-1.0 / (std::max (releaseMs, 0.01) * 0.001 * sampleRate));
+}
+
+// Keeps a sample inside [−ceiling, ceiling]; anything not a number becomes silence.
+double clampToCeiling (double x, double ceiling) noexcept
+{
+    if (x > ceiling)
+        return ceiling;
+    if (x < -ceiling)
+        return -ceiling;
+    return x == x ? x : 0.0;
+}
+
+int wrapped (int position, int length) noexcept { return position + 1 == length ? 0 : position + 1; }
+} // namespace
+
+double maximizerReleaseMs (float character, int mode) noexcept
+{
+    return std::pow (200.0, character / 10.0) * 3.0 * releaseMultiplier[clampedMode (mode)];
+}
+
+double maximizerSoftClip (double x, double clipStart, double knee) noexcept
+{
+    const double magnitude = std::fabs (x);
+    if (magnitude <= clipStart)
+        return x;
+    const double span = knee - clipStart;
+    return std::copysign (clipStart + span * std::tanh ((magnitude - clipStart) / span), x);
+}
+
+void MaximizerModule::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    lookahead = maximizerLookaheadSamples (sampleRate);
+    delayLength = lookahead + truePeakAlignmentSamples;
+    for (MaximizerChannel& channel : channels)
+    {
+        channel.delayLine.assign ((std::size_t) delayLength, 0.0f);
+        channel.window.prepare (lookahead + 1);
+        channel.averageRing.assign ((std::size_t) lookahead + 1, 1.0f);
+        channel.transientDetector.prepare (sampleRate);
+    }
+    reset();
+}
+
+void MaximizerModule::reset() noexcept
+{
+    for (MaximizerChannel& channel : channels)
+    {
+        std::fill (channel.delayLine.begin(), channel.delayLine.end(), 0.0f);
+        channel.window.reset();
+        std::fill (channel.averageRing.begin(), channel.averageRing.end(), 1.0f);
+        channel.averageSum = (double) channel.averageRing.size();
+        std::fill (std::begin (channel.recent), std::end (channel.recent), 0.0f);
+        channel.gain = 1.0;
+        channel.truePeakDetector.clear();
+        channel.transientDetector.reset();
+    }
+    sampleIndex = 0;
+    inputGain = 1.0;
+    gainReductionDb = 0.0f;
+}
+
+void MaximizerModule::destroyChannels()
+{
+    for (MaximizerChannel& channel : channels)
+        channel = MaximizerChannel {};
+}
+
+float MaximizerModule::process (float* left, float* right, int count, const MaximizerParams& params) noexcept
+{
+    if (! isPrepared() || count <= 0)
+    {
+        gainReductionDb = 0.0f;
+        return gainReductionDb;
+    }
+
+    const bool on = params.on;
+    const int mode = clampedMode (params.mode);
+    const double ceiling = std::pow (10.0, std::min (params.ceilingDb, 0.0f) * 0.05);
+    const double targetGain = on ? std::pow (10.0, params.gainDb * 0.05) : 1.0;
+    const double releaseMs = maximizerReleaseMs (params.character, mode);
+    const double releaseCoef = releaseCoefficient (releaseMs, sampleRate);
+    const double slowReleaseCoef = releaseCoefficient (4.0 * releaseMs, sampleRate);
+    const double knee = std::pow (10.0, clipKneeDb[mode] * 0.05) * ceiling;
+    const double clipStart = 0.7 * knee;
+    const double link = std::clamp (params.linkPercent * 0.01, 0.0, 1.0);
+    const double transients = std::clamp (params.transientsPercent * 0.01, 0.0, 1.0);
+    const float weight = (float) (transientWeight * transients);
+    const int averageLength = lookahead + 1;
+
+    // Ring positions of this sample index; all three rings advance by one per sample.
+    int recentPosition = (int) (sampleIndex % truePeakAlignmentSamples);
+    int averagePosition = (int) (sampleIndex % averageLength);
+    int delayPosition = (int) (sampleIndex % delayLength);
+
+    float* const buffers[2] = { left, right };
+    double smallestGain = 1.0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        inputGain += (targetGain - inputGain) * inputGainGlide;
+
+        double x[2];
+        double required[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            MaximizerChannel& channel = channels[c];
+            const float in = buffers[c][i];
+            double v = std::isfinite (in) ? inputGain * in : 0.0;
+
+            if (on)
+            {
+                if (transients > 0.0)
+                {
+                    const float t = channel.transientDetector.process (std::fabs (v), weight);
+                    if (t > 0.0f) // the emphasis only lifts
+                        v *= std::exp (t * dbToNaturalLog);
+                }
+                if (mode > 0)
+                    v = maximizerSoftClip (v, clipStart, knee);
+            }
+            x[c] = v;
+
+            // The detector reports six samples late; the sample peak is read as late to match.
+            const double truePeak = channel.truePeakDetector.process ((float) v);
+            const double delayed = std::fabs ((double) channel.recent[recentPosition]);
+            channel.recent[recentPosition] = (float) v;
+            const double peak = params.truePeak ? std::max (delayed, truePeak) : delayed;
+            required[c] = (on && peak > ceiling) ? ceiling / peak : 1.0;
+        }
+
+        const double linkedMinimum = std::min (required[0], required[1]);
+        for (int c = 0; c < 2; ++c)
+        {
+            MaximizerChannel& channel = channels[c];
+            const double linked = required[c] + (linkedMinimum - required[c]) * link;
+            const double windowMinimum = channel.window.push ((float) linked, sampleIndex);
+
+            if (channel.gain > windowMinimum)
+                channel.gain = windowMinimum;
+            else
+                channel.gain = windowMinimum + (channel.gain - windowMinimum)
+                                                   * (channel.gain < deepReductionGain ? slowReleaseCoef : releaseCoef);
+
+            // The ring keeps floats; adding exactly what it stores keeps the running sum from drifting.
+            const float stored = (float) channel.gain;
+            channel.averageSum += (double) stored - channel.averageRing[(std::size_t) averagePosition];
+            channel.averageRing[(std::size_t) averagePosition] = stored;
+            const double g = std::min (channel.averageSum / averageLength, 1.0);
+
+            const double y = channel.delayLine[(std::size_t) delayPosition];
+            channel.delayLine[(std::size_t) delayPosition] = (float) x[c];
+            const double out = g * y;
+            buffers[c][i] = (float) (on ? clampToCeiling (out, ceiling) : out);
+            smallestGain = std::min (smallestGain, g);
+        }
+
+        recentPosition = wrapped (recentPosition, truePeakAlignmentSamples);
+        averagePosition = wrapped (averagePosition, averageLength);
+        delayPosition = wrapped (delayPosition, delayLength);
+        ++sampleIndex;
+    }
+
+    gainReductionDb = smallestGain > 0.0 ? std::max ((float) (20.0 * std::log10 (smallestGain)), lowestReductionDb)
+                                         : lowestReductionDb;
+    return gainReductionDb;
+}

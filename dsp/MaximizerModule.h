@@ -1,0 +1,81 @@
+#pragma once
+
+#include "MaximizerLookahead.h"
+#include "SlidingMinimum.h"
+#include "TransientDetector.h"
+#include "TruePeakDetector.h"
+
+#include <cstdint>
+#include <vector>
+
+// The settings of the maximizer as the processor reads them from the parameters, once per chunk.
+struct MaximizerParams
+{
+    float gainDb = 0.0f;            // input gain, dB (0 … 24)
+    float ceilingDb = -1.0f;        // output ceiling, dBFS; anything above 0 is taken as 0
+    float character = 5.0f;         // 0 … 10: release from 3 ms to 600 ms (before the mode's multiplier)
+    float transientsPercent = 0.0f; // transient emphasis, 0 … 100 %
+    float linkPercent = 100.0f;     // stereo link, 0 … 100 %
+    int mode = 1;                   // 0 Transparent, 1 Ausgewogen, 2 Druckvoll, 3 Clipper (clamped)
+    bool truePeak = true;           // detect inter-sample peaks as well as sample peaks
+    bool on = true;                 // off: only the look-ahead delay, no gain, no limiting
+};
+
+// The per-channel state of the maximizer.
+struct MaximizerChannel
+{
+    std::vector<float> delayLine;      // look-ahead delay, lookahead + 6 samples
+    SlidingMinimum window;             // minimum required gain over lookahead + 1 samples
+    std::vector<float> averageRing;    // the last lookahead + 1 smoothed gains
+    float recent[truePeakAlignmentSamples] = {}; // the last six pre-limiter samples
+    double gain = 1.0;                 // smoothed gain before the moving average
+    double averageSum = 0.0;           // sum of averageRing
+    TruePeakDetector truePeakDetector; // six samples behind its input, like recent
+    TransientDetector transientDetector;
+};
+
+// The final look-ahead brickwall limiter: input gain, optional transient emphasis, a saturating
+// clipper whose knee depends on the mode, a sample-peak or true-peak detector, stereo link, a
+// sliding minimum over the look-ahead, a release that depends on the character and the depth of
+// the reduction, a moving average of the gain and a final clamp to the ceiling.
+//
+// The output is the input delayed by lookahead + 6 samples (maximizerLookaheadSamples plus
+// truePeakAlignmentSamples), whether the module is on or off, so the latency never changes. Input
+// samples that are not finite are taken as silence; while on, no output sample leaves the ceiling.
+//
+// prepare and destroyChannels allocate or free; reset and process do not. Until prepare, process
+// passes the audio unchanged. Audio thread only.
+struct MaximizerModule
+{
+    double sampleRate = 48000.0;
+    int lookahead = 72;           // samples (1.5 ms, at least 8)
+    int delayLength = 78;         // lookahead + 6
+    std::int64_t sampleIndex = 0; // samples processed since prepare or reset
+    // Smoothed linear input gain. Double, so that its glide really arrives: in float a step of
+    // 0.2 % of the remaining distance rounds to nothing 0.00026 dB short of the target.
+    double inputGain = 1.0;
+    float gainReductionDb = 0.0f; // smallest gain of the last block, dB (−60 … 0)
+    MaximizerChannel channels[2];
+
+    // Sizes the delay, the window and the average for the rate, then resets.
+    void prepare (double newSampleRate);
+
+    // Clears delays, windows, averages, detectors and gains; the sizes stay.
+    void reset() noexcept;
+
+    // Frees the channels' buffers; process passes audio unchanged until the next prepare.
+    void destroyChannels();
+
+    bool isPrepared() const noexcept { return ! channels[0].delayLine.empty(); }
+
+    // Processes both channels in place and returns the block's gain reduction in dB (−60 … 0,
+    // 0 for an empty block or before prepare), also kept in gainReductionDb.
+    float process (float* left, float* right, int count, const MaximizerParams& params) noexcept;
+};
+
+// The release time in ms for a character (0 … 10) and mode: 3 ms · 200^(character/10) times the
+// mode's multiplier {1.6, 1.0, 0.45, 0.12}.
+double maximizerReleaseMs (float character, int mode) noexcept;
+
+// The saturating clipper: unchanged up to clipStart, then a tanh curve towards knee (knee > clipStart).
+double maximizerSoftClip (double x, double clipStart, double knee) noexcept;

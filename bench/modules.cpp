@@ -4,6 +4,8 @@
 // Prints "module_ns_per_frame_<key> value" (nanoseconds per stereo frame).
 
 #include "dsp/MatchEqModule.h"
+#include "dsp/MaximizerModule.h"
+#include "dsp/TonalBalanceModule.h"
 
 #include <algorithm>
 #include <chrono>
@@ -84,6 +86,30 @@ const Runner runners[] = {
           for (int c = 0; c < 200; ++c)
               module->easeTowards (gains);
           return Process ([module] (float* l, float* r, int n) { module->process (l, r, n); });
+      } },
+    { "bal", "Tonbalance, correcting towards a tilted target",
+      []
+      {
+          auto module = std::make_shared<TonalBalanceModule>();
+          module->prepare (sampleRate);
+          return Process ([module] (float* l, float* r, int n)
+                          {
+                              const float target[TonalBalanceModule::bandCount] = { 4, 3, 2, 1, 0, 0, -1, -2, -3, -4 };
+                              module->setSettings (80.0f, 50.0f, 2, 0.5f, target);
+                              module->process (l, r, n);
+                          });
+      } },
+    { "max", "Maximizer, +9 dB, true peak, transients 30 %",
+      []
+      {
+          auto module = std::make_shared<MaximizerModule>();
+          module->prepare (sampleRate);
+          MaximizerParams params;
+          params.gainDb = 9.0f;
+          params.mode = 1;
+          params.transientsPercent = 30.0f;
+          params.truePeak = true;
+          return Process ([module, params] (float* l, float* r, int n) { module->process (l, r, n, params); });
       } },
 };
 } // namespace

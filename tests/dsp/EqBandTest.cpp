@@ -1,4 +1,6 @@
 #include "dsp/EqBand.h"
+#include "helpers/ToneMeasure.h"
+#include "StereoChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,8 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using tone_measure::dbOf;
+using tone_measure::pi;
 constexpr double fs = 48000.0;
 
 EqBandSettings bandSettings (int type, float freqHz, float gainDb, float q, int slopeIndex = 1)
@@ -31,45 +34,22 @@ EqBand preparedBand (const EqBandSettings& settings)
     return band;
 }
 
-std::vector<float> sine (double freqHz, double amplitude, int count, int offset = 0)
+std::vector<float> sine (double freqHz, double amplitude, int count)
 {
-    std::vector<float> x ((size_t) count);
-    for (int i = 0; i < count; ++i)
-        x[(size_t) i] = (float) (amplitude * std::sin (2.0 * pi * freqHz * (i + offset) / fs));
-    return x;
+    return tone_measure::sine (fs, freqHz, (size_t) count, amplitude);
 }
 
-std::vector<float> noise (int count, std::uint32_t seed)
-{
-    std::vector<float> x ((size_t) count);
-    for (auto& v : x)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = (float) ((seed >> 8) / 16777216.0 - 0.5);
-    }
-    return x;
-}
+std::vector<float> noise (int count, std::uint32_t seed) { return stereo_chunks::whiteNoise (count, seed); }
 
-// Amplitude of the freqHz component by a least-squares fit over whole periods.
 double amplitudeAt (const std::vector<float>& x, double freqHz)
 {
-    double s = 0.0, c = 0.0;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const double phase = 2.0 * pi * freqHz * (double) i / fs;
-        s += x[i] * std::sin (phase);
-        c += x[i] * std::cos (phase);
-    }
-    return 2.0 * std::hypot (s, c) / (double) x.size();
+    return std::abs (tone_measure::phasorOf (x.data(), 0, x.size(), fs, freqHz));
 }
-
-double dbOf (double linear) { return 20.0 * std::log10 (linear); }
 
 // Runs a band over left and right in chunks of 512 samples, as the processor does.
 void run (EqBand& band, std::vector<float>& left, std::vector<float>& right)
 {
-    for (size_t start = 0; start < left.size(); start += 512)
-        band.process (left.data() + start, right.data() + start, (int) std::min<size_t> (512, left.size() - start));
+    stereo_chunks::runInChunks (left, right, 512, [&band] (float* l, float* r, int n) { band.process (l, r, n); }, [] {});
 }
 
 // Plays the two channels through the band, lets it settle for 0.3 s and returns the last 0.2 s

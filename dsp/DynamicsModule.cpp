@@ -1,0 +1,98 @@
+#include "DynamicsModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double detectorSeconds = 0.005;
+
+float smoothingCoef (float milliseconds, double sampleRate) noexcept
+{
+    return (float) std::exp (-1.0 / (std::max ((double) milliseconds, 0.01) * 0.001 * sampleRate));
+}
+} // namespace
+
+float compressorGainDb (float overDb, float ratio) noexcept
+{
+    const float slope = 1.0f / std::max (ratio, 1.0f) - 1.0f;
+    if (overDb < -3.0f)
+        return 0.0f;
+    if (overDb <= 3.0f)
+        return slope * (overDb + 3.0f) * (overDb + 3.0f) / 12.0f;
+    return slope * overDb;
+}
+
+void DynamicsModule::prepare (double sampleRate) noexcept
+{
+    crossover.sampleRate = sampleRate;
+    crossover.primed = false;
+    crossover.reset();
+    for (auto& band : bands)
+    {
+        band.sampleRate = sampleRate;
+        band.envelope = 0.0;
+        band.envelopeCoef = std::exp (-1.0 / (sampleRate * detectorSeconds));
+        band.gainDb = 0.0f;
+    }
+}
+
+void DynamicsModule::setParameters (int bandCount, const float splits[Crossover::maxSplits],
+                                    const DynamicsBandParams params[maxBands], float mixPercent) noexcept
+{
+    crossover.setSplits (bandCount, splits);
+    for (int b = 0; b < maxBands; ++b)
+    {
+        auto& band = bands[b];
+        band.thresholdDb = params[b].thresholdDb;
+        band.ratio = params[b].ratio;
+        band.attackMs = params[b].attackMs;
+        band.releaseMs = params[b].releaseMs;
+        band.makeupDb = params[b].makeupDb;
+        band.attackCoef = smoothingCoef (band.attackMs, band.sampleRate);
+        band.releaseCoef = smoothingCoef (band.releaseMs, band.sampleRate);
+        makeupDb[b] = band.makeupDb;
+    }
+    mix = std::clamp (mixPercent * 0.01f, 0.0f, 1.0f);
+}
+
+void DynamicsModule::process (float* left, float* right, int count) noexcept
+{
+    const int n = crossover.bandCount;
+    float blockMinimum[maxBands] = {};
+
+    for (int i = 0; i < count; ++i)
+    {
+        double bandsLeft[maxBands], bandsRight[maxBands];
+        crossover.split (0, left[i], bandsLeft);
+        crossover.split (1, right[i], bandsRight);
+
+        double wetLeft = 0.0, wetRight = 0.0, dryLeft = 0.0, dryRight = 0.0;
+        for (int b = 0; b < n; ++b)
+        {
+            auto& band = bands[b];
+            const double l = bandsLeft[b], r = bandsRight[b];
+
+            // Both channels share one detector, so the stereo image does not shift.
+            const double power = std::max (l * l, r * r);
+            band.envelope = power + (band.envelope - power) * band.envelopeCoef;
+            const float over = (float) (10.0 * std::log10 (std::max (band.envelope, 1e-12))) - band.thresholdDb;
+
+            const float target = compressorGainDb (over, band.ratio);
+            const float c = target < band.gainDb ? band.attackCoef : band.releaseCoef;
+            band.gainDb = target + (band.gainDb - target) * c;
+            blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
+
+            const double g = std::pow (10.0, (band.gainDb + makeupDb[b]) * 0.05);
+            wetLeft += l * g;
+            wetRight += r * g;
+            dryLeft += l;
+            dryRight += r;
+        }
+        left[i] = (float) (dryLeft + (wetLeft - dryLeft) * mix);
+        right[i] = (float) (dryRight + (wetRight - dryRight) * mix);
+    }
+
+    for (int b = 0; b < maxBands; ++b)
+        gainReductionDb[b] = b < n ? blockMinimum[b] : 0.0f;
+}

@@ -3,6 +3,9 @@
 // module with settings that make it do its full work, then the best of several rounds is taken.
 // Prints "module_ns_per_frame_<key> value" (nanoseconds per stereo frame).
 
+#include "dsp/BassFocusModule.h"
+#include "dsp/DynamicsModule.h"
+#include "dsp/EqBand.h"
 #include "dsp/MatchEqModule.h"
 #include "dsp/MaximizerModule.h"
 #include "dsp/TonalBalanceModule.h"
@@ -110,6 +113,68 @@ const Runner runners[] = {
           params.transientsPercent = 30.0f;
           params.truePeak = true;
           return Process ([module, params] (float* l, float* r, int n) { module->process (l, r, n, params); });
+      } },
+    { "eq", "Equalizer, eight bands in use, two dynamic",
+      []
+      {
+          struct Band { int type; float freqHz, gainDb, q; int slopeIndex; float rangeDb; int placement; };
+          const Band layout[8] = {
+              { eqLowCut, 30.0f, 0.0f, 0.707f, 3, 0.0f, placeStereo },
+              { eqLowShelf, 100.0f, 2.0f, 0.7f, 1, 0.0f, placeStereo },
+              { eqBell, 250.0f, -3.0f, 1.2f, 1, -4.0f, placeStereo },
+              { eqBell, 800.0f, 1.5f, 2.0f, 1, 0.0f, placeMid },
+              { eqBell, 2500.0f, -2.0f, 3.0f, 1, -3.0f, placeStereo },
+              { eqBell, 5000.0f, 1.0f, 1.0f, 1, 0.0f, placeSide },
+              { eqHighShelf, 10000.0f, 2.5f, 0.7f, 1, 0.0f, placeStereo },
+              { eqHighCut, 19000.0f, 0.0f, 0.707f, 3, 0.0f, placeStereo },
+          };
+          auto bands = std::make_shared<std::vector<EqBand>> (8);
+          for (int b = 0; b < 8; ++b)
+          {
+              EqBandSettings s;
+              s.active = true;
+              s.type = layout[b].type;
+              s.freqHz = layout[b].freqHz;
+              s.gainDb = layout[b].gainDb;
+              s.q = layout[b].q;
+              s.slopeIndex = layout[b].slopeIndex;
+              s.rangeDb = layout[b].rangeDb;
+              s.thresholdDb = -30.0f;
+              s.placement = layout[b].placement;
+              (*bands)[(size_t) b].prepare (sampleRate, s);
+          }
+          return Process ([bands] (float* l, float* r, int n)
+                          {
+                              for (auto& band : *bands)
+                                  band.process (l, r, n);
+                          });
+      } },
+    { "dyn", "Dynamik, four bands compressing",
+      []
+      {
+          auto module = std::make_shared<DynamicsModule>();
+          module->prepare (sampleRate);
+          return Process ([module] (float* l, float* r, int n)
+                          {
+                              const float splits[3] = { 120.0f, 1000.0f, 6000.0f };
+                              const DynamicsBandParams params[4] = { { -24.0f, 3.0f, 20.0f, 150.0f, 2.0f },
+                                                                     { -24.0f, 2.5f, 15.0f, 120.0f, 1.0f },
+                                                                     { -26.0f, 2.0f, 10.0f, 100.0f, 1.0f },
+                                                                     { -28.0f, 2.0f, 5.0f, 80.0f, 0.0f } };
+                              module->setParameters (4, splits, params, 100.0f);
+                              module->process (l, r, n);
+                          });
+      } },
+    { "bass", "Bassfokus, 60-250 Hz, contrast and gain",
+      []
+      {
+          auto module = std::make_shared<BassFocusModule>();
+          module->prepare (sampleRate);
+          return Process ([module] (float* l, float* r, int n)
+                          {
+                              module->setParameters (60.0f, 250.0f, 50.0f, 2.0f);
+                              module->process (l, r, n);
+                          });
       } },
 };
 } // namespace

@@ -230,7 +230,9 @@ TEST (MaximizerModule, NonFiniteInputIsTakenAsSilence)
             EXPECT_EQ (withBad.left, withZeros.left) << "on " << on << ", true peak " << truePeak;
             EXPECT_EQ (withBad.right, withZeros.right) << "on " << on << ", true peak " << truePeak;
             if (on)
+            {
                 EXPECT_LE (peakOf (withBad), (float) fromDb (-1.0));
+            }
         }
 }
 
@@ -267,8 +269,10 @@ TEST (MaximizerModule, GainRampsDownOverTheLookaheadSoThePeakLeavesExactlyAtTheC
             EXPECT_NEAR (s.right[n], rightGain * level, 2e-6) << "link " << link << ", " << k << " before the peak";
         }
         if (link == 0.0)
+        {
             for (size_t n = delay; n < s.right.size(); ++n)
                 ASSERT_EQ (s.right[n], (float) level) << "unlinked right channel, sample " << n;
+        }
     }
 }
 

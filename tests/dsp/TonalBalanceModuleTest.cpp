@@ -310,6 +310,10 @@ TEST (TonalBalanceModule, BandBelowHundredDecibelsGetsNoCorrectionOfItsOwn)
 
     EXPECT_EQ (module.correctionDb[0], 0.0f);
     for (int b = 1; b < bands; ++b)
+    {
         if (bandLevelDb (module, b) > -95.0)
+        {
             EXPECT_GT (std::fabs (module.correctionDb[b]), 0.5f) << "band " << b;
+        }
+    }
 }

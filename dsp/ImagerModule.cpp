@@ -1,0 +1,85 @@
+#include "ImagerModule.h"
+
+#include <algorithm>
+
+void ImagerModule::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    crossover.sampleRate = newSampleRate;
+    crossover.primed = false;
+
+    const int longest = 1 + (int) (longestDelaySeconds * newSampleRate);
+    for (int b = 0; b < maxBands; ++b)
+    {
+        delayLines[b].assign ((size_t) longest + 1, 0.0f);
+        delayLength[b] = std::min ((int) (delaySeconds[b] * newSampleRate), longest);
+    }
+    writeIndex = 0;
+    reset();
+}
+
+void ImagerModule::reset() noexcept
+{
+    crossover.reset();
+    for (std::vector<float>& line : delayLines)
+        std::fill (line.begin(), line.end(), 0.0f);
+    writeIndex = 0;
+}
+
+void ImagerModule::setParameters (int bandCount, const float splitsHz[Crossover::maxSplits], const float widthPercent[maxBands],
+                                  const float stereoizePercent[maxBands]) noexcept
+{
+    crossover.setSplits (bandCount, splitsHz);
+    for (int b = 0; b < maxBands; ++b)
+    {
+        widthTarget[b] = 1.0f + std::clamp (widthPercent[b], -100.0f, 100.0f) * 0.01f;
+        stereoizeTarget[b] = std::clamp (stereoizePercent[b] * 0.01f, 0.0f, 1.0f);
+    }
+}
+
+void ImagerModule::process (float* left, float* right, int count) noexcept
+{
+    const int lineSize = (int) delayLines[0].size();
+    if (lineSize == 0)
+        return;
+
+    const int bands = crossover.bandCount;
+    double midBands[maxBands], sideBands[maxBands];
+
+    for (int n = 0; n < count; ++n)
+    {
+        for (int b = 0; b < maxBands; ++b)
+        {
+            width[b] += (widthTarget[b] - width[b]) * glidePerSample;
+            stereoize[b] += (stereoizeTarget[b] - stereoize[b]) * glidePerSample;
+        }
+
+        const double mid = ((double) left[n] + (double) right[n]) * 0.5;
+        const double side = ((double) left[n] - (double) right[n]) * 0.5;
+        crossover.split (0, mid, midBands);
+        crossover.split (1, side, sideBands);
+
+        double sumMid = 0.0, sumSide = 0.0;
+        for (int b = 0; b < bands; ++b)
+        {
+            std::vector<float>& line = delayLines[b];
+            line[(size_t) writeIndex] = (float) midBands[b];
+            int readIndex = writeIndex - delayLength[b];
+            if (readIndex < 0)
+                readIndex += lineSize;
+
+            sumMid += midBands[b];
+            sumSide += width[b] * sideBands[b] + stereoizeLevel * stereoize[b] * line[(size_t) readIndex];
+        }
+
+        writeIndex = writeIndex + 1 == lineSize ? 0 : writeIndex + 1;
+        left[n] = (float) (sumMid + sumSide);
+        right[n] = (float) (sumMid - sumSide);
+    }
+}
+
+void ImagerModule::destroyDelayLines()
+{
+    for (std::vector<float>& line : delayLines)
+        std::vector<float>().swap (line);
+}

@@ -1,0 +1,131 @@
+#include "ExciterModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double tubeBias = 0.25;
+constexpr double tubeOffset = 0.24491866; // tanh(0.25): the tube curve passes through 0
+constexpr double twoPiTimesDcCornerHz = 50.26548245743669; // 2π·8 Hz
+constexpr double driveRangeDecades = 1.5;                   // drive 1 means 10^1.5, 30 dB
+constexpr double harmonicWeightBase = 0.5;                  // weight = drive + 0.5
+} // namespace
+
+double exciterCurve (int mode, double x) noexcept
+{
+    switch (std::clamp (mode, 0, 3))
+    {
+        case 0: return std::tanh (x + tubeBias) - tubeOffset;
+        case 1: return x / std::sqrt (1.0 + x * x);
+        case 2: return std::tanh (x);
+        default:
+        {
+            // (1 + |x|^6)^(1/6) as a square root of a cube root: the same value, far cheaper than pow.
+            const double x2 = x * x;
+            return x / std::sqrt (std::cbrt (1.0 + x2 * x2 * x2));
+        }
+    }
+}
+
+ExciterModule::ExciterModule()
+    : oversampling (std::make_unique<juce::dsp::Oversampling<float>> (2))
+{
+    // The default constructor starts with a placeholder stage; replace it with the one 2× stage.
+    oversampling->clearOversamplingStages();
+    oversampling->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.06f, -75.0f);
+}
+
+void ExciterModule::prepare (double sampleRate)
+{
+    oversampling->initProcessing (maxSamplesPerPass);
+    crossover.sampleRate = 2.0 * sampleRate;
+    crossover.primed = false;
+    dcBlockCoef = 1.0 - twoPiTimesDcCornerHz / (2.0 * sampleRate);
+    prepared = true;
+    reset();
+}
+
+void ExciterModule::reset() noexcept
+{
+    oversampling->reset();
+    crossover.reset();
+    for (int c = 0; c < 2; ++c)
+    {
+        dcPreviousInput[c] = 0.0;
+        dcPreviousOutput[c] = 0.0;
+    }
+}
+
+void ExciterModule::setParameters (int bandCount, const float splitsHz[Crossover::maxSplits], const float drivePercent[maxBands],
+                                   const int modes[maxBands], float mixPercent) noexcept
+{
+    crossover.setSplits (bandCount, splitsHz);
+    for (int b = 0; b < maxBands; ++b)
+    {
+        drive[b] = std::clamp (drivePercent[b] * 0.01f, 0.0f, 1.0f);
+        mode[b] = std::clamp (modes[b], 0, 3);
+    }
+    mix = std::clamp (mixPercent * 0.01f, 0.0f, 1.0f);
+}
+
+void ExciterModule::process (float* left, float* right, int count) noexcept
+{
+    if (! prepared)
+        return;
+
+    for (int offset = 0; offset < count; offset += maxSamplesPerPass)
+        processPass (left + offset, right + offset, std::min (maxSamplesPerPass, count - offset));
+}
+
+void ExciterModule::processPass (float* left, float* right, int count) noexcept
+{
+    float* channels[2] = { left, right };
+    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) count);
+    juce::dsp::AudioBlock<float> up = oversampling->processSamplesUp (block);
+
+    float* upLeft = up.getChannelPointer (0);
+    float* upRight = up.getChannelPointer (1);
+    const int upCount = (int) up.getNumSamples();
+    const int bands = crossover.bandCount;
+
+    // Per band: the gain into the curve and the weight of the harmonics, 0 for undriven bands.
+    double inputGain[maxBands], weight[maxBands];
+    for (int b = 0; b < bands; ++b)
+    {
+        inputGain[b] = std::pow (10.0, driveRangeDecades * drive[b]);
+        weight[b] = drive[b] > 0.0f ? drive[b] + harmonicWeightBase : 0.0;
+    }
+
+    double leftBands[maxBands], rightBands[maxBands];
+    for (int n = 0; n < upCount; ++n)
+    {
+        crossover.split (0, upLeft[n], leftBands);
+        crossover.split (1, upRight[n], rightBands);
+
+        double dry[2] = { 0.0, 0.0 }, harmonics[2] = { 0.0, 0.0 };
+        for (int b = 0; b < bands; ++b)
+        {
+            dry[0] += leftBands[b];
+            dry[1] += rightBands[b];
+            if (weight[b] == 0.0)
+                continue;
+            const double g = inputGain[b];
+            harmonics[0] += (exciterCurve (mode[b], leftBands[b] * g) / g - leftBands[b]) * weight[b];
+            harmonics[1] += (exciterCurve (mode[b], rightBands[b] * g) / g - rightBands[b]) * weight[b];
+        }
+
+        double out[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            const double y = dcBlockCoef * dcPreviousOutput[c] + (harmonics[c] - dcPreviousInput[c]);
+            dcPreviousInput[c] = harmonics[c];
+            dcPreviousOutput[c] = y;
+            out[c] = dry[c] + mix * y;
+        }
+        upLeft[n] = (float) out[0];
+        upRight[n] = (float) out[1];
+    }
+
+    oversampling->processSamplesDown (block);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "dsp/Crossover.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+
+// Saturation curves of the exciter (the choice index of each band's mode), each with curve(0) = 0:
+// 0 "Röhre" tanh(x + 0.25) − 0.24491866 (asymmetric: even and odd harmonics), 1 "Band" x/√(1 + x²),
+// 2 "Warm" tanh(x), 3 "Kristall" x/(1 + |x|^6)^(1/6) (symmetric: odd harmonics only).
+// Indices outside 0 … 3 are clamped.
+double exciterCurve (int mode, double x) noexcept;
+
+// Adds harmonics per crossover band. The signal runs at twice the rate through a half-band
+// polyphase IIR oversampler; each driven band goes into its saturation curve, only the difference
+// between the saturated and the clean band (the generated harmonics) is kept, freed of DC by an
+// 8 Hz blocker and mixed onto the clean bands. With every drive at 0 or with mix 0 the output is
+// the input through the crossover all-pass and the two oversampling filters.
+//
+// prepare allocates the oversampler's buffers; process never allocates. The oversampler holds 512
+// input samples per pass, so process works through longer calls in pieces of 512. Until prepare
+// has run, process leaves the audio untouched. Audio thread only.
+//
+// Not copyable (the oversampler is not), but movable.
+struct ExciterModule
+{
+    static constexpr int maxBands = Crossover::maxBands;
+    static constexpr int maxSamplesPerPass = 512;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling; // 2 channels, one 2× stage
+    Crossover crossover;                    // runs at twice the sample rate
+    float drive[maxBands] {};               // 0 … 1 per band: 0 … 30 dB into the curve
+    int mode[maxBands] {};                  // 0 … 3 per band, see exciterCurve
+    double dcPreviousInput[2] {};           // DC blocker per channel, left then right
+    double dcPreviousOutput[2] {};
+    double dcBlockCoef = 0.999;             // about 8 Hz at the oversampled rate after prepare
+    float mix = 1.0f;                       // 0 … 1, amount of the harmonics added
+    bool prepared = false;
+
+    ExciterModule();
+
+    // Sets the rate (Hz): sizes and resets the oversampler (allocates), runs the crossover at
+    // twice the rate and clears the DC blockers.
+    void prepare (double sampleRate);
+
+    // Clears the oversampler, crossover and DC-blocker memory; no allocation.
+    void reset() noexcept;
+
+    // Once per chunk: band count (1 … 4), split points (Hz, lowest first), per band the drive in
+    // percent (0 … 100) and the curve index (0 … 3), and the mix in percent (0 … 100); all clamped.
+    void setParameters (int bandCount, const float splitsHz[Crossover::maxSplits], const float drivePercent[maxBands],
+                        const int modes[maxBands], float mixPercent) noexcept;
+
+    // In place on both channels, any count.
+    void process (float* left, float* right, int count) noexcept;
+
+private:
+    void processPass (float* left, float* right, int count) noexcept;
+};

@@ -6,9 +6,12 @@
 #include "dsp/BassFocusModule.h"
 #include "dsp/DynamicsModule.h"
 #include "dsp/EqBand.h"
+#include "dsp/ImagerModule.h"
+#include "dsp/ImpactModule.h"
 #include "dsp/MatchEqModule.h"
 #include "dsp/MaximizerModule.h"
 #include "dsp/TonalBalanceModule.h"
+#include "dsp/juce/ExciterModule.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +80,37 @@ double bestNsPerFrame (const Runner& runner, const Programme& programme)
     return best;
 }
 
+constexpr float bandSplitsHz[3] = { 150.0f, 1500.0f, 7000.0f };
+
 const Runner runners[] = {
+    { "imp", "Impact, four bands with punch",
+      []
+      {
+          auto module = std::make_shared<ImpactModule>();
+          module->prepare (sampleRate);
+          const float punch[4] = { 60.0f, -40.0f, 80.0f, 30.0f };
+          module->setParameters (4, bandSplitsHz, punch);
+          return Process ([module] (float* l, float* r, int n) { module->process (l, r, n); });
+      } },
+    { "exc", "Exciter, four driven bands, all four curves",
+      []
+      {
+          auto module = std::make_shared<ExciterModule>();
+          module->prepare (sampleRate);
+          const float drive[4] = { 40.0f, 60.0f, 80.0f, 100.0f };
+          const int modes[4] = { 0, 1, 2, 3 };
+          module->setParameters (4, bandSplitsHz, drive, modes, 70.0f);
+          return Process ([module] (float* l, float* r, int n) { module->process (l, r, n); });
+      } },
+    { "img", "Imager, four bands with width and stereoize",
+      []
+      {
+          auto module = std::make_shared<ImagerModule>();
+          module->prepare (sampleRate);
+          const float width[4] = { -100.0f, 0.0f, 40.0f, 80.0f }, stereoize[4] = { 0.0f, 30.0f, 60.0f, 100.0f };
+          module->setParameters (4, bandSplitsHz, width, stereoize);
+          return Process ([module] (float* l, float* r, int n) { module->process (l, r, n); });
+      } },
     { "match", "Match-EQ, all 31 bells active",
       []
       {

@@ -1,4 +1,5 @@
 #include "dsp/ImagerModule.h"
+#include "dsp/StereoChunks.h"
 #include "helpers/CrossoverBands.h"
 #include "helpers/ToneMeasure.h"
 
@@ -44,8 +45,7 @@ MidSide playTone (ImagerModule& module, double hz, double amplitudeLeft, double 
 {
     std::vector<float> left = tone_measure::sine (fs, hz, toneLength, amplitudeLeft);
     std::vector<float> right = tone_measure::sine (fs, hz, toneLength, amplitudeRight);
-    for (size_t offset = 0; offset < toneLength; offset += 512)
-        module.process (left.data() + offset, right.data() + offset, (int) std::min<size_t> (512, toneLength - offset));
+    stereo_chunks::runInChunks (left, right, 512, [&] (float* l, float* r, int n) { module.process (l, r, n); }, [] {});
 
     std::vector<float> mid (toneLength), side (toneLength);
     for (size_t n = 0; n < toneLength; ++n)

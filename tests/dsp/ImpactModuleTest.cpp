@@ -1,4 +1,5 @@
 #include "dsp/ImpactModule.h"
+#include "dsp/StereoChunks.h"
 #include "helpers/CrossoverBands.h"
 #include "helpers/ToneMeasure.h"
 
@@ -27,13 +28,15 @@ ImpactModule preparedImpact (double sampleRate, int bandCount, std::vector<float
 std::vector<float> processInChunks (ImpactModule& module, std::vector<float>& left, std::vector<float>& right, size_t watch = 0)
 {
     std::vector<float> readout;
-    for (size_t offset = 0; offset < left.size(); offset += 512)
-    {
-        const int count = (int) std::min<size_t> (512, left.size() - offset);
-        module.process (left.data() + offset, right.data() + offset, count);
-        if (watch >= offset && watch < offset + (size_t) count)
-            readout.assign (module.peakGainDb, module.peakGainDb + ImpactModule::maxBands);
-    }
+    const float* watched = left.data() + watch;
+    stereo_chunks::runInChunks (left, right, 512,
+                                [&] (float* l, float* r, int n)
+                                {
+                                    module.process (l, r, n);
+                                    if (watched >= l && watched < l + n)
+                                        readout.assign (module.peakGainDb, module.peakGainDb + ImpactModule::maxBands);
+                                },
+                                [] {});
     return readout;
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "dsp/StereoChunks.h"
 #include "dsp/juce/ExciterModule.h"
 #include "helpers/ToneMeasure.h"
 
@@ -38,11 +39,7 @@ struct Stereo
 Stereo playSine (ExciterModule& module, double hz, double amplitude, size_t count, int chunk = 512)
 {
     Stereo out { tone_measure::sine (fs, hz, count, amplitude), tone_measure::sine (fs, hz, count, -0.5 * amplitude) };
-    for (size_t offset = 0; offset < count; offset += (size_t) chunk)
-    {
-        const int n = (int) std::min<size_t> ((size_t) chunk, count - offset);
-        module.process (out.left.data() + offset, out.right.data() + offset, n);
-    }
+    stereo_chunks::runInChunks (out.left, out.right, chunk, [&] (float* l, float* r, int n) { module.process (l, r, n); }, [] {});
     return out;
 }
 

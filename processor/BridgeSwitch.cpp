@@ -32,7 +32,13 @@ void GlanzwerkProcessor::serviceAiBridgeSwitch()
     const bool on = isAiBridgeEnabled();
 
     if (on != aiBridge->enabled.load())
+    {
+        // A fresh spectrum for the client: the audio thread clears the display analyser at its next block.
+        if (on)
+            displayAnalyserResetRequest.store (true);
+
         aiBridge->setEnabled (on);
+    }
 
     displayAnalysisEnabled.store (aiBridge->enabled.load() || curveViewOpen.load());
     aiBridge->confirmProposals = isAiConfirmEnabled();

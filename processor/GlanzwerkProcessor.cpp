@@ -77,10 +77,40 @@ void GlanzwerkProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     sampleRate = newSampleRate;
     scratchRight.assign ((size_t) std::max (512, maximumExpectedSamplesPerBlock), 0.0f);
 
+    for (auto* meter : { &inputMeter, &outputMeter, &fineTuneMeter, &assistantMeter, &sidechainMeter })
+        meter->prepare (sampleRate);
+
+    assistantAnalyser.prepare (sampleRate);
+    matchLearnAnalyser.prepare (sampleRate);
+    displayAnalyser.prepare (sampleRate);
+
+    // The listening window splits mid and side into three bands at 150 Hz and 3 kHz.
+    const float assistantSplits[Crossover::maxSplits] = { 150.0f, 3000.0f, 20000.0f };
+    assistantCrossover.sampleRate = sampleRate;
+    assistantCrossover.primed = false;
+    assistantCrossover.reset();
+    assistantCrossover.setSplits (3, assistantSplits);
+
     const auto latency = maximizerLookaheadSamples (sampleRate) + truePeakAlignmentSamples;
+    dryDelay.resize (std::max (1, latency));
+    sidechainRing.resize (std::max (1, latency));
+    dryDelayIndex = 0;
+    sidechainRingIndex = 0;
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);
+
+    const auto& p = *parameterPointers;
+    inputGainSmoother.reset ((int) std::floor (0.02 * sampleRate));
+    outputGainSmoother.reset ((int) std::floor (0.02 * sampleRate));
+    dryMatchSmoother.reset ((int) std::floor (0.05 * sampleRate));
+    referenceMatchSmoother.reset ((int) std::floor (0.1 * sampleRate));
+    inputGainSmoother.setCurrentAndTargetValue (std::pow (10.0f, p.inGain->load() / 20.0f));
+    outputGainSmoother.setCurrentAndTargetValue (std::pow (10.0f, p.outGain->load() / 20.0f));
+    dryMatchSmoother.setCurrentAndTargetValue (1.0f);
+    referenceMatchSmoother.setCurrentAndTargetValue (1.0f);
+
+    correlationCoef = std::exp (-1.0 / (0.3 * sampleRate));
 
     matchTargetDirty.store (true);
     prepared = true;

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "dsp/Crossover.h"
+#include "dsp/DisplayAnalyser.h"
+#include "dsp/Dither.h"
 #include "dsp/EqBandSettings.h"
+#include "dsp/LoudnessMeter.h"
+#include "dsp/ScopeFifo.h"
+#include "dsp/ThirdOctaveAnalyser.h"
 #include "processor/ModuleTable.h"
 #include "processor/ParameterPointers.h"
 #include "processor/ProcessorTypes.h"
@@ -106,6 +112,33 @@ public:
     std::atomic<float> maximizerGainReductionHoldDb { 0.0f };
     std::atomic<float> dynamicsGainReductionHoldDb[Modules::maxModuleBands] {};
 
+    /** Samples for the editor: the selected module's mono input and output, and the final output. */
+    ScopeFifo analyserPreFifo, analyserPostFifo;
+    StereoScopeFifo vectorscopeFifo;
+
+    /** The audio thread runs the display analyser and publishes the spectrum only while this is set
+        (the AI bridge is on or the target-curve overlay is open). */
+    std::atomic<bool> displayAnalysisEnabled { false };
+    /** The next host block clears the display analyser (set when display analysis is switched on). */
+    std::atomic<bool> displayAnalyserResetRequest { false };
+    /** The next host block resets the input and output loudness meters. */
+    std::atomic<bool> resetLoudnessRequest { false };
+
+    // Assistant listening window and output fine-tune, shared with the audio thread.
+    enum AssistantState { assistantIdle = 0, assistantListening = 1, assistantMeasured = 2, assistantFineTune = 3, assistantDone = 4 };
+    std::atomic<int> assistantState { assistantIdle };
+    std::atomic<float> assistantProgress { 0.0f };
+    std::atomic<bool> assistantQuickFinish { false };
+    std::atomic<int> fineTuneGeneration { 0 };
+    std::atomic<int> fineTuneResultGeneration { -1 };
+    std::atomic<float> fineTuneLufs { -120.0f };
+    std::atomic<int> fineTuneBlocks { 0 };
+
+    // Match-EQ learning handshake: the message thread starts and asks to stop, the audio thread finishes.
+    std::atomic<bool> matchLearning { false };
+    std::atomic<bool> matchLearnStopRequest { false };
+    std::atomic<bool> matchLearnDone { false };
+
     juce::AudioProcessorValueTreeState apvts;
     std::unique_ptr<ParameterPointers> parameterPointers;
 
@@ -118,12 +151,6 @@ public:
     /** The 66 ms service duties on the message thread. */
     void timerCallback() override;
 
-    /** The audio callback resets the input and output loudness meters at its next block. */
-    std::atomic<bool> resetLoudnessRequest { false };
-
-    /** The display analyser runs while the AI bridge is on or the curve overlay is open. */
-    std::atomic<bool> displayAnalysisEnabled { false };
-
     /** The AI bridge of this instance: created in the constructor, released first on destruction. */
     std::unique_ptr<AiBridge> aiBridge;
 
@@ -135,9 +162,48 @@ private:
     /** Timer duty: follows the bridge switch and the confirmation setting. */
     void serviceAiBridgeSwitch();
 
+    //==============================================================================
+    // Audio thread.
+    void processChunk (float* left, float* right, int n, const float* sidechainLeft, const float* sidechainRight);
+    void processModule (int m, float* left, float* right, int n);
+    void readTransport();
+    void listenToAssistantWindow (const float* left, const float* right, int n);
+    void renderReference (float* referenceLeft, float* referenceRight, int n, const float* sidechainLeft, const float* sidechainRight);
+    void runChain (float* left, float* right, int n);
+    void mixListeningSources (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
+                              const float* referenceLeft, const float* referenceRight);
+    void measureOutputCorrelationAndPeaks (const float* left, const float* right, int n);
+    void publishBlockReadouts();
+
     double sampleRate = 48000.0;
     bool prepared = false;
     std::vector<float> scratchRight;
+
+    Dither dither;
+    LoudnessMeter inputMeter, outputMeter, fineTuneMeter;
+    int fineTuneMeterGeneration = -1;
+    juce::SmoothedValue<float> inputGainSmoother, outputGainSmoother, dryMatchSmoother, referenceMatchSmoother;
+
+    TransportSnapshot transport;
+    StereoDelayBuffer sidechainRing;
+    int sidechainRingIndex = 0;
+    LoudnessMeter sidechainMeter;
+    float listenMix[3] = { 1.0f, 0.0f, 0.0f }; // processed, unprocessed, reference
+    StereoDelayBuffer dryDelay;
+    int dryDelayIndex = 0;
+    double correlationSums[3] = {}; // smoothed L·R, L², R²
+    double correlationCoef = 0.0;
+
+    ThirdOctaveAnalyser assistantAnalyser;
+    LoudnessMeter assistantMeter;
+    Crossover assistantCrossover;
+    double assistantMidEnergy[3] = {}, assistantSideEnergy[3] = {};
+    double assistantPeak = 0.0;
+    double assistantSumSquares = 0.0;
+    juce::int64 assistantSamples = 0;
+
+    ThirdOctaveAnalyser matchLearnAnalyser;
+    DisplayAnalyser displayAnalyser;
 
     EqBandParamPointers eqBandParams[Modules::eqBandCount];
     std::atomic<float>* moduleOnParams[Modules::count] {};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "processor/GlanzwerkProcessor.h"
+
+#include <functional>
+#include <vector>
+
+// Feeds a processor as a host does: a signal cut into host blocks of a given size.
+namespace testing_support
+{
+    struct StereoSignal
+    {
+        std::vector<float> left, right;
+
+        int size() const { return (int) left.size(); }
+    };
+
+    /** Deterministic stereo test material: a few partials over band-limited noise, about −18 dBFS RMS. */
+    StereoSignal makeMusicLikeSignal (double sampleRate, double seconds, juce::int64 seed = 1);
+
+    StereoSignal makeSine (double sampleRate, double seconds, double frequencyHz, float amplitude);
+
+    /** Runs signal through processor in blocks of blockSize (the buffer has as many channels as
+        the processor's busiest side) and returns the main output. sidechain may be null. */
+    StereoSignal process (GlanzwerkProcessor& processor, const StereoSignal& signal, int blockSize,
+                          const StereoSignal* sidechain = nullptr);
+} // namespace testing_support

@@ -27,18 +27,20 @@ void Dither::process (float* left, float* right, int count, int type) noexcept
     const double top = 1.0 - lsb;
     const bool shaped = type == dither16BitShaped;
 
+    // Sample by sample, left then right: the generator's sequence then does not depend on how
+    // the host cuts its buffers into chunks.
     float* const channels[2] = { left, right };
-    for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < count; ++i)
     {
-        float* samples = channels[c];
-        double& error = shapingError[c];
-        for (int i = 0; i < count; ++i)
+        for (int c = 0; c < 2; ++c)
         {
+            float& sample = channels[c][i];
+            double& error = shapingError[c];
             const double u1 = nextUniform();
             const double u2 = nextUniform();
             const double d = (u1 - u2) * lsb;
 
-            const double v = shaped ? samples[i] - error : (double) samples[i];
+            const double v = shaped ? sample - error : (double) sample;
             const double q = std::round ((d + v) / lsb) * lsb;
 
             // A non-finite sample must not stay in the feedback path: it would turn every later
@@ -46,7 +48,7 @@ void Dither::process (float* left, float* right, int count, int type) noexcept
             const double newError = q - v;
             error = std::isfinite (newError) ? newError : 0.0;
 
-            samples[i] = (float) std::clamp (q, -1.0, top);
+            sample = (float) std::clamp (q, -1.0, top);
         }
     }
 }

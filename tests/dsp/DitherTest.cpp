@@ -42,14 +42,15 @@ double mean (const std::vector<double>& v, size_t from, size_t to)
 }
 } // namespace
 
-TEST (Dither, FollowsTheDrand48SequenceLeftBeforeRight)
+TEST (Dither, FollowsTheDrand48SequenceSampleBySampleLeftThenRight)
 {
     ReferenceGenerator reference;
     Dither generator;
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ (generator.nextUniform(), reference.next()) << i;
 
-    // process draws two values per sample, the whole left block first.
+    // process draws two values per sample and channel, sample by sample, left before right,
+    // so that the sequence does not depend on how a buffer is cut into blocks.
     const int count = 37;
     std::vector<float> left (count), right (count);
     for (int i = 0; i < count; ++i)
@@ -60,9 +61,10 @@ TEST (Dither, FollowsTheDrand48SequenceLeftBeforeRight)
     std::vector<float> expectedLeft (left), expectedRight (right);
     ReferenceGenerator oracle;
     const double lsb = 1.0 / 32768.0;
-    for (std::vector<float>* channel : { &expectedLeft, &expectedRight })
-        for (float& x : *channel)
+    for (int i = 0; i < count; ++i)
+        for (std::vector<float>* channel : { &expectedLeft, &expectedRight })
         {
+            float& x = (*channel)[(size_t) i];
             const double u1 = oracle.next();
             const double u2 = oracle.next();
             x = (float) (std::round (((u1 - u2) * lsb + x) / lsb) * lsb);

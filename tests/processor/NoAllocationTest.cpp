@@ -1,0 +1,79 @@
+#include "helpers/ProcessorRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// This test executable counts every heap allocation made on a thread while that thread asks for it:
+// the audio path must allocate nothing once prepared.
+namespace
+{
+    thread_local bool countingAllocations = false;
+    std::atomic<int> allocationsSeen { 0 };
+
+    void* allocate (std::size_t size)
+    {
+        if (countingAllocations)
+            allocationsSeen.fetch_add (1);
+
+        if (auto* memory = std::malloc (size == 0 ? 1 : size))
+            return memory;
+
+        throw std::bad_alloc();
+    }
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* memory) noexcept { std::free (memory); }
+void operator delete[] (void* memory) noexcept { std::free (memory); }
+void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
+
+TEST (AudioPath, AllocatesNothingOncePrepared)
+{
+    GlanzwerkProcessor processor;
+    processor.prepareToPlay (48000.0, 2048);
+
+    // Every path of the callback: all modules on, comparison, sidechain reference, analysers,
+    // display analysis, dither, assistant listening and fine-tune measuring.
+    for (int m = 0; m < Modules::count; ++m)
+        processor.setParameterValue (juce::String (moduleKeys[m]) + "_on", 1.0f);
+    for (int band = 0; band < Modules::eqBandCount; ++band)
+        processor.setParameterValue (makeEqBandParamId (band, "used"), 1.0f);
+    processor.setParameterValue ("dither", 3.0f);
+    processor.setParameterValue ("compare", 1.0f);
+    processor.setParameterValue ("ref_source", 1.0f);
+    processor.displayAnalysisEnabled.store (true);
+
+    const auto signal = testing_support::makeMusicLikeSignal (48000.0, 0.5);
+    juce::AudioBuffer<float> buffer (2, 2048);
+    juce::MidiBuffer midi;
+
+    auto run = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, (ch == 0 ? signal.left : signal.right).data() + (block % 10) * 2048, 2048);
+
+            countingAllocations = true;
+            processor.processBlock (buffer, midi);
+            countingAllocations = false;
+        }
+    };
+
+    run (10);
+    processor.assistantState.store (GlanzwerkProcessor::assistantListening);
+    run (5);
+    processor.assistantState.store (GlanzwerkProcessor::assistantFineTune);
+    processor.fineTuneGeneration.store (1);
+    run (5);
+    processor.setParameterValue ("ref_listen", 1.0f);
+    processor.matchLearning.store (true);
+    run (5);
+
+    EXPECT_EQ (allocationsSeen.load(), 0);
+}

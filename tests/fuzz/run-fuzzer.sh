@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the bridge request fuzzer with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# into the given folder and runs it for the given number of seconds.
+# Exits with 77 (test skipped) when clang or libFuzzer is not available.
+set -euo pipefail
+
+build_dir=$1
+seconds=${2:-20}
+source_dir="$(cd "$(dirname "$0")" && pwd)"
+
+skip() {
+    echo "Übersprungen: $1"
+    exit 77
+}
+
+command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1 || skip "clang fehlt"
+
+probe_dir=$(mktemp -d)
+trap 'rm -rf "$probe_dir"' EXIT
+printf 'extern "C" int LLVMFuzzerTestOneInput (const unsigned char*, unsigned long) { return 0; }\n' > "$probe_dir/probe.cpp"
+clang++ -fsanitize=fuzzer,address,undefined "$probe_dir/probe.cpp" -o "$probe_dir/probe" >/dev/null 2>&1 \
+    || skip "libFuzzer fehlt"
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # juce_core expands __DATE__ and __TIME__ (its compilation date); the fuzzer never asks for it,
+    # so a cached build may keep an older date.
+    export CCACHE_SLOPPINESS=time_macros
+fi
+
+cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+cmake --build "$build_dir" --target glanzwerk_fuzz_bridge_request
+
+corpus="$build_dir/corpus"
+mkdir -p "$corpus"
+"$build_dir/glanzwerk_fuzz_bridge_request" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$corpus" "$source_dir/seeds"

@@ -9,8 +9,6 @@ namespace bridge
         if (state != State::needMore || size == 0)
             return state;
 
-        receivedAnything = true;
-
         const auto* newline = static_cast<const char*> (std::memchr (data, '\n', size));
         const auto taken = newline != nullptr ? (std::size_t) (newline - data) : size;
 

@@ -23,7 +23,6 @@ namespace bridge
         State append (const char* data, std::size_t size);
 
         State getState() const noexcept { return state; }
-        bool hasReceivedAnything() const noexcept { return receivedAnything; }
 
         /** The bytes before the newline (valid once complete). */
         const std::string& getLine() const noexcept { return line; }
@@ -31,7 +30,6 @@ namespace bridge
     private:
         std::string line;
         State state = State::needMore;
-        bool receivedAnything = false;
     };
 
     /** The wire form of one line: the text with every "\n" turned into a blank, then "\n", as UTF-8. */

@@ -69,8 +69,8 @@ namespace bridge
 
     bool readLine (juce::StreamingSocket& socket, std::string& lineBytes, const LineReadOptions& options)
     {
-        const auto start = nowMs();
-        const auto deadline = start + options.timeoutMs;
+        const auto deadline = nowMs() + options.timeoutMs;
+        auto lastProgress = nowMs();
         LineAccumulator accumulator;
         char chunk[readChunkBytes];
 
@@ -88,9 +88,7 @@ namespace bridge
 
             if (ready == 0)
             {
-                const bool idleTooLong = ! accumulator.hasReceivedAnything() && nowMs() - start >= options.idleGraceMs;
-
-                if (idleTooLong && asked (options.anotherClientWaiting))
+                if (nowMs() - lastProgress >= options.stallGraceMs && asked (options.anotherClientWaiting))
                     return false;
 
                 continue;
@@ -100,6 +98,8 @@ namespace bridge
 
             if (n <= 0)
                 return false;
+
+            lastProgress = nowMs();
 
             switch (accumulator.append (chunk, (std::size_t) n))
             {

@@ -14,9 +14,9 @@ namespace bridge
         /** The whole line must have arrived within this time after the read started. */
         int timeoutMs = 3000;
 
-        /** A connection that has sent nothing at all for this long gives up its place as soon as
-            another client is waiting to be accepted. */
-        int idleGraceMs = 500;
+        /** A connection that has sent nothing for this long (at the start or in the middle of its
+            line) gives up its place as soon as another client is waiting to be accepted. */
+        int stallGraceMs = 500;
 
         /** Asked while waiting: true when another client is waiting to be accepted. */
         std::function<bool()> anotherClientWaiting;
@@ -26,7 +26,7 @@ namespace bridge
     };
 
     /** Reads up to the first "\n" (bytes after it are ignored) and stores the bytes before it.
-        Fails on time-out, closing, errors, more than maxLineBytes, an idle connection while
+        Fails on time-out, closing, errors, more than maxLineBytes, a stalled connection while
         another client waits, or a stop. */
     bool readLine (juce::StreamingSocket& socket, std::string& lineBytes, const LineReadOptions& options);
 

@@ -115,10 +115,16 @@ TEST_F (BridgeTest, ARealRequestBehindIdleConnectionsIsStillAnswered)
     const auto token = switchOn();
     const auto targetPort = aiBridge->port.load();
 
+    // Silent connections, and connections that stall in the middle of their line.
     std::vector<std::unique_ptr<RawClient>> idle;
 
     for (int i = 0; i < 8; ++i)
+    {
         idle.push_back (std::make_unique<RawClient> (targetPort));
+
+        if (i % 2 == 1)
+            idle.back()->send ("{\"tok");
+    }
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto received = exchangeWhilePumping (requestLine (token, "vorschlag"));

@@ -152,9 +152,7 @@ TEST (Replies, AreOneLineWithOkFirst)
 TEST (LineFraming, TakesTheBytesBeforeTheFirstNewline)
 {
     bridge::LineAccumulator lines;
-    EXPECT_FALSE (lines.hasReceivedAnything());
     EXPECT_EQ (lines.append ("{\"a\":", 5), bridge::LineAccumulator::State::needMore);
-    EXPECT_TRUE (lines.hasReceivedAnything());
     EXPECT_EQ (lines.append ("1}\r\nrest\n", 9), bridge::LineAccumulator::State::complete);
     EXPECT_EQ (lines.getLine(), "{\"a\":1}\r");
     EXPECT_EQ (lines.append ("more", 4), bridge::LineAccumulator::State::complete);

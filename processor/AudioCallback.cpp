@@ -205,6 +205,15 @@ void GlanzwerkProcessor::processChunk (float* left, float* right, int n, const f
 
 void GlanzwerkProcessor::listenToAssistantWindow (const float* left, const float* right, int n)
 {
+    // A new run starts its window here, on the thread that owns it.
+    const int generation = assistantRunGeneration.load();
+
+    if (generation != assistantListenGeneration)
+    {
+        assistantListenGeneration = generation;
+        resetListeningWindow();
+    }
+
     double sumSquares = 0.0;
     float peak = 0.0f;
 
@@ -246,7 +255,9 @@ void GlanzwerkProcessor::listenToAssistantWindow (const float* left, const float
 
     if (seconds >= 15.0 || (assistantQuickFinish.load() && seconds >= 3.0))
     {
-        // A cancel stored meanwhile by the message thread wins.
+        // A cancel stored meanwhile by the message thread wins; the generation tells the timer
+        // which run this window belongs to.
+        assistantMeasuredGeneration.store (generation);
         int expected = assistantListening;
         assistantState.compare_exchange_strong (expected, assistantMeasured);
     }

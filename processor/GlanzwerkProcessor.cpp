@@ -160,11 +160,6 @@ bool GlanzwerkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 }
 
 //==============================================================================
-void GlanzwerkProcessor::timerCallback()
-{
-    serviceAiBridgeSwitch();
-}
-
 void GlanzwerkProcessor::parameterChanged (const juce::String&, float)
 {
     // Amount or smoothing changed: the timer refits the Match-EQ gains.

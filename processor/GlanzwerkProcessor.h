@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assistant/AssistantRecords.h"
+#include "assistant/ToneTargets.h"
 #include "dsp/Crossover.h"
 #include "dsp/DisplayAnalyser.h"
 #include "dsp/Dither.h"
@@ -81,6 +83,29 @@ public:
 
     /** The state property "ai_confirm": AI proposals wait for the user (on when missing). */
     bool isAiConfirmEnabled() const;
+
+    //==============================================================================
+    // Mastering assistant run (message thread). The audio thread listens in state 1 and moves it
+    // to 2; the timer evaluates in state 2 and fine-tunes the output in state 3.
+
+    /** Begins listening; ignored while listening or waiting for the evaluation. */
+    void startAssistant();
+    /** Back to idle from any state; parameters already set stay as they are. */
+    void cancelAssistant();
+    /** Listening ends after 3 s of music instead of 15 s. */
+    void finishListeningEarly();
+    /** Report lines of the last run (a copy). */
+    juce::StringArray getAssistantLog() const;
+    /** The recipe last applied (a copy). */
+    AssistantRecipe getAssistantRecipe() const;
+    /** The user's targets from ast_loud, ast_tone and ast_intensity. */
+    AssistantContext getAssistantContext() const;
+    /** Resets the modules and the chain order, sets every setting of the recipe as one host gesture
+        each (ids without a parameter are skipped) and keeps the recipe and its report. */
+    void applyAssistantResult (const AssistantRecipe& recipe);
+
+    /** The Tonbalance target in dB on the octave grid for the current bal_target. */
+    std::array<float, octaveBandCount> getTonalBalanceTarget() const;
 
     //==============================================================================
     std::atomic<int> selectedModule { 0 };
@@ -201,6 +226,25 @@ private:
     double assistantPeak = 0.0;
     double assistantSumSquares = 0.0;
     juce::int64 assistantSamples = 0;
+
+    // Assistant run. Each start bumps the run generation; the audio thread resets the listening
+    // window when it sees a new one and notes the generation it measured before moving 1 → 2,
+    // so a measurement finished for a cancelled run is never evaluated as the new run's.
+    std::atomic<int> assistantRunGeneration { 0 };
+    std::atomic<int> assistantMeasuredGeneration { -1 };
+    int assistantListenGeneration = -1; // audio thread only
+    int fineTuneSteps = 0;              // message thread only
+    int fineTuneWaitTicks = 0;          // message thread only: ticks spent waiting for the current reading
+    AssistantRecipe assistantRecipe;
+    juce::StringArray assistantLog;
+    juce::CriticalSection assistantLock; // guards assistantRecipe and assistantLog
+
+    void resetListeningWindow();        // audio thread
+    void publishTonalBalanceTarget();
+    void serviceAssistant();
+    void evaluateListeningWindow();
+    void fineTuneOutput();
+    void finishFineTune (const juce::String& reportLine);
 
     ThirdOctaveAnalyser matchLearnAnalyser;
     DisplayAnalyser displayAnalyser;

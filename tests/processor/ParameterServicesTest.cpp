@@ -1,3 +1,4 @@
+#include "helpers/GestureRecorder.h"
 #include "processor/GlanzwerkProcessor.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,6 @@ namespace
 
         float value (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
         juce::String orderProperty() { return processor.apvts.state.getProperty ("order").toString(); }
-    };
-
-    // Records what a host sees of parameter changes.
-    struct GestureRecorder : juce::AudioProcessorListener
-    {
-        juce::StringArray events;
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.add ("set " + juce::String (index)); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.add ("begin " + juce::String (index)); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.add ("end " + juce::String (index)); }
     };
 } // namespace
 

@@ -101,6 +101,9 @@ void GlanzwerkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 
     publishBlockReadouts();
+
+    if (displayAnalysisEnabled.load (std::memory_order_relaxed))
+        publishGainReductionHolds (numSamples);
 }
 
 void GlanzwerkProcessor::readTransport()

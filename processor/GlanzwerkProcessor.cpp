@@ -77,6 +77,8 @@ void GlanzwerkProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     sampleRate = newSampleRate;
     scratchRight.assign ((size_t) std::max (512, maximumExpectedSamplesPerBlock), 0.0f);
 
+    prepareModules();
+
     for (auto* meter : { &inputMeter, &outputMeter, &fineTuneMeter, &assistantMeter, &sidechainMeter })
         meter->prepare (sampleRate);
 

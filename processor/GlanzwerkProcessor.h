@@ -2,13 +2,22 @@
 
 #include "assistant/AssistantRecords.h"
 #include "assistant/ToneTargets.h"
+#include "dsp/BassFocusModule.h"
 #include "dsp/Crossover.h"
 #include "dsp/DisplayAnalyser.h"
 #include "dsp/Dither.h"
+#include "dsp/DynamicsModule.h"
+#include "dsp/EqBand.h"
 #include "dsp/EqBandSettings.h"
+#include "dsp/ImagerModule.h"
+#include "dsp/ImpactModule.h"
 #include "dsp/LoudnessMeter.h"
+#include "dsp/MatchEqModule.h"
+#include "dsp/MaximizerModule.h"
 #include "dsp/ScopeFifo.h"
 #include "dsp/ThirdOctaveAnalyser.h"
+#include "dsp/TonalBalanceModule.h"
+#include "dsp/juce/ExciterModule.h"
 #include "processor/ModuleTable.h"
 #include "processor/ParameterPointers.h"
 #include "processor/ProcessorTypes.h"
@@ -159,6 +168,9 @@ public:
     std::atomic<float> fineTuneLufs { -120.0f };
     std::atomic<int> fineTuneBlocks { 0 };
 
+    /** Fitted Match-EQ bell gains in dB, written by the timer; the Match-EQ eases towards them. */
+    std::atomic<float> matchGainsDb[MatchEqModule::bellCount] {};
+
     // Match-EQ learning handshake: the message thread starts and asks to stop, the audio thread finishes.
     std::atomic<bool> matchLearning { false };
     std::atomic<bool> matchLearnStopRequest { false };
@@ -200,9 +212,33 @@ private:
     void measureOutputCorrelationAndPeaks (const float* left, const float* right, int n);
     void publishBlockReadouts();
 
+    void prepareModules();
+    void processEqualizer (float* left, float* right, int n);
+    void processMatchEq (float* left, float* right, int n);
+    void processTonalBalance (float* left, float* right, int n);
+    void processDynamics (float* left, float* right, int n);
+    void processBassFocus (float* left, float* right, int n);
+    void processImpact (float* left, float* right, int n);
+    void processExciter (float* left, float* right, int n);
+    void processImager (float* left, float* right, int n);
+    void processMaximizer (float* left, float* right, int n);
+    void publishGainReductionHolds (int blockLength);
+
     double sampleRate = 48000.0;
     bool prepared = false;
     std::vector<float> scratchRight;
+
+    EqBand eqBands[Modules::eqBandCount];
+    MatchEqModule matchEq;
+    TonalBalanceModule tonalBalance;
+    DynamicsModule dynamics;
+    BassFocusModule bassFocus;
+    ImpactModule impact;
+    ExciterModule exciter;
+    ImagerModule imager;
+    MaximizerModule maximizer;
+    float maximizerHoldState = 0.0f;
+    float dynamicsHoldState[Modules::maxModuleBands] {};
 
     Dither dither;
     LoudnessMeter inputMeter, outputMeter, fineTuneMeter;

@@ -1,5 +1,211 @@
 #include "processor/GlanzwerkProcessor.h"
 
-// Runs module m of the chain on one chunk in place. The modules join here one by one;
-// a module without a processor yet passes the audio unchanged.
-void GlanzwerkProcessor::processModule (int, float*, float*, int) {}
+#include <cmath>
+
+// Each module reads its parameters once per chunk through the raw values, in its own units;
+// choices are truncated. Smoothing of changed settings happens inside the modules.
+namespace
+{
+    int truncated (const std::atomic<float>* raw) { return (int) raw->load(); }
+
+    void loadSplits (RawParameter const (&raw)[3], float splits[Crossover::maxSplits])
+    {
+        for (int i = 0; i < Crossover::maxSplits; ++i)
+            splits[i] = raw[i]->load();
+    }
+
+    void loadBandValues (RawParameter const (&raw)[Modules::maxModuleBands], float values[Modules::maxModuleBands])
+    {
+        for (int k = 0; k < Modules::maxModuleBands; ++k)
+            values[k] = raw[k]->load();
+    }
+
+    // Readouts accumulate until a reader takes them by exchanging them with 0.
+    void keepLowest (std::atomic<float>& readout, float value)
+    {
+        if (value < readout.load (std::memory_order_relaxed))
+            readout.store (value, std::memory_order_relaxed);
+    }
+
+    void keepLargestMagnitude (std::atomic<float>& readout, float value)
+    {
+        if (std::abs (value) > std::abs (readout.load (std::memory_order_relaxed)))
+            readout.store (value, std::memory_order_relaxed);
+    }
+} // namespace
+
+void GlanzwerkProcessor::prepareModules()
+{
+    for (int b = 0; b < Modules::eqBandCount; ++b)
+        eqBands[b].prepare (sampleRate, getEqBandSettings (b));
+
+    matchEq.prepare (sampleRate); // every bell is redesigned at the first Match-EQ chunk
+    tonalBalance.prepare (sampleRate);
+    dynamics.prepare (sampleRate);
+    bassFocus.prepare (sampleRate);
+    impact.prepare (sampleRate);
+    exciter.prepare (sampleRate);
+    imager.prepare (sampleRate);
+    maximizer.prepare (sampleRate);
+}
+
+void GlanzwerkProcessor::processModule (int m, float* left, float* right, int n)
+{
+    switch (m)
+    {
+        case Modules::eq:    processEqualizer (left, right, n); break;
+        case Modules::match: processMatchEq (left, right, n); break;
+        case Modules::bal:   processTonalBalance (left, right, n); break;
+        case Modules::dyn:   processDynamics (left, right, n); break;
+        case Modules::bass:  processBassFocus (left, right, n); break;
+        case Modules::imp:   processImpact (left, right, n); break;
+        case Modules::exc:   processExciter (left, right, n); break;
+        case Modules::img:   processImager (left, right, n); break;
+        case Modules::max:   processMaximizer (left, right, n); break;
+        default: break;
+    }
+}
+
+void GlanzwerkProcessor::processEqualizer (float* left, float* right, int n)
+{
+    // Every band runs, an inactive one too: it fades itself out and in.
+    for (int b = 0; b < Modules::eqBandCount; ++b)
+    {
+        eqBands[b].target = getEqBandSettings (b);
+        eqBands[b].process (left, right, n);
+        eqDynamicGainDb[b].store (eqBands[b].dynamicGainDb, std::memory_order_relaxed);
+    }
+}
+
+void GlanzwerkProcessor::processMatchEq (float* left, float* right, int n)
+{
+    float targets[MatchEqModule::bellCount];
+
+    for (int i = 0; i < MatchEqModule::bellCount; ++i)
+        targets[i] = matchGainsDb[i].load (std::memory_order_relaxed);
+
+    matchEq.easeTowards (targets);
+    matchEq.process (left, right, n);
+}
+
+void GlanzwerkProcessor::processTonalBalance (float* left, float* right, int n)
+{
+    const auto& p = *parameterPointers;
+    float target[TonalBalanceModule::bandCount];
+
+    for (int k = 0; k < TonalBalanceModule::bandCount; ++k)
+        target[k] = p.tonalBalanceTarget[k].load (std::memory_order_relaxed);
+
+    tonalBalance.setSettings (p.balAmount->load(), p.balClarity->load(), truncated (p.balSpeed), p.balTilt->load(), target);
+    tonalBalance.process (left, right, n);
+
+    for (int k = 0; k < TonalBalanceModule::bandCount; ++k)
+    {
+        tonalBalanceCorrectionDb[k].store (tonalBalance.correctionDb[k], std::memory_order_relaxed);
+        tonalBalanceDeviationDb[k].store (tonalBalance.deviationDb[k], std::memory_order_relaxed);
+        tonalBalanceTargetDb[k].store (tonalBalance.targetDb[k], std::memory_order_relaxed);
+    }
+}
+
+void GlanzwerkProcessor::processDynamics (float* left, float* right, int n)
+{
+    const auto& p = *parameterPointers;
+    float splits[Crossover::maxSplits];
+    loadSplits (p.dynSplit, splits);
+
+    DynamicsBandParams bands[DynamicsModule::maxBands];
+
+    for (int k = 0; k < DynamicsModule::maxBands; ++k)
+        bands[k] = { p.dynThreshold[k]->load(), p.dynRatio[k]->load(), p.dynAttack[k]->load(),
+                     p.dynRelease[k]->load(), p.dynGain[k]->load() };
+
+    dynamics.setParameters (truncated (p.dynBands), splits, bands, p.dynMix->load());
+    dynamics.process (left, right, n);
+
+    for (int k = 0; k < DynamicsModule::maxBands; ++k)
+        keepLowest (dynamicsGainReductionDb[k], dynamics.gainReductionDb[k]);
+}
+
+void GlanzwerkProcessor::processBassFocus (float* left, float* right, int n)
+{
+    const auto& p = *parameterPointers;
+    bassFocus.setParameters (p.bassLo->load(), p.bassHi->load(), p.bassContrast->load(), p.bassGain->load());
+    bassFocus.process (left, right, n);
+    keepLargestMagnitude (bassFocusDeviationDb, bassFocus.deviationDb);
+}
+
+void GlanzwerkProcessor::processImpact (float* left, float* right, int n)
+{
+    const auto& p = *parameterPointers;
+    float splits[Crossover::maxSplits], punch[ImpactModule::maxBands];
+    loadSplits (p.impSplit, splits);
+    loadBandValues (p.impPunch, punch);
+
+    impact.setParameters (truncated (p.impBands), splits, punch);
+    impact.process (left, right, n);
+
+    for (int k = 0; k < ImpactModule::maxBands; ++k)
+        keepLargestMagnitude (impactGainDb[k], impact.peakGainDb[k]);
+}
+
+void GlanzwerkProcessor::processExciter (float* left, float* right, int n)
+{
+    const auto& p = *parameterPointers;
+    float splits[Crossover::maxSplits], drive[ExciterModule::maxBands];
+    int modes[ExciterModule::maxBands];
+    loadSplits (p.excSplit, splits);
+    loadBandValues (p.excDrive, drive);
+
+    for (int k = 0; k < ExciterModule::maxBands; ++k)
+        modes[k] = juce::jlimit (0, 3, truncated (p.excMode[k]));
+
+    exciter.setParameters (truncated (p.excBands), splits, drive, modes, p.excMix->load());
+    exciter.process (left, right, n);
+}
+
+void GlanzwerkProcessor::processImager (float* left, float* right, int n)
+{
+    const auto& p = *parameterPointers;
+    float splits[Crossover::maxSplits], width[ImagerModule::maxBands], stereoize[ImagerModule::maxBands];
+    loadSplits (p.imgSplit, splits);
+    loadBandValues (p.imgWidth, width);
+    loadBandValues (p.imgStereoize, stereoize);
+
+    imager.setParameters (truncated (p.imgBands), splits, width, stereoize);
+    imager.process (left, right, n);
+}
+
+void GlanzwerkProcessor::processMaximizer (float* left, float* right, int n)
+{
+    const auto& p = *parameterPointers;
+    MaximizerParams params;
+    params.gainDb = p.maxGain->load();
+    params.ceilingDb = p.maxCeiling->load();
+    params.character = p.maxCharacter->load();
+    params.mode = truncated (p.maxMode);
+    params.transientsPercent = p.maxTransients->load();
+    params.linkPercent = p.maxLink->load();
+    params.truePeak = p.maxTruePeak->load() > 0.5f;
+    params.on = moduleOnParams[Modules::max]->load() > 0.5f;
+
+    // Runs in every chunk: switched off it keeps the signal in its look-ahead delay, so the latency holds.
+    maximizer.process (left, right, n, params);
+    keepLowest (maximizerGainReductionDb, maximizer.gainReductionDb);
+}
+
+void GlanzwerkProcessor::publishGainReductionHolds (int blockLength)
+{
+    // The holds fall back at 6 dB per second.
+    const auto fallBack = (float) (blockLength * 6.0 / sampleRate);
+
+    maximizerHoldState = std::min (std::min (maximizerHoldState + fallBack, 0.0f), maximizer.gainReductionDb);
+    maximizerGainReductionHoldDb.store (isModuleOn (Modules::max) ? maximizerHoldState : 0.0f, std::memory_order_relaxed);
+
+    const bool dynamicsOn = isModuleOn (Modules::dyn);
+
+    for (int k = 0; k < Modules::maxModuleBands; ++k)
+    {
+        dynamicsHoldState[k] = std::min (std::min (dynamicsHoldState[k] + fallBack, 0.0f), dynamics.gainReductionDb[k]);
+        dynamicsGainReductionHoldDb[k].store (dynamicsOn ? dynamicsHoldState[k] : 0.0f, std::memory_order_relaxed);
+    }
+}

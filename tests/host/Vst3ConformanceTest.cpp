@@ -35,6 +35,10 @@ namespace
 
         void startProcessing (double rate, int maxBlock)
         {
+            // A host switches on the buses it feeds; the default-active flag is only a suggestion.
+            ASSERT_EQ (plugin->component->activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultTrue);
+            ASSERT_EQ (plugin->component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultTrue);
+
             Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, rate };
             ASSERT_EQ (plugin->processor->setupProcessing (setup), kResultOk);
             ASSERT_EQ (plugin->component->setActive (true), kResultOk);
@@ -242,12 +246,17 @@ TEST_F (Vst3Conformance, ProcessesZeroSamplesAndEveryBlockSizeUpTo8192)
     auto& flush = buffers.prepare (0, false, 0);
     EXPECT_EQ (plugin->processor->process (flush), kResultOk);
 
+    double outputEnergy = 0.0;
+
     for (int size = 1; size <= maxBlock; ++size)
     {
         auto& data = buffers.prepare (size, false, 0);
         ASSERT_EQ (plugin->processor->process (data), kResultOk) << size;
         ASSERT_TRUE (allFinite (buffers.output[0], size) && allFinite (buffers.output[1], size)) << size;
+        outputEnergy += (double) buffers.output[0][(size_t) size - 1] * buffers.output[0][(size_t) size - 1];
     }
+
+    EXPECT_GT (outputEnergy, 1.0) << "the audio must actually pass";
 
     stopProcessing();
 }
@@ -278,4 +287,109 @@ TEST_F (Vst3Conformance, SilentInputAndAnActiveSidechainProcessCleanly)
     auto& data = buffers.prepare (1024, false, 0);
     EXPECT_EQ (plugin->processor->process (data), kResultOk);
     stopProcessing();
+}
+
+namespace
+{
+    // One parameter's automation points within a block, as a host hands them over.
+    struct ParameterQueue : Vst::IParamValueQueue
+    {
+        Vst::ParamID id = 0;
+        std::vector<std::pair<int32, Vst::ParamValue>> points;
+
+        tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
+
+        tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& value) override
+        {
+            if (index < 0 || index >= getPointCount())
+                return kResultFalse;
+            offset = points[(size_t) index].first;
+            value = points[(size_t) index].second;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API addPoint (int32 offset, Vst::ParamValue value, int32& index) override
+        {
+            index = getPointCount();
+            points.emplace_back (offset, value);
+            return kResultOk;
+        }
+    };
+
+    struct ParameterChanges : Vst::IParameterChanges
+    {
+        std::vector<ParameterQueue> queues;
+
+        tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+        int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+        Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return &queues[(size_t) index]; }
+        Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+    };
+
+    Vst::ParamID findParameterId (Vst::IEditController& controller, const juce::String& title)
+    {
+        for (int32 i = 0; i < controller.getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            controller.getParameterInfo (i, info);
+            if (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))) == title)
+                return info.id;
+        }
+
+        ADD_FAILURE() << "kein Parameter " << title;
+        return 0;
+    }
+} // namespace
+
+TEST_F (Vst3Conformance, AutomationInsideABlockReachesTheAudioAtTheNextChunk)
+{
+    constexpr int block = 4096, automatedBlock = 5, pointOffset = 3000;
+    const auto outputGain = findParameterId (*plugin->controller, "Ausgang");
+
+    ASSERT_EQ (arrange (Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo), kResultTrue);
+    startProcessing (48000.0, block);
+    ProcessBuffers buffers (block);
+    for (int ch = 0; ch < 2; ++ch)
+        std::fill (buffers.input[ch].begin(), buffers.input[ch].end(), 0.25f);
+
+    std::vector<float> output;
+    ParameterChanges changes;
+    changes.queues.resize (1);
+    changes.queues[0].id = outputGain;
+    changes.queues[0].points = { { pointOffset, 12.0 / 48.0 } }; // −12 dB on the −24 … +24 dB range
+
+    for (int b = 0; b <= automatedBlock; ++b)
+    {
+        auto& data = buffers.prepare (block, false, 0);
+        if (b == automatedBlock)
+            data.inputParameterChanges = &changes;
+
+        ASSERT_EQ (plugin->processor->process (data), kResultOk);
+        output.insert (output.end(), buffers.output[0].begin(), buffers.output[0].end());
+    }
+
+    stopProcessing();
+
+    // Steady at the unchanged level up to the automated block; the change is heard from the first
+    // chunk the processor starts after receiving it, not only at the next host block.
+    const auto blockStart = (size_t) (automatedBlock * block);
+    const float steady = output[blockStart - 1];
+    EXPECT_NEAR (steady, 0.25f, 1e-6f);
+
+    size_t firstChange = output.size();
+    for (size_t i = blockStart; i < output.size(); ++i)
+        if (std::abs (output[i] - steady) > 1e-6f)
+        {
+            firstChange = i;
+            break;
+        }
+
+    EXPECT_LT (firstChange, blockStart + 512);
+    EXPECT_NEAR (output.back(), 0.25f * std::pow (10.0f, -12.0f / 20.0f), 1e-4f);
 }

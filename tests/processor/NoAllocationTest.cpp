@@ -4,14 +4,17 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <new>
+#include <pthread.h>
 
-// This test executable counts every heap allocation made on a thread while that thread asks for it:
-// the audio path must allocate nothing once prepared.
+// This test executable counts every heap allocation and every mutex taken on a thread while that
+// thread asks for it: the audio path must neither allocate nor lock once prepared.
 namespace
 {
     thread_local bool countingAllocations = false;
     std::atomic<int> allocationsSeen { 0 };
+    std::atomic<int> locksSeen { 0 };
 
     void* allocate (std::size_t size)
     {
@@ -25,6 +28,17 @@ namespace
     }
 } // namespace
 
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    using LockFunction = int (*) (pthread_mutex_t*);
+    static const auto realLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+
+    if (countingAllocations)
+        locksSeen.fetch_add (1);
+
+    return realLock (mutex);
+}
+
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void operator delete (void* memory) noexcept { std::free (memory); }
@@ -32,7 +46,7 @@ void operator delete[] (void* memory) noexcept { std::free (memory); }
 void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
 void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
 
-TEST (AudioPath, AllocatesNothingOncePrepared)
+TEST (AudioPath, AllocatesAndLocksNothingOncePrepared)
 {
     GlanzwerkProcessor processor;
     processor.prepareToPlay (48000.0, 2048);
@@ -42,7 +56,21 @@ TEST (AudioPath, AllocatesNothingOncePrepared)
     for (int m = 0; m < Modules::count; ++m)
         processor.setParameterValue (juce::String (moduleKeys[m]) + "_on", 1.0f);
     for (int band = 0; band < Modules::eqBandCount; ++band)
+    {
         processor.setParameterValue (makeEqBandParamId (band, "used"), 1.0f);
+        processor.setParameterValue (makeEqBandParamId (band, "gain"), 3.0f);
+        processor.setParameterValue (makeEqBandParamId (band, "range"), -6.0f);
+    }
+    for (int k = 0; k < Modules::maxModuleBands; ++k)
+    {
+        processor.setParameterValue (makeModuleBandParamId ("exc", k, "drive"), 60.0f);
+        processor.setParameterValue (makeModuleBandParamId ("imp", k, "punch"), 50.0f);
+        processor.setParameterValue (makeModuleBandParamId ("img", k, "stereoize"), 50.0f);
+        processor.matchGainsDb[k * 7].store (3.0f);
+    }
+    for (auto* bands : { "dyn_bands", "imp_bands", "exc_bands", "img_bands" })
+        processor.setParameterValue (bands, 4.0f);
+    processor.setParameterValue ("max_gain", 12.0f);
     processor.setParameterValue ("dither", 3.0f);
     processor.setParameterValue ("compare", 1.0f);
     processor.setParameterValue ("ref_source", 1.0f);
@@ -76,4 +104,5 @@ TEST (AudioPath, AllocatesNothingOncePrepared)
     run (5);
 
     EXPECT_EQ (allocationsSeen.load(), 0);
+    EXPECT_EQ (locksSeen.load(), 0);
 }

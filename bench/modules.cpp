@@ -1,7 +1,8 @@
 // Cost of the mastering modules on a stereo music-like signal at 48 kHz in chunks of 512
 // samples, as the processor runs them. One row per module: its runner builds and prepares the
 // module with settings that make it do its full work, then the best of several rounds is taken.
-// Prints "module_ns_per_frame_<key> value" (nanoseconds per stereo frame).
+// Prints "module_ns_per_frame_<key> value" (nanoseconds per stereo frame). Keys given on the
+// command line limit the run to those rows (for profiling one module at a time).
 
 #include "dsp/BassFocusModule.h"
 #include "dsp/DynamicsModule.h"
@@ -18,8 +19,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -147,19 +150,19 @@ const Runner runners[] = {
           params.truePeak = true;
           return Process ([module, params] (float* l, float* r, int n) { module->process (l, r, n, params); });
       } },
-    { "eq", "Equalizer, eight bands in use, two dynamic",
+    { "eq", "Equalizer, eight bands, two dynamic, 48 dB cuts",
       []
       {
           struct Band { int type; float freqHz, gainDb, q; int slopeIndex; float rangeDb; int placement; };
           const Band layout[8] = {
-              { eqLowCut, 30.0f, 0.0f, 0.707f, 3, 0.0f, placeStereo },
+              { eqLowCut, 30.0f, 0.0f, 0.707f, 5, 0.0f, placeStereo },
               { eqLowShelf, 100.0f, 2.0f, 0.7f, 1, 0.0f, placeStereo },
               { eqBell, 250.0f, -3.0f, 1.2f, 1, -4.0f, placeStereo },
               { eqBell, 800.0f, 1.5f, 2.0f, 1, 0.0f, placeMid },
               { eqBell, 2500.0f, -2.0f, 3.0f, 1, -3.0f, placeStereo },
               { eqBell, 5000.0f, 1.0f, 1.0f, 1, 0.0f, placeSide },
               { eqHighShelf, 10000.0f, 2.5f, 0.7f, 1, 0.0f, placeStereo },
-              { eqHighCut, 19000.0f, 0.0f, 0.707f, 3, 0.0f, placeStereo },
+              { eqHighCut, 19000.0f, 0.0f, 0.707f, 5, 0.0f, placeStereo },
           };
           auto bands = std::make_shared<std::vector<EqBand>> (8);
           for (int b = 0; b < 8; ++b)
@@ -212,18 +215,30 @@ const Runner runners[] = {
 };
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    const auto selected = [argc, argv] (const Runner& runner)
+    {
+        if (argc < 2)
+            return true;
+        for (int a = 1; a < argc; ++a)
+            if (std::strcmp (argv[a], runner.key) == 0)
+                return true;
+        return false;
+    };
+
     const Programme programme = makeProgramme();
     std::printf ("Module cost at %.0f Hz, chunks of %d samples, best of %d rounds over %.0f s:\n", sampleRate, chunk, rounds, seconds);
 
-    std::vector<double> figures;
+    std::vector<std::pair<const Runner*, double>> figures;
     for (const Runner& runner : runners)
     {
-        figures.push_back (bestNsPerFrame (runner, programme));
-        std::printf ("  %-8s %-45s %8.1f ns per frame\n", runner.key, runner.description, figures.back());
+        if (! selected (runner))
+            continue;
+        figures.emplace_back (&runner, bestNsPerFrame (runner, programme));
+        std::printf ("  %-8s %-45s %8.1f ns per frame\n", runner.key, runner.description, figures.back().second);
     }
-    for (size_t i = 0; i < figures.size(); ++i)
-        std::printf ("module_ns_per_frame_%s %.2f\n", runners[i].key, figures[i]);
+    for (const auto& [runner, figure] : figures)
+        std::printf ("module_ns_per_frame_%s %.2f\n", runner->key, figure);
     return 0;
 }

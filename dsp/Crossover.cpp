@@ -27,9 +27,8 @@ FilterStage makeSection (double g, double m0, double m1, double m2) noexcept
 
 void Crossover::reset() noexcept
 {
-    for (auto& channel : states)
-        for (auto& s : channel)
-            s = SplitState {};
+    for (auto& s : states)
+        s = SplitState {};
 }
 
 void Crossover::setSplits (int newBandCount, const float splits[maxSplits]) noexcept

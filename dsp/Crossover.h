@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterCore.h"
+#include "StereoFilter.h"
 
 // Splits one channel into one to four bands whose sum is an all-pass version of the input (flat
 // magnitude). A Linkwitz-Riley tree of 24 dB per octave: at each split point the remaining upper
@@ -21,7 +22,6 @@ struct Crossover
 {
     static constexpr int maxBands = 4;
     static constexpr int maxSplits = maxBands - 1;
-    static constexpr int channelCount = 2;
 
     double sampleRate = 48000.0;                         // Hz
     int bandCount = 3;                                   // 1 … 4
@@ -33,14 +33,15 @@ struct Crossover
     // Pass-through sections until the first setSplits.
     FilterStage stages[3 * maxSplits];
 
-    // Filter memory of one split point on one channel.
+    // Filter memory of one split point, both channels side by side (lane 0 left or mid, lane 1
+    // right or side).
     struct SplitState
     {
-        FilterState lowPass[2];                // the two cascaded low-pass sections
-        FilterState highPass[2];               // the two cascaded high-pass sections
-        FilterState allPass[maxSplits - 1];    // one per lower band j < split index
+        StereoFilterState lowPass[2];              // the two cascaded low-pass sections
+        StereoFilterState highPass[2];             // the two cascaded high-pass sections
+        StereoFilterState allPass[maxSplits - 1];  // one per lower band j < split index
     };
-    SplitState states[channelCount][maxSplits];
+    SplitState states[maxSplits];
 
     // Clears the filter memory of both channels; design and split points stay.
     void reset() noexcept;
@@ -55,27 +56,43 @@ struct Crossover
     // bands[0 … bandCount − 1]. With one band the input passes unchanged.
     void split (int channel, double x, double bands[]) noexcept
     {
+        splitWith (x, bands, [this, channel] (const FilterStage& stage, StereoFilterState& state, double in)
+                   { return processLane (stage, state, channel, in); });
+    }
+
+    // Splits one sample of both channels at once (lane 0 channel 0, lane 1 channel 1); each lane
+    // of bands[0 … bandCount − 1] equals what split gives for that channel, bit for bit.
+    void splitStereo (DoublePair x, DoublePair bands[]) noexcept
+    {
+        splitWith (x, bands, [] (const FilterStage& stage, StereoFilterState& state, DoublePair in)
+                   { return processStereo (stage, state, in); });
+    }
+
+private:
+    // The split tree once for both forms; section (stage, state, x) runs one section.
+    template <typename T, typename Section>
+    void splitWith (T x, T bands[], Section&& section) noexcept
+    {
         if (bandCount <= 1)
         {
             bands[0] = x;
             return;
         }
 
-        SplitState* channelStates = states[channel];
         const int lastSplit = bandCount - 1;
         for (int i = 0; i < lastSplit; ++i)
         {
-            SplitState& s = channelStates[i];
+            SplitState& s = states[i];
             const FilterStage& lowPass = stages[i];
             const FilterStage& highPass = stages[maxSplits + i];
             const FilterStage& allPass = stages[2 * maxSplits + i];
 
-            const double low = lowPass.process (s.lowPass[1], lowPass.process (s.lowPass[0], x));
-            const double high = highPass.process (s.highPass[1], highPass.process (s.highPass[0], x));
+            const T low = section (lowPass, s.lowPass[1], section (lowPass, s.lowPass[0], x));
+            const T high = section (highPass, s.highPass[1], section (highPass, s.highPass[0], x));
 
             // The lower bands pass this split's all-pass so they keep the phase of the upper ones.
             for (int j = 0; j < i; ++j)
-                bands[j] = allPass.process (s.allPass[j], bands[j]);
+                bands[j] = section (allPass, s.allPass[j], bands[j]);
 
             bands[i] = low;
             x = high;

@@ -16,6 +16,20 @@ struct FilterState
     double ic2eq = 0.0; // unused by a one-pole section
 };
 
+// One step of a state-variable section with the coefficients a1 … a3 and m0 … m2 of c (a
+// FilterStage, or a record of DoublePair coefficients for two different sections side by side).
+// The one definition of the section's arithmetic; every path through a section uses it.
+template <typename Coefficients, typename T>
+inline T stateVariableStep (const Coefficients& c, T& ic1eq, T& ic2eq, T x) noexcept
+{
+    const T d = x - ic2eq;
+    const T band = c.a1 * ic1eq + c.a2 * d;
+    const T low = ic2eq + c.a2 * ic1eq + c.a3 * d;
+    ic1eq = 2.0 * band - ic1eq;
+    ic2eq = 2.0 * low - ic2eq;
+    return c.m0 * x + c.m1 * band + c.m2 * low;
+}
+
 // One section. A state-variable section returns m0·x + m1·band + m2·low; a one-pole section
 // returns its low-pass, or x minus it when highPass is set.
 struct FilterStage
@@ -29,22 +43,21 @@ struct FilterStage
     double onePoleGain = 0.0;  // g/(1 + g) for a one-pole section
 
     // One sample through this section; updates the state. Audio-thread safe.
-    double process (FilterState& state, double x) const noexcept
+    double process (FilterState& state, double x) const noexcept { return step (state.ic1eq, state.ic2eq, x); }
+
+    // The same step on a state held elsewhere. T is double, or DoublePair to run two channels
+    // through this section at once (see StereoFilter.h) with the same arithmetic per lane.
+    template <typename T>
+    T step (T& ic1eq, T& ic2eq, T x) const noexcept
     {
         if (onePole)
         {
-            const double v = (x - state.ic1eq) * onePoleGain;
-            const double low = state.ic1eq + v;
-            state.ic1eq = low + v;
+            const T v = (x - ic1eq) * onePoleGain;
+            const T low = ic1eq + v;
+            ic1eq = low + v;
             return highPass ? x - low : low;
         }
-
-        const double d = x - state.ic2eq;
-        const double band = a1 * state.ic1eq + a2 * d;
-        const double low = state.ic2eq + a2 * state.ic1eq + a3 * d;
-        state.ic1eq = 2.0 * band - state.ic1eq;
-        state.ic2eq = 2.0 * low - state.ic2eq;
-        return m0 * x + m1 * band + m2 * low;
+        return stateVariableStep (*this, ic1eq, ic2eq, x);
     }
 
     // Exact complex response of this section at the prewarped frequency t = tan(π·f/fs).

@@ -1,0 +1,188 @@
+// The paired paths (two channels or two sections in one DoublePair) must give exactly what the
+// one-channel paths give: every comparison here is bit for bit, signed zeros and NaNs included.
+
+#include "dsp/Crossover.h"
+#include "dsp/StereoFilter.h"
+#include "dsp/ThirdOctaveBands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+std::uint64_t bitsOf (double x)
+{
+    std::uint64_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+// Uniform noise in [−1, 1) scaled by level, with the values that tell arithmetic paths apart
+// mixed in: signed zeros, denormals and, when wanted, huge values.
+std::vector<double> awkwardNoise (int count, std::uint32_t seed, double level, bool huge)
+{
+    std::vector<double> x ((std::size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        double v = level * ((seed >> 8) / 8388608.0 - 1.0);
+        switch (i % 97)
+        {
+            case 3: v = -0.0; break;
+            case 4: v = 0.0; break;
+            case 5: v = -4.9e-320; break;
+            case 6: v = huge ? 1e300 : v; break;
+            default: break;
+        }
+        x[(std::size_t) i] = v;
+    }
+    return x;
+}
+
+EqBandSettings bandSettings (int type, float freqHz, float q, int slopeIndex)
+{
+    EqBandSettings s;
+    s.active = true;
+    s.type = type;
+    s.freqHz = freqHz;
+    s.q = q;
+    s.slopeIndex = slopeIndex;
+    return s;
+}
+} // namespace
+
+TEST (StereoFilter, BothLanesEqualTheSectionRunOnEachChannelBitForBit)
+{
+    // Every section shape the designs produce: bells, shelves, notch, band-pass, cuts of every
+    // slope (one-pole sections included) and the pass-through default section.
+    std::vector<FilterStage> sections { FilterStage {} };
+    const EqBandSettings designs[] = {
+        bandSettings (eqBell, 1000.0f, 2.0f, 1),      bandSettings (eqLowShelf, 120.0f, 0.7f, 1),
+        bandSettings (eqHighShelf, 9000.0f, 0.5f, 1), bandSettings (eqNotch, 3000.0f, 8.0f, 1),
+        bandSettings (eqBandpass, 400.0f, 1.2f, 1),   bandSettings (eqLowCut, 30.0f, 0.707f, 0),
+        bandSettings (eqLowCut, 40.0f, 0.9f, 2),      bandSettings (eqHighCut, 15000.0f, 0.707f, 4),
+        bandSettings (eqHighCut, 19000.0f, 0.707f, 5)
+    };
+    for (const EqBandSettings& s : designs)
+    {
+        const FilterCascade cascade = designBand (s, 6.0f, 48000.0);
+        sections.insert (sections.end(), cascade.stages, cascade.stages + cascade.stageCount);
+    }
+
+    for (bool huge : { false, true })
+    {
+        const auto left = awkwardNoise (3000, 1, 0.8, huge), right = awkwardNoise (3000, 2, 0.3, huge);
+        for (size_t k = 0; k < sections.size(); ++k)
+        {
+            const FilterStage& section = sections[k];
+            StereoFilterState pair;
+            FilterState monoLeft, monoRight;
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                const DoublePair y = processStereo (section, pair, DoublePair::of (left[i], right[i]));
+                const double l = section.process (monoLeft, left[i]), r = section.process (monoRight, right[i]);
+                ASSERT_EQ (bitsOf (y.first()), bitsOf (l)) << "section " << k << " sample " << i;
+                ASSERT_EQ (bitsOf (y.second()), bitsOf (r)) << "section " << k << " sample " << i;
+                ASSERT_EQ (bitsOf (pair.ic1eq[0]), bitsOf (monoLeft.ic1eq));
+                ASSERT_EQ (bitsOf (pair.ic2eq[1]), bitsOf (monoRight.ic2eq));
+
+                // The single-lane form on the same state layout agrees as well.
+                StereoFilterState pairCopy = pair;
+                FilterState rightCopy = monoRight;
+                ASSERT_EQ (bitsOf (processLane (section, pairCopy, 1, 0.25)), bitsOf (section.process (rightCopy, 0.25)));
+            }
+        }
+    }
+}
+
+TEST (StereoFilter, PairAbsAndMaxFollowTheStandardFunctionsOnEveryValue)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double values[] = { 0.0, -0.0, 1.5, -2.0, 4.9e-320, -inf, inf, nan, -nan };
+    for (double a : values)
+    {
+        EXPECT_EQ (bitsOf (abs (DoublePair::of (a, 1.0)).first()), bitsOf (std::abs (a))) << a;
+        for (double b : values)
+        {
+            const DoublePair m = max (DoublePair::of (a, b), DoublePair::of (b, a));
+            EXPECT_EQ (bitsOf (m.first()), bitsOf (std::max (a, b))) << a << " " << b;
+            EXPECT_EQ (bitsOf (m.second()), bitsOf (std::max (b, a))) << a << " " << b;
+        }
+    }
+}
+
+TEST (StereoFilter, StereoSplitEqualsTheTwoSingleChannelSplitsBitForBit)
+{
+    for (double fs : { 44100.0, 96000.0 })
+        for (int bandCount = 1; bandCount <= Crossover::maxBands; ++bandCount)
+        {
+            Crossover paired, single;
+            for (Crossover* c : { &paired, &single })
+            {
+                c->sampleRate = fs;
+                c->primed = false;
+                c->reset();
+            }
+            const auto left = awkwardNoise (4000, 3, 1.0, false), right = awkwardNoise (4000, 4, 0.5, false);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                if (i % 256 == 0)
+                {
+                    // The split points glide after the first chunk, so redesigns are covered too.
+                    const float splits[3] = { i < 1000 ? 150.0f : 90.0f, 1500.0f, i < 2000 ? 7000.0f : 12000.0f };
+                    paired.setSplits (bandCount, splits);
+                    single.setSplits (bandCount, splits);
+                }
+                DoublePair both[Crossover::maxBands];
+                double l[Crossover::maxBands], r[Crossover::maxBands];
+                paired.splitStereo (DoublePair::of (left[i], right[i]), both);
+                single.split (0, left[i], l);
+                single.split (1, right[i], r);
+                for (int b = 0; b < bandCount; ++b)
+                {
+                    ASSERT_EQ (bitsOf (both[b].first()), bitsOf (l[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                    ASSERT_EQ (bitsOf (both[b].second()), bitsOf (r[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                }
+            }
+        }
+}
+
+TEST (StereoFilter, PairedThirdOctaveBankEqualsEachBandRunOnItsOwn)
+{
+    for (double fs : { 44100.0, 48000.0, 96000.0 })
+    {
+        FilterStage stages[bandCurveSize];
+        for (int b = 0; b < bandCurveSize; ++b)
+            stages[b] = thirdOctaveBandStage (b, fs);
+
+        FilterState pairedStates[bandCurveSize] {}, singleStates[bandCurveSize] {};
+        double pairedEnergy[bandCurveSize] {}, singleEnergy[bandCurveSize] {};
+        const auto update = [] (auto energy, auto power) { return (energy - power) * 0.999 + power; };
+        const auto mono = awkwardNoise (2000, 5, 0.7, false);
+
+        // Uneven chunk lengths, so the gathering into pairs and back is crossed often.
+        for (size_t start = 0, chunk = 1; start < mono.size(); start += chunk, chunk = chunk % 70 + 13)
+        {
+            const int n = (int) std::min (chunk, mono.size() - start);
+            feedThirdOctaveBands (stages, pairedStates, pairedEnergy, mono.data() + start, n, update);
+            for (int i = 0; i < n; ++i)
+                for (int b = 0; b < bandCurveSize; ++b)
+                {
+                    const double y = stages[b].process (singleStates[b], mono[start + (size_t) i]);
+                    singleEnergy[b] = update (singleEnergy[b], y * y);
+                }
+            for (int b = 0; b < bandCurveSize; ++b)
+            {
+                ASSERT_EQ (bitsOf (pairedEnergy[b]), bitsOf (singleEnergy[b])) << "fs " << fs << " band " << b;
+                ASSERT_EQ (bitsOf (pairedStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "fs " << fs << " band " << b;
+                ASSERT_EQ (bitsOf (pairedStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "fs " << fs << " band " << b;
+            }
+        }
+    }
+}

@@ -33,17 +33,18 @@ void BassFocusModule::process (float* left, float* right, int count) noexcept
     float largest = 0.0f;
     for (int i = 0; i < count; ++i)
     {
-        double l[Crossover::maxBands], r[Crossover::maxBands];
-        crossover.split (0, left[i], l);
-        crossover.split (1, right[i], r);
+        DoublePair bands[Crossover::maxBands];
+        crossover.splitStereo (DoublePair::of (left[i], right[i]), bands);
 
-        const float t = detector.process (std::max (std::abs (l[1]), std::abs (r[1])), contrast);
+        const DoublePair magnitude = abs (bands[1]);
+        const float t = detector.process (std::max (magnitude.first(), magnitude.second()), contrast);
         if (std::abs (t) > std::abs (largest))
             largest = t;
 
         const double g = std::pow (10.0, (t + bandGainDb) * 0.05);
-        left[i] = (float) (l[0] + l[1] * g + l[2]);
-        right[i] = (float) (r[0] + r[1] * g + r[2]);
+        const DoublePair out = bands[0] + bands[1] * g + bands[2];
+        left[i] = (float) out.first();
+        right[i] = (float) out.second();
     }
     deviationDb = largest;
 }

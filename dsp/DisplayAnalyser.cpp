@@ -12,7 +12,8 @@ constexpr float crossoverSplitsHz[Crossover::maxSplits] = { 150.0f, 3000.0f, 100
 constexpr int chunkLength = 64;
 
 // One step of the exponential average towards x with coefficient c.
-inline double averaged (double average, double x, double c) noexcept
+template <typename T>
+inline T averaged (T average, T x, double c) noexcept
 {
     return (average - x) * c + x;
 }
@@ -58,25 +59,22 @@ void DisplayAnalyser::process (const float* left, const float* right, int count)
             mono[i] = ((double) l[i] + (double) r[i]) * 0.5;
 
         feedThirdOctaveBands (bandStages, bandStates, bandEnergy, mono, n,
-                              [c] (double energy, double power) { return averaged (energy, power, c); });
+                              [c] (auto energy, auto power) { return averaged (energy, power, c); });
 
-        // Locals, so the averages stay in registers instead of being stored on every sample.
-        double mids[crossoverBandCount], sides[crossoverBandCount];
-        std::copy (std::begin (midEnergy), std::end (midEnergy), mids);
-        std::copy (std::begin (sideEnergy), std::end (sideEnergy), sides);
+        // Locals, so the averages stay in registers instead of being stored on every sample. Mid
+        // and side run side by side: lane 0 mid, lane 1 side.
+        DoublePair energies[crossoverBandCount];
+        for (int b = 0; b < crossoverBandCount; ++b)
+            energies[b] = DoublePair::of (midEnergy[b], sideEnergy[b]);
         double square = meanSquare, held = peak;
 
         for (int i = 0; i < n; ++i)
         {
             const double side = ((double) l[i] - (double) r[i]) * 0.5;
-            double midBands[Crossover::maxBands], sideBands[Crossover::maxBands];
-            crossover.split (0, mono[i], midBands);
-            crossover.split (1, side, sideBands);
+            DoublePair bands[Crossover::maxBands];
+            crossover.splitStereo (DoublePair::of (mono[i], side), bands);
             for (int b = 0; b < crossoverBandCount; ++b)
-            {
-                mids[b] = averaged (mids[b], midBands[b] * midBands[b], c);
-                sides[b] = averaged (sides[b], sideBands[b] * sideBands[b], c);
-            }
+                energies[b] = averaged (energies[b], bands[b] * bands[b], c);
 
             square = averaged (square, ((double) l[i] * l[i] + (double) r[i] * r[i]) * 0.5, c);
 
@@ -85,8 +83,11 @@ void DisplayAnalyser::process (const float* left, const float* right, int count)
             held = m > held ? m : m + (held - m) * peakDecayCoef;
         }
 
-        std::copy (mids, mids + crossoverBandCount, midEnergy);
-        std::copy (sides, sides + crossoverBandCount, sideEnergy);
+        for (int b = 0; b < crossoverBandCount; ++b)
+        {
+            midEnergy[b] = energies[b].first();
+            sideEnergy[b] = energies[b].second();
+        }
         meanSquare = square;
         peak = held;
     }

@@ -61,36 +61,46 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
     const int n = crossover.bandCount;
     float blockMinimum[maxBands] = {};
 
+    // Below this power a band lies more than 3.1 dB under its threshold, below the knee, where the
+    // static gain is 0 whatever the exact level: the logarithm is skipped there. The 0.1 dB beyond
+    // the knee covers every rounding of the exact path by far.
+    double belowKneePower[maxBands];
+    for (int b = 0; b < n; ++b)
+        belowKneePower[b] = std::pow (10.0, ((double) bands[b].thresholdDb - 3.1) * 0.1);
+
     for (int i = 0; i < count; ++i)
     {
-        double bandsLeft[maxBands], bandsRight[maxBands];
-        crossover.split (0, left[i], bandsLeft);
-        crossover.split (1, right[i], bandsRight);
+        DoublePair split[maxBands];
+        crossover.splitStereo (DoublePair::of (left[i], right[i]), split);
 
-        double wetLeft = 0.0, wetRight = 0.0, dryLeft = 0.0, dryRight = 0.0;
+        DoublePair wet = DoublePair::both (0.0), dry = DoublePair::both (0.0);
         for (int b = 0; b < n; ++b)
         {
             auto& band = bands[b];
-            const double l = bandsLeft[b], r = bandsRight[b];
+            const double l = split[b].first(), r = split[b].second();
 
             // Both channels share one detector, so the stereo image does not shift.
             const double power = std::max (l * l, r * r);
             band.envelope = power + (band.envelope - power) * band.envelopeCoef;
-            const float over = (float) (10.0 * std::log10 (std::max (band.envelope, 1e-12))) - band.thresholdDb;
+            const double level = std::max (band.envelope, 1e-12);
+            float target = 0.0f;
+            if (! (level < belowKneePower[b]))
+            {
+                const float over = (float) (10.0 * std::log10 (level)) - band.thresholdDb;
+                target = compressorGainDb (over, band.ratio);
+            }
 
-            const float target = compressorGainDb (over, band.ratio);
             const float c = target < band.gainDb ? band.attackCoef : band.releaseCoef;
             band.gainDb = target + (band.gainDb - target) * c;
             blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
 
             const double g = std::pow (10.0, (band.gainDb + makeupDb[b]) * 0.05);
-            wetLeft += l * g;
-            wetRight += r * g;
-            dryLeft += l;
-            dryRight += r;
+            wet += split[b] * g;
+            dry += split[b];
         }
-        left[i] = (float) (dryLeft + (wetLeft - dryLeft) * mix);
-        right[i] = (float) (dryRight + (wetRight - dryRight) * mix);
+        const DoublePair out = dry + (wet - dry) * (double) mix;
+        left[i] = (float) out.first();
+        right[i] = (float) out.second();
     }
 
     for (int b = 0; b < maxBands; ++b)

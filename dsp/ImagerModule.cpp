@@ -44,7 +44,6 @@ void ImagerModule::process (float* left, float* right, int count) noexcept
         return;
 
     const int bands = crossover.bandCount;
-    double midBands[maxBands], sideBands[maxBands];
 
     for (int n = 0; n < count; ++n)
     {
@@ -56,20 +55,21 @@ void ImagerModule::process (float* left, float* right, int count) noexcept
 
         const double mid = ((double) left[n] + (double) right[n]) * 0.5;
         const double side = ((double) left[n] - (double) right[n]) * 0.5;
-        crossover.split (0, mid, midBands);
-        crossover.split (1, side, sideBands);
+        DoublePair split[maxBands]; // mid in lane 0, side in lane 1
+        crossover.splitStereo (DoublePair::of (mid, side), split);
 
         double sumMid = 0.0, sumSide = 0.0;
         for (int b = 0; b < bands; ++b)
         {
+            const double midBand = split[b].first(), sideBand = split[b].second();
             std::vector<float>& line = delayLines[b];
-            line[(size_t) writeIndex] = (float) midBands[b];
+            line[(size_t) writeIndex] = (float) midBand;
             int readIndex = writeIndex - delayLength[b];
             if (readIndex < 0)
                 readIndex += lineSize;
 
-            sumMid += midBands[b];
-            sumSide += width[b] * sideBands[b] + stereoizeLevel * stereoize[b] * line[(size_t) readIndex];
+            sumMid += midBand;
+            sumSide += width[b] * sideBand + stereoizeLevel * stereoize[b] * line[(size_t) readIndex];
         }
 
         writeIndex = writeIndex + 1 == lineSize ? 0 : writeIndex + 1;

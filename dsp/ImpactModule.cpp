@@ -41,27 +41,24 @@ void ImpactModule::process (float* left, float* right, int count) noexcept
     if (prepared)
     {
         const int bands = crossover.bandCount;
-        double leftBands[maxBands], rightBands[maxBands];
-
         for (int n = 0; n < count; ++n)
         {
-            crossover.split (0, left[n], leftBands);
-            crossover.split (1, right[n], rightBands);
+            DoublePair split[maxBands];
+            crossover.splitStereo (DoublePair::of (left[n], right[n]), split);
 
-            double sumLeft = 0.0, sumRight = 0.0;
+            DoublePair sum = DoublePair::both (0.0);
             for (int b = 0; b < bands; ++b)
             {
-                const double l = leftBands[b], r = rightBands[b];
-                const float t = detectors[b].process (std::max (std::abs (l), std::abs (r)), punch[b]);
+                const DoublePair magnitude = abs (split[b]);
+                const float t = detectors[b].process (std::max (magnitude.first(), magnitude.second()), punch[b]);
                 if (std::abs (t) > std::abs (peak[b]))
                     peak[b] = t;
 
-                const double g = std::exp (t * dbToNaturalLog); // 10^(t/20)
-                sumLeft += l * g;
-                sumRight += r * g;
+                const double g = t == 0.0f ? 1.0 : std::exp (t * dbToNaturalLog); // 10^(t/20); exp(±0) is 1
+                sum += split[b] * g;
             }
-            left[n] = (float) sumLeft;
-            right[n] = (float) sumRight;
+            left[n] = (float) sum.first();
+            right[n] = (float) sum.second();
         }
     }
     std::copy (peak, peak + maxBands, peakGainDb);

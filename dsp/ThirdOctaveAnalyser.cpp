@@ -37,7 +37,7 @@ void ThirdOctaveAnalyser::process (const float* left, const float* right, int co
                                        : (double) left[start + i];
 
         feedThirdOctaveBands (bandStages, bandStates, bandEnergy, mono, n,
-                              [] (double energy, double power) { return energy + power; });
+                              [] (auto energy, auto power) { return energy + power; });
     }
     if (count > 0)
         sampleCount += count;

@@ -12,20 +12,32 @@ constexpr double driveRangeDecades = 1.5;                   // drive 1 means 10^
 constexpr double harmonicWeightBase = 0.5;                  // weight = drive + 0.5
 } // namespace
 
-double exciterCurve (int mode, double x) noexcept
+namespace
 {
-    switch (std::clamp (mode, 0, 3))
+// The curves for one value (double) or both channels at once (DoublePair), the same arithmetic
+// per lane; mode must already lie in 0 … 3.
+template <typename T>
+T curve (int mode, T x) noexcept
+{
+    using std::sqrt;
+    switch (mode)
     {
-        case 0: return std::tanh (x + tubeBias) - tubeOffset;
-        case 1: return x / std::sqrt (1.0 + x * x);
-        case 2: return std::tanh (x);
+        case 0: return eachLane (x, [] (double v) { return std::tanh (v + tubeBias) - tubeOffset; });
+        case 1: return x / sqrt (1.0 + x * x);
+        case 2: return eachLane (x, [] (double v) { return std::tanh (v); });
         default:
         {
             // (1 + |x|^6)^(1/6) as a square root of a cube root: the same value, far cheaper than pow.
-            const double x2 = x * x;
-            return x / std::sqrt (std::cbrt (1.0 + x2 * x2 * x2));
+            const T x2 = x * x;
+            return x / sqrt (eachLane (1.0 + x2 * x2 * x2, [] (double v) { return std::cbrt (v); }));
         }
     }
+}
+} // namespace
+
+double exciterCurve (int mode, double x) noexcept
+{
+    return curve (std::clamp (mode, 0, 3), x);
 }
 
 ExciterModule::ExciterModule()
@@ -91,41 +103,40 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
 
     // Per band: the gain into the curve and the weight of the harmonics, 0 for undriven bands.
     double inputGain[maxBands], weight[maxBands];
+    int curveMode[maxBands];
     for (int b = 0; b < bands; ++b)
     {
+        curveMode[b] = std::clamp (mode[b], 0, 3);
         inputGain[b] = std::pow (10.0, driveRangeDecades * drive[b]);
         weight[b] = drive[b] > 0.0f ? drive[b] + harmonicWeightBase : 0.0;
     }
 
-    double leftBands[maxBands], rightBands[maxBands];
+    const DoublePair dcCoef = DoublePair::both (dcBlockCoef);
+    DoublePair dcInput = DoublePair::load (dcPreviousInput), dcOutput = DoublePair::load (dcPreviousOutput);
     for (int n = 0; n < upCount; ++n)
     {
-        crossover.split (0, upLeft[n], leftBands);
-        crossover.split (1, upRight[n], rightBands);
+        DoublePair split[maxBands];
+        crossover.splitStereo (DoublePair::of (upLeft[n], upRight[n]), split);
 
-        double dry[2] = { 0.0, 0.0 }, harmonics[2] = { 0.0, 0.0 };
+        DoublePair dry = DoublePair::both (0.0), harmonics = DoublePair::both (0.0);
         for (int b = 0; b < bands; ++b)
         {
-            dry[0] += leftBands[b];
-            dry[1] += rightBands[b];
+            dry += split[b];
             if (weight[b] == 0.0)
                 continue;
             const double g = inputGain[b];
-            harmonics[0] += (exciterCurve (mode[b], leftBands[b] * g) / g - leftBands[b]) * weight[b];
-            harmonics[1] += (exciterCurve (mode[b], rightBands[b] * g) / g - rightBands[b]) * weight[b];
+            harmonics += (curve (curveMode[b], split[b] * g) / g - split[b]) * weight[b];
         }
 
-        double out[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            const double y = dcBlockCoef * dcPreviousOutput[c] + (harmonics[c] - dcPreviousInput[c]);
-            dcPreviousInput[c] = harmonics[c];
-            dcPreviousOutput[c] = y;
-            out[c] = dry[c] + mix * y;
-        }
-        upLeft[n] = (float) out[0];
-        upRight[n] = (float) out[1];
+        const DoublePair y = dcCoef * dcOutput + (harmonics - dcInput);
+        dcInput = harmonics;
+        dcOutput = y;
+        const DoublePair out = dry + (double) mix * y;
+        upLeft[n] = (float) out.first();
+        upRight[n] = (float) out.second();
     }
+    dcInput.store (dcPreviousInput);
+    dcOutput.store (dcPreviousOutput);
 
     oversampling->processSamplesDown (block);
 }

@@ -17,16 +17,3 @@ void TransientDetector::reset() noexcept
     slowEnvelope = 0.0;
     gainDb = 0.0f;
 }
-
-float TransientDetector::process (double magnitude, float amount) noexcept
-{
-    fastEnvelope = magnitude + (fastEnvelope - magnitude) * (fastEnvelope < magnitude ? fastAttackCoef : releaseCoef);
-    if (slowEnvelope < fastEnvelope)
-        slowEnvelope = fastEnvelope + (slowEnvelope - fastEnvelope) * slowAttackCoef;
-    else
-        slowEnvelope = magnitude + (slowEnvelope - magnitude) * releaseCoef;
-
-    const auto ratioDb = (float) (20.0 * std::log10 ((fastEnvelope + 1e-9) / (slowEnvelope + 1e-9)));
-    gainDb = std::clamp (ratioDb * amount * amountScale, -maxGainDb, maxGainDb);
-    return gainDb;
-}

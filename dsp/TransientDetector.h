@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 // Transient detector shared by the Impact and Bassfokus modules and the maximizer's transient
 // emphasis. A fast (0.7 ms attack) and a slow (28 ms attack) envelope follow the level; while
 // the level rises the fast one runs ahead, and their ratio in dB, scaled by an amount, becomes
@@ -38,5 +41,19 @@ struct TransientDetector
     // Feeds one magnitude (linear, >= 0; the caller links channels by passing max(|l|, |r|)) and
     // returns the transient gain in dB: the envelope ratio in dB · amount · 1.2, clamped to ±12 dB.
     // amount is the punch or contrast, −1 … 1. Audio-thread safe.
-    float process (double magnitude, float amount) noexcept;
+    float process (double magnitude, float amount) noexcept
+    {
+        fastEnvelope = magnitude + (fastEnvelope - magnitude) * (fastEnvelope < magnitude ? fastAttackCoef : releaseCoef);
+        if (slowEnvelope < fastEnvelope)
+            slowEnvelope = fastEnvelope + (slowEnvelope - fastEnvelope) * slowAttackCoef;
+        else
+            slowEnvelope = magnitude + (slowEnvelope - magnitude) * releaseCoef;
+
+        // Releasing together the two envelopes are often exactly equal; their ratio is then exactly 1
+        // and its logarithm 0, without calling it (infinite envelopes take the full path: inf/inf).
+        const bool equal = fastEnvelope == slowEnvelope && fastEnvelope <= 1e300;
+        const float ratioDb = equal ? 0.0f : (float) (20.0 * std::log10 ((fastEnvelope + 1e-9) / (slowEnvelope + 1e-9)));
+        gainDb = std::clamp (ratioDb * amount * amountScale, -maxGainDb, maxGainDb);
+        return gainDb;
+    }
 };

@@ -149,7 +149,11 @@ void GlanzwerkProcessor::fineTuneOutput()
     const int blocks = fineTuneResultGeneration.load() == generation ? fineTuneBlocks.load() : 0;
     assistantProgress.store (juce::jlimit (0.0f, 1.0f, (float) blocks / (float) AssistantFineTune::blocksNeeded));
 
-    const auto target = getAssistantRecipe().targetLufs;
+    float target;
+    {
+        const juce::ScopedLock lock (assistantLock);
+        target = assistantRecipe.targetLufs;
+    }
 
     if (blocks < AssistantFineTune::blocksNeeded)
     {

@@ -113,6 +113,8 @@ TEST_F (AssistantRun, ListensAppliesTheRecipeAndBringsTheOutputToTheTarget)
 {
     const int reversed[] = { 8, 7, 6, 5, 4, 3, 2, 1, 0 };
     processor.applyOrder (reversed);
+    processor.setParameterValue ("ast_loud", 2.0f); // "Laut (-9 LUFS)": not the recipe's default target
+    processor.setParameterValue ("out_gain", -3.0f); // the recipe does not know it: only the fine-tune can make up for it
     GestureRecorder recorder;
     processor.addListener (&recorder);
 
@@ -127,6 +129,7 @@ TEST_F (AssistantRun, ListensAppliesTheRecipeAndBringsTheOutputToTheTarget)
     // belongs to the fine-tune afterwards.
     const auto recipe = processor.getAssistantRecipe();
     ASSERT_FALSE (recipe.settings.empty());
+    EXPECT_EQ (recipe.targetLufs, -9.0f);
 
     for (const auto& [id, wanted] : finalRecipeValues (recipe))
     {
@@ -151,6 +154,12 @@ TEST_F (AssistantRun, ListensAppliesTheRecipeAndBringsTheOutputToTheTarget)
     ASSERT_EQ (log.size(), recipe.report.size() + 1);
     EXPECT_TRUE (log[log.size() - 1].startsWith ("Feinabstimmung: Ausgang ")) << log[log.size() - 1];
     EXPECT_TRUE (log[log.size() - 1].endsWith ("(Ziel " + juce::String (recipe.targetLufs, 1) + ")")) << log[log.size() - 1];
+
+    // What the host hears from now on meets the target.
+    host.measuringOutput = true;
+    host.play (6.0, false, true);
+    EXPECT_NEAR (host.outputMeter.integratedLufs, recipe.targetLufs, 0.5f);
+    EXPECT_EQ (state(), State::assistantDone);
 }
 
 TEST_F (AssistantRun, CancelInEveryStateReturnsToIdleAndANewStartListensAfresh)

@@ -89,6 +89,10 @@ void AiBridge::applyProposal (const Proposal& proposal)
     // applyOrder ignores anything that is not a permutation of the nine modules.
     if (proposal.order.size() == (size_t) Modules::count)
         processor.applyOrder (proposal.order.data());
+
+    // Does nothing while the assistant is already listening or evaluating.
+    if (proposal.kind == assistantKind)
+        processor.startAssistant();
 }
 
 void AiBridge::acceptProposal (int id)

@@ -117,6 +117,11 @@ TEST_F (ProposalQueue, OrderAndAssistantProposalsShowWhatTheyWillDo)
     EXPECT_TRUE (assistantReply["aenderungen"].isArray());
     EXPECT_FALSE (assistantReply.hasProperty ("neue_reihenfolge"));
 
+    // Accepting it starts the assistant.
+    EXPECT_EQ (processor.assistantState.load(), GlanzwerkProcessor::assistantIdle);
+    aiBridge->acceptProposal (2);
+    EXPECT_EQ (processor.assistantState.load(), GlanzwerkProcessor::assistantListening);
+
     auto limited = gainProposal (6.0f);
     limited.changes[0].limited = true;
     EXPECT_TRUE ((bool) aiBridge->submitProposal (limited)["aenderungen"][0]["begrenzt"]);

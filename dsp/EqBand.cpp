@@ -1,5 +1,7 @@
 #include "EqBand.h"
 
+#include "SameBits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +18,15 @@ float glideLog (float current, float target) noexcept
     const auto positive = [] (float x) { return x > 1.0e-6f ? x : 1.0e-6f; };
     const float s = std::log (positive (current));
     return std::exp (s + glideFraction * (std::log (positive (target)) - s));
+}
+
+// One glide step through the memo: recomputed only when current or target differ from last time.
+template <typename Glide>
+float glideLogOnce (Glide& memo, float current, float target) noexcept
+{
+    if (! (memo.valid && sameBits (memo.current, current) && sameBits (memo.target, target)))
+        memo = { current, target, glideLog (current, target), true };
+    return memo.result;
 }
 
 bool hasDynamicOption (const EqBandSettings& s) noexcept
@@ -60,10 +71,9 @@ void EqBand::prepare (double newSampleRate, const EqBandSettings& current) noexc
 
 void EqBand::clearMemory() noexcept
 {
-    for (auto& channel : filterStates)
-        for (auto& state : channel)
-            state = {};
-    detectorStates[0] = detectorStates[1] = {};
+    for (auto& state : filterStates)
+        state = {};
+    detectorState = {};
     envelope = 0.0;
     dynamicGainDb = 0.0f;
 }
@@ -87,8 +97,8 @@ void EqBand::process (float* left, float* right, int count) noexcept
 
     for (int start = 0; start < count; start += subBlockSize)
     {
-        smoothed.freqHz = glideLog (smoothed.freqHz, target.freqHz);
-        smoothed.q = glideLog (smoothed.q, target.q);
+        smoothed.freqHz = glideLogOnce (frequencyGlide, smoothed.freqHz, target.freqHz);
+        smoothed.q = glideLogOnce (qGlide, smoothed.q, target.q);
         smoothed.gainDb += glideFraction * (target.gainDb - smoothed.gainDb);
         smoothed.type = target.type;
         smoothed.slopeIndex = target.slopeIndex;
@@ -100,9 +110,8 @@ void EqBand::process (float* left, float* right, int count) noexcept
         if (target.placement != smoothed.placement)
         {
             // The old channel's memory means nothing to the new one.
-            for (auto& channel : filterStates)
-                for (auto& state : channel)
-                    state = {};
+            for (auto& state : filterStates)
+                state = {};
             smoothed.placement = target.placement;
         }
 
@@ -110,7 +119,7 @@ void EqBand::process (float* left, float* right, int count) noexcept
         updateDynamics (left + start, right + start, n);
 
         const float dynamic = smoothed.type < eqLowCut ? dynamicGainDb : 0.0f;
-        const FilterCascade cascade = designBand (smoothed, smoothed.gainDb + dynamic, sampleRate);
+        const FilterCascade& cascade = designFor (smoothed.gainDb + dynamic);
 
         const float from = fade;
         const float to = target.active ? std::min (from + fadeStep, 1.0f) : std::max (from - fadeStep, 0.0f);
@@ -126,6 +135,23 @@ void EqBand::process (float* left, float* right, int count) noexcept
     }
 }
 
+const FilterCascade& EqBand::designFor (float gainDb) noexcept
+{
+    // designBand reads the type, frequency, Q and slope of the settings, the gain and the rate.
+    const bool same = design.valid && design.settings.type == smoothed.type && sameBits (design.settings.freqHz, smoothed.freqHz)
+                      && sameBits (design.settings.q, smoothed.q) && design.settings.slopeIndex == smoothed.slopeIndex
+                      && sameBits (design.gainDb, gainDb) && sameBits (design.sampleRate, sampleRate);
+    if (! same)
+    {
+        design.settings = smoothed;
+        design.gainDb = gainDb;
+        design.sampleRate = sampleRate;
+        design.cascade = designBand (smoothed, gainDb, sampleRate);
+        design.valid = true;
+    }
+    return design.cascade;
+}
+
 void EqBand::updateDynamics (const float* left, const float* right, int n) noexcept
 {
     if (! hasDynamicOption (smoothed))
@@ -135,9 +161,21 @@ void EqBand::updateDynamics (const float* left, const float* right, int n) noexc
         return;
     }
 
-    const FilterStage detector = designDetector (smoothed, sampleRate);
-    const double attackCoef = std::exp (-1.0 / (std::max ((double) smoothed.attackMs, 0.1) * 0.001 * sampleRate));
-    const double releaseCoef = std::exp (-1.0 / (std::max ((double) smoothed.releaseMs, 1.0) * 0.001 * sampleRate));
+    // The detector section reads type, frequency and Q; the coefficients attack and release time.
+    const bool same = detector.valid && detector.settings.type == smoothed.type && sameBits (detector.settings.freqHz, smoothed.freqHz)
+                      && sameBits (detector.settings.q, smoothed.q) && sameBits (detector.settings.attackMs, smoothed.attackMs)
+                      && sameBits (detector.settings.releaseMs, smoothed.releaseMs) && sameBits (detector.sampleRate, sampleRate);
+    if (! same)
+    {
+        detector.settings = smoothed;
+        detector.sampleRate = sampleRate;
+        detector.stage = designDetector (smoothed, sampleRate);
+        detector.attackCoef = std::exp (-1.0 / (std::max ((double) smoothed.attackMs, 0.1) * 0.001 * sampleRate));
+        detector.releaseCoef = std::exp (-1.0 / (std::max ((double) smoothed.releaseMs, 1.0) * 0.001 * sampleRate));
+        detector.valid = true;
+    }
+    const FilterStage& stage = detector.stage;
+    const double attackCoef = detector.attackCoef, releaseCoef = detector.releaseCoef;
 
     for (int i = 0; i < n; ++i)
     {
@@ -145,14 +183,16 @@ void EqBand::updateDynamics (const float* left, const float* right, int n) noexc
         double m;
         switch (smoothed.placement)
         {
-            case placeLeft:  m = std::abs (detector.process (detectorStates[0], l)); break;
-            case placeRight: m = std::abs (detector.process (detectorStates[0], r)); break;
-            case placeMid:   m = std::abs (detector.process (detectorStates[0], 0.5 * (l + r))); break;
-            case placeSide:  m = std::abs (detector.process (detectorStates[0], 0.5 * (l - r))); break;
+            case placeLeft:  m = std::abs (processLane (stage, detectorState, 0, l)); break;
+            case placeRight: m = std::abs (processLane (stage, detectorState, 0, r)); break;
+            case placeMid:   m = std::abs (processLane (stage, detectorState, 0, 0.5 * (l + r))); break;
+            case placeSide:  m = std::abs (processLane (stage, detectorState, 0, 0.5 * (l - r))); break;
             default:
-                m = std::max (std::abs (detector.process (detectorStates[0], l)),
-                              std::abs (detector.process (detectorStates[1], r)));
+            {
+                const DoublePair both = abs (processStereo (stage, detectorState, DoublePair::of (l, r)));
+                m = std::max (both.first(), both.second());
                 break;
+            }
         }
         const double c = m > envelope ? attackCoef : releaseCoef;
         envelope = c * (envelope - m) + m;
@@ -165,35 +205,58 @@ void EqBand::updateDynamics (const float* left, const float* right, int n) noexc
 void EqBand::applyFilter (const FilterCascade& cascade, float* left, float* right, int n, float fadeFrom, float fadeTo) noexcept
 {
     const auto blend = [] (double dry, double wet, double w) { return (float) (dry + w * (wet - dry)); };
-
-    for (int i = 0; i < n; ++i)
+    const auto weight = [n, fadeFrom, fadeTo] (int i) { return fadeFrom + (double) (fadeTo - fadeFrom) * (i + 1) / n; };
+    const auto section = [&cascade, this] (int lane, double x)
     {
-        const double w = fadeFrom + (double) (fadeTo - fadeFrom) * (i + 1) / n;
-        const double l = left[i], r = right[i];
-        switch (smoothed.placement)
-        {
-            case placeLeft:
-                left[i] = blend (l, FilterCascade::processSample (cascade, filterStates[0], l), w);
-                break;
-            case placeRight:
-                right[i] = blend (r, FilterCascade::processSample (cascade, filterStates[1], r), w);
-                break;
-            case placeMid:
-            case placeSide:
+        for (int k = 0; k < cascade.stageCount; ++k)
+            x = processLane (cascade.stages[k], filterStates[k], lane, x);
+        return x;
+    };
+
+    switch (smoothed.placement)
+    {
+        case placeLeft:
+            for (int i = 0; i < n; ++i)
+                left[i] = blend (left[i], section (0, left[i]), weight (i));
+            break;
+        case placeRight:
+            for (int i = 0; i < n; ++i)
+                right[i] = blend (right[i], section (1, right[i]), weight (i));
+            break;
+        case placeMid:
+        case placeSide:
+            for (int i = 0; i < n; ++i)
             {
+                const double l = left[i], r = right[i];
                 double mid = 0.5 * (l + r), side = 0.5 * (l - r);
                 if (smoothed.placement == placeMid)
-                    mid = FilterCascade::processSample (cascade, filterStates[0], mid);
+                    mid = section (0, mid);
                 else
-                    side = FilterCascade::processSample (cascade, filterStates[0], side);
+                    side = section (0, side);
+                const double w = weight (i);
                 left[i] = blend (l, mid + side, w);
                 right[i] = blend (r, mid - side, w);
-                break;
             }
-            default:
-                left[i] = blend (l, FilterCascade::processSample (cascade, filterStates[0], l), w);
-                right[i] = blend (r, FilterCascade::processSample (cascade, filterStates[1], r), w);
-                break;
+            break;
+        default:
+        {
+            // Both channels through the same sections: lane 0 left, lane 1 right.
+            const FilterStage* sections[FilterCascade::maxStages];
+            StereoFilterState* states[FilterCascade::maxStages];
+            for (int k = 0; k < cascade.stageCount; ++k)
+            {
+                sections[k] = &cascade.stages[k];
+                states[k] = &filterStates[k];
+            }
+            processSeriesStereo (sections, states, cascade.stageCount, n,
+                                 [left, right] (int i) { return DoublePair::of (left[i], right[i]); },
+                                 [left, right, &blend, &weight] (int i, DoublePair wet)
+                                 {
+                                     const double w = weight (i);
+                                     left[i] = blend (left[i], wet.first(), w);
+                                     right[i] = blend (right[i], wet.second(), w);
+                                 });
+            break;
         }
     }
 }

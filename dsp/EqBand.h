@@ -2,6 +2,7 @@
 
 #include "EqBandSettings.h"
 #include "FilterCore.h"
+#include "StereoFilter.h"
 
 // One band of the eight-band equaliser: a designBand filter with gliding parameters, a
 // click-free switch on and off, a choice of the channels it acts on (EqPlacement) and an optional
@@ -20,8 +21,9 @@ struct EqBand
     double sampleRate = 44100.0;
     EqBandSettings target;   // what the parameters ask for; written by the owner before each chunk
     EqBandSettings smoothed; // what the band designs with; its active flag: audible (fully or fading)
-    FilterState filterStates[2][FilterCascade::maxStages]; // channel (0 left, mid or side; 1 right) by section
-    FilterState detectorStates[2];                         // level detector per detected channel
+    // Per section, lane 0 left, mid or side and lane 1 right.
+    StereoFilterState filterStates[FilterCascade::maxStages];
+    StereoFilterState detectorState; // level detector, lane 0 the detected channel (1 right when stereo)
     double envelope = 0.0;     // detector envelope, linear peak
     float dynamicGainDb = 0.0f; // current dynamic gain in dB (the readout)
     float levelDb = -120.0f;    // detected level of the last sub-block in dB; −120 while the dynamic option is off
@@ -45,6 +47,34 @@ struct EqBand
 
 private:
     void clearMemory() noexcept;
+    const FilterCascade& designFor (float gainDb) noexcept;
+
+    // The last results of the pure functions a sub-block needs, with the exact inputs they were
+    // computed from: a settled band asks for the same values sub-block after sub-block.
+    struct Glide
+    {
+        float current = 0.0f, target = 0.0f, result = 0.0f;
+        bool valid = false;
+    };
+    Glide frequencyGlide, qGlide;
+    struct Design
+    {
+        EqBandSettings settings; // type, freqHz, q and slopeIndex are what the design reads
+        float gainDb = 0.0f;
+        double sampleRate = 0.0;
+        bool valid = false;
+        FilterCascade cascade;
+    };
+    Design design;
+    struct Detector
+    {
+        EqBandSettings settings; // type, freqHz, q, attackMs and releaseMs
+        double sampleRate = 0.0;
+        bool valid = false;
+        FilterStage stage;
+        double attackCoef = 0.0, releaseCoef = 0.0;
+    };
+    Detector detector;
 };
 
 // The dynamic gain in dB for a detected level: 0.75 dB per dB above the threshold, never more

@@ -132,15 +132,26 @@ std::complex<double> FilterCascade::response (double freqHz, double sampleRate) 
     return h;
 }
 
+double bandPrewarp (const EqBandSettings& settings, double sampleRate) noexcept
+{
+    const double f = std::min (std::max ((double) settings.freqHz, 10.0), 0.49 * sampleRate);
+    return std::tan (pi * f / sampleRate);
+}
+
 FilterCascade designBand (const EqBandSettings& settings, float gainDb, double sampleRate) noexcept
+{
+    if (settings.type < eqBell || settings.type > eqBandpass)
+        return FilterCascade {};
+    return designBandPrewarped (settings, gainDb, bandPrewarp (settings, sampleRate));
+}
+
+FilterCascade designBandPrewarped (const EqBandSettings& settings, float gainDb, double g) noexcept
 {
     FilterCascade cascade;
     if (settings.type < eqBell || settings.type > eqBandpass)
         return cascade;
 
-    const double f = std::min (std::max ((double) settings.freqHz, 10.0), 0.49 * sampleRate);
     const double q = std::clamp ((double) settings.q, 0.025, 40.0);
-    const double g = std::tan (pi * f / sampleRate);
     const double a = std::pow (10.0, gainDb / 40.0);
     const double k = 1.0 / q;
 

@@ -30,6 +30,16 @@ inline T stateVariableStep (const Coefficients& c, T& ic1eq, T& ic2eq, T x) noex
     return c.m0 * x + c.m1 * band + c.m2 * low;
 }
 
+// One step of a one-pole section with gain g/(1 + g): its low-pass, or x minus it for a high-pass.
+template <typename Gain, typename T>
+inline T onePoleStep (const Gain& onePoleGain, bool highPass, T& ic1eq, T x) noexcept
+{
+    const T v = (x - ic1eq) * onePoleGain;
+    const T low = ic1eq + v;
+    ic1eq = low + v;
+    return highPass ? x - low : low;
+}
+
 // One section. A state-variable section returns m0·x + m1·band + m2·low; a one-pole section
 // returns its low-pass, or x minus it when highPass is set.
 struct FilterStage
@@ -51,12 +61,7 @@ struct FilterStage
     T step (T& ic1eq, T& ic2eq, T x) const noexcept
     {
         if (onePole)
-        {
-            const T v = (x - ic1eq) * onePoleGain;
-            const T low = ic1eq + v;
-            ic1eq = low + v;
-            return highPass ? x - low : low;
-        }
+            return onePoleStep (onePoleGain, highPass, ic1eq, x);
         return stateVariableStep (*this, ic1eq, ic2eq, x);
     }
 
@@ -98,6 +103,13 @@ struct FilterCascade
 // Designs the cascade of one EQ band from its type, freqHz (clamped to 10 Hz … 0.49·fs), q
 // (clamped to 0.025 … 40) and slopeIndex, with gainDb in dB. Unknown types give an empty cascade.
 FilterCascade designBand (const EqBandSettings& settings, float gainDb, double sampleRate) noexcept;
+
+// The prewarped cut-off tan(π·f/fs) designBand uses, f being freqHz clamped as above.
+double bandPrewarp (const EqBandSettings& settings, double sampleRate) noexcept;
+
+// designBand with its prewarped cut-off g = bandPrewarp (settings, sampleRate) given: the same
+// design, for owners that keep g of a fixed frequency instead of taking the tangent every time.
+FilterCascade designBandPrewarped (const EqBandSettings& settings, float gainDb, double g) noexcept;
 
 // Magnitude of the designed band at freqHz in dB, never below −180 dB.
 float bandMagnitudeDb (const EqBandSettings& settings, float gainDb, double freqHz, double sampleRate) noexcept;

@@ -51,11 +51,8 @@ void MatchEqModule::prepare (double newSampleRate) noexcept
 
 void MatchEqModule::reset() noexcept
 {
-    for (int i = 0; i < bellCount; ++i)
-    {
-        statesLeft[i] = FilterState {};
-        statesRight[i] = FilterState {};
-    }
+    for (StereoFilterState& state : states)
+        state = StereoFilterState {};
 }
 
 int MatchEqModule::easeTowards (const float targetDb[bellCount]) noexcept
@@ -76,29 +73,28 @@ int MatchEqModule::easeTowards (const float targetDb[bellCount]) noexcept
 
 void MatchEqModule::process (float* left, float* right, int count) noexcept
 {
-    // The bells in use are gathered once per call; the per-sample loop then runs only those.
-    int applied[bellCount];
+    // The bells in use are gathered once per call; the per-sample work then runs only those.
+    const FilterStage* sections[bellCount];
+    StereoFilterState* sectionStates[bellCount];
     int appliedCount = 0;
     for (int i = 0; i < bellCount; ++i)
         if (std::abs (designedGainDb[i]) >= activeThresholdDb && matchBellIsApplied (i, sampleRate))
-            applied[appliedCount++] = i;
+        {
+            sections[appliedCount] = &bells[i];
+            sectionStates[appliedCount] = &states[i];
+            ++appliedCount;
+        }
 
     if (appliedCount == 0)
         return;
 
-    for (int n = 0; n < count; ++n)
-    {
-        double l = left[n];
-        double r = right[n];
-        for (int a = 0; a < appliedCount; ++a)
-        {
-            const int i = applied[a];
-            l = bells[i].process (statesLeft[i], l);
-            r = bells[i].process (statesRight[i], r);
-        }
-        left[n] = (float) l;
-        right[n] = (float) r;
-    }
+    processSeriesStereo (sections, sectionStates, appliedCount, count,
+                         [left, right] (int n) { return DoublePair::of (left[n], right[n]); },
+                         [left, right] (int n, DoublePair y)
+                         {
+                             left[n] = (float) y.first();
+                             right[n] = (float) y.second();
+                         });
 }
 
 BandCurve fitMatchEqGains (const BandCurve& targetDb, double sampleRate) noexcept

@@ -2,6 +2,7 @@
 
 #include "BandCurve.h"
 #include "FilterCore.h"
+#include "StereoFilter.h"
 
 // The Match-EQ: a fixed bank of 31 bells at the third-octave centres (Q 2.15) on both channels.
 // Its gains come from the processor's correction, fitted with fitMatchEqGains so that the summed
@@ -26,8 +27,7 @@ struct MatchEqModule
     float gainDb[bellCount] {};            // eased gains, dB
     float designedGainDb[bellCount] {};    // gains the bells were last designed with, dB
     FilterStage bells[bellCount];          // one bell section each; pass-through until designed
-    FilterState statesLeft[bellCount];
-    FilterState statesRight[bellCount];
+    StereoFilterState states[bellCount];   // left and right side by side
 
     // Sets the rate (Hz), clears the filter states and makes the next easeTowards redesign every
     // bell. Until then the bells pass the signal unchanged, so no design of an old rate is heard.

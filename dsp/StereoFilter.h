@@ -27,3 +27,127 @@ inline double processLane (const FilterStage& stage, StereoFilterState& state, i
 {
     return stage.step (state.ic1eq[c], state.ic2eq[c], x);
 }
+
+// A section's coefficients in both lanes, for loops that run it on many stereo samples.
+struct StereoSection
+{
+    bool onePole = false, highPass = false;
+    DoublePair a1, a2, a3, m0, m1, m2, onePoleGain;
+
+    StereoSection() noexcept = default;
+    explicit StereoSection (const FilterStage& s) noexcept
+        : onePole (s.onePole), highPass (s.highPass), a1 (DoublePair::both (s.a1)), a2 (DoublePair::both (s.a2)),
+          a3 (DoublePair::both (s.a3)), m0 (DoublePair::both (s.m0)), m1 (DoublePair::both (s.m1)),
+          m2 (DoublePair::both (s.m2)), onePoleGain (DoublePair::both (s.onePoleGain))
+    {
+    }
+
+    // What FilterStage::step does, lane by lane.
+    DoublePair step (DoublePair& ic1eq, DoublePair& ic2eq, DoublePair x) const noexcept
+    {
+        if (onePole)
+            return onePoleStep (onePoleGain, highPass, ic1eq, x);
+        return stateVariableStep (*this, ic1eq, ic2eq, x);
+    }
+};
+
+// Runs count stereo samples through sectionCount (at most 32) sections in series (section k with state k),
+// with exactly the arithmetic of running each sample through all sections in turn. input (i)
+// gives sample i as a DoublePair and is called in order; output (i, y) receives its result and
+// is called in order, after input (i). The sections work skewed in time, section k on the sample
+// k places behind section 0: within one step no section waits for another's result, so the
+// processor overlaps them instead of running one long chain of dependent operations per sample.
+template <typename Input, typename Output>
+void processSeriesStereo (const FilterStage* const sections[], StereoFilterState* const states[], int sectionCount,
+                          int count, Input&& input, Output&& output) noexcept
+{
+    if (sectionCount <= 0)
+    {
+        for (int i = 0; i < count; ++i)
+            output (i, input (i));
+        return;
+    }
+
+    // The coefficients in both lanes and the states in registers' layout, once per call.
+    constexpr int maxSections = 32;
+    StereoSection section[maxSections];
+    DoublePair ic1[maxSections], ic2[maxSections];
+    for (int k = 0; k < sectionCount; ++k)
+    {
+        section[k] = StereoSection (*sections[k]);
+        ic1[k] = DoublePair::load (states[k]->ic1eq);
+        ic2[k] = DoublePair::load (states[k]->ic2eq);
+    }
+
+    DoublePair waiting[maxSections]; // waiting[k]: the sample at section k's input in this step
+    const int last = sectionCount - 1;
+    for (int step = 0; step < count + last; ++step)
+    {
+        if (step < count)
+            waiting[0] = input (step);
+        if (step >= last)
+            output (step - last, section[last].step (ic1[last], ic2[last], waiting[last]));
+
+        // From the back, so each section takes its input before the one in front replaces it.
+        const int lowest = step - count + 1 > 0 ? step - count + 1 : 0;
+        for (int k = (step < last ? step : last - 1); k >= lowest; --k)
+            waiting[k + 1] = section[k].step (ic1[k], ic2[k], waiting[k]);
+    }
+
+    for (int k = 0; k < sectionCount; ++k)
+    {
+        ic1[k].store (states[k]->ic1eq);
+        ic2[k].store (states[k]->ic2eq);
+    }
+}
+
+// Runs n mono samples through bandCount independent sections (all fed the same input) and folds
+// each output y into that section's value with update (value, y) -> new value, called with
+// double or DoublePair arguments. Sample by sample across the sections, two side by side in one
+// DoublePair: the independent sections overlap in the processor, where a section-by-section run
+// would wait on each one's own feedback. Lane arithmetic equals stages[b].process exactly; the
+// stages must be state-variable sections (analysis band-passes, or default pass-through ones).
+template <int bandCount, typename Update>
+void feedSectionBank (const FilterStage stages[bandCount], FilterState states[bandCount], double values[bandCount],
+                      const double* mono, int n, Update&& update) noexcept
+{
+    struct SectionPair
+    {
+        DoublePair a1, a2, a3, m0, m1, m2;
+    };
+    constexpr int pairCount = (bandCount + 1) / 2;
+
+    // Sections 2p and 2p + 1 in pair p; an odd last section fills both lanes and keeps lane 0.
+    SectionPair sections[pairCount];
+    DoublePair ic1[pairCount], ic2[pairCount], value[pairCount];
+    for (int p = 0; p < pairCount; ++p)
+    {
+        const int a = 2 * p, b = 2 * p + 1 < bandCount ? 2 * p + 1 : 2 * p;
+        const FilterStage& s = stages[a];
+        const FilterStage& t = stages[b];
+        sections[p] = { DoublePair::of (s.a1, t.a1), DoublePair::of (s.a2, t.a2), DoublePair::of (s.a3, t.a3),
+                        DoublePair::of (s.m0, t.m0), DoublePair::of (s.m1, t.m1), DoublePair::of (s.m2, t.m2) };
+        ic1[p] = DoublePair::of (states[a].ic1eq, states[b].ic1eq);
+        ic2[p] = DoublePair::of (states[a].ic2eq, states[b].ic2eq);
+        value[p] = DoublePair::of (values[a], values[b]);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const DoublePair x = DoublePair::both (mono[i]);
+        for (int p = 0; p < pairCount; ++p)
+            value[p] = update (value[p], stateVariableStep (sections[p], ic1[p], ic2[p], x));
+    }
+
+    for (int p = 0; p < pairCount; ++p)
+    {
+        const int a = 2 * p, b = 2 * p + 1;
+        states[a] = { ic1[p].first(), ic2[p].first() };
+        values[a] = value[p].first();
+        if (b < bandCount)
+        {
+            states[b] = { ic1[p].second(), ic2[p].second() };
+            values[b] = value[p].second();
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include "TonalBalanceModule.h"
 
+#include "SameBits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,8 +74,7 @@ void TonalBalanceModule::reset() noexcept
     for (int b = 0; b < bandCount; ++b)
     {
         analysisStates[b] = {};
-        correctionStatesLeft[b] = {};
-        correctionStatesRight[b] = {};
+        correctionStates[b] = {};
         meanSquare[b] = 0.0;
         correctionDb[b] = 0.0f;
     }
@@ -94,33 +95,62 @@ void TonalBalanceModule::process (float* left, float* right, int count) noexcept
     if (! prepared)
         return;
 
-    const double c = meanSquareCoef;
-    for (int i = 0; i < count; ++i)
+    // Per sample the analysis comes first, then (every 32 samples) the correction update, then the
+    // bells. The analysis reads only the input, so it runs ahead over the samples up to the next
+    // update, and the bells then run over every sample that uses the same design at once.
+    int bellsDone = 0; // samples whose bells have run
+    for (int i = 0; i < count;)
     {
-        const double mono = ((double) left[i] + (double) right[i]) * 0.5;
-        for (int b = 0; b < bandCount; ++b)
-        {
-            const double y = analysisStages[b].process (analysisStates[b], mono);
-            meanSquare[b] = c * meanSquare[b] + (1.0 - c) * y * y;
-        }
+        const int n = std::min (std::max (updateInterval - sampleCounter, 1), count - i);
+        analyse (left + i, right + i, n);
+        sampleCounter += n;
+        i += n;
 
-        if (++sampleCounter >= updateInterval)
+        if (sampleCounter >= updateInterval)
         {
+            // The update comes at sample i − 1, whose bells already use the new design.
+            runBells (left + bellsDone, right + bellsDone, i - 1 - bellsDone);
+            bellsDone = i - 1;
             sampleCounter = 0;
             updateCorrection();
         }
-
-        double l = left[i], r = right[i];
-        for (int b = 0; b < bandCount; ++b)
-        {
-            if (std::fabs (correctionDb[b]) < 0.01f)
-                continue;
-            l = correctionBells[b].process (correctionStatesLeft[b], l);
-            r = correctionBells[b].process (correctionStatesRight[b], r);
-        }
-        left[i] = (float) l;
-        right[i] = (float) r;
     }
+    runBells (left + bellsDone, right + bellsDone, count - bellsDone);
+}
+
+void TonalBalanceModule::analyse (const float* left, const float* right, int count) noexcept
+{
+    const double c = meanSquareCoef;
+    double mono[updateInterval];
+    for (int start = 0; start < count; start += updateInterval)
+    {
+        const int n = std::min (updateInterval, count - start);
+        for (int i = 0; i < n; ++i)
+            mono[i] = ((double) left[start + i] + (double) right[start + i]) * 0.5;
+        feedSectionBank<bandCount> (analysisStages, analysisStates, meanSquare, mono, n,
+                                    [c] (auto average, auto y) { return c * average + (1.0 - c) * y * y; });
+    }
+}
+
+void TonalBalanceModule::runBells (float* left, float* right, int count) noexcept
+{
+    const FilterStage* sections[bandCount];
+    StereoFilterState* states[bandCount];
+    int used = 0;
+    for (int b = 0; b < bandCount; ++b)
+        if (! (std::fabs (correctionDb[b]) < 0.01f))
+        {
+            sections[used] = &correctionBells[b];
+            states[used] = &correctionStates[b];
+            ++used;
+        }
+
+    processSeriesStereo (sections, states, used, count, [left, right] (int i) { return DoublePair::of (left[i], right[i]); },
+                         [left, right] (int i, DoublePair y)
+                         {
+                             left[i] = (float) y.first();
+                             right[i] = (float) y.second();
+                         });
 }
 
 void TonalBalanceModule::updateCorrection() noexcept
@@ -137,6 +167,18 @@ void TonalBalanceModule::updateCorrection() noexcept
     bell.type = eqBell;
     bell.q = (float) bellQ;
     bell.slopeIndex = 1;
+
+    // The bells sit on fixed frequencies: their tangent is taken once per rate.
+    if (! (prewarpsTaken && sameBits (prewarpSampleRate, sampleRate)))
+    {
+        for (int b = 0; b < bandCount; ++b)
+        {
+            bell.freqHz = (float) std::min (octaveCentresHz[b], 0.45 * sampleRate);
+            bellPrewarps[b] = bandPrewarp (bell, sampleRate);
+        }
+        prewarpSampleRate = sampleRate;
+        prewarpsTaken = true;
+    }
 
     for (int b = 0; b < bandCount; ++b)
     {
@@ -159,6 +201,6 @@ void TonalBalanceModule::updateCorrection() noexcept
         correctionDb[b] += correctionStep * (want - correctionDb[b]);
 
         bell.freqHz = (float) std::min (octaveCentresHz[b], 0.45 * sampleRate);
-        correctionBells[b] = designBand (bell, correctionDb[b], sampleRate).stages[0];
+        correctionBells[b] = designBandPrewarped (bell, correctionDb[b], bellPrewarps[b]).stages[0];
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterCore.h"
+#include "StereoFilter.h"
 
 // Tonbalance: a slowly adapting equaliser on the octave grid of ten bands from 31.5 Hz to 16 kHz.
 // It measures the running level of each octave of the mono sum, compares the spectral shape (each
@@ -28,8 +29,7 @@ struct TonalBalanceModule
     FilterStage analysisStages[bandCount];  // unity-peak band-passes of about one octave
     FilterStage correctionBells[bandCount]; // bells on the octave centres, Q 1
     FilterState analysisStates[bandCount];
-    FilterState correctionStatesLeft[bandCount];
-    FilterState correctionStatesRight[bandCount];
+    StereoFilterState correctionStates[bandCount]; // left and right side by side
 
     double meanSquare[bandCount] = {};         // running mean square of each analysis band
     float correctionDb[bandCount] = {};        // current bell gains, dB (−6 … +6)
@@ -57,6 +57,14 @@ struct TonalBalanceModule
     // Measures the shape, moves the corrections 5 % of the way to what is wanted and redesigns
     // the bells. Runs every 32 samples from process.
     void updateCorrection() noexcept;
+
+private:
+    void analyse (const float* left, const float* right, int count) noexcept;
+    void runBells (float* left, float* right, int count) noexcept;
+
+    double bellPrewarps[bandCount] = {}; // tan(π·f/fs) of each bell at prewarpSampleRate
+    double prewarpSampleRate = 0.0;
+    bool prewarpsTaken = false;
 };
 
 // The level averaging factor per sample for a speed choice (0 Langsam 3 s, 1 Mittel 0.9 s,

@@ -186,3 +186,100 @@ TEST (StereoFilter, PairedThirdOctaveBankEqualsEachBandRunOnItsOwn)
         }
     }
 }
+
+TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTurn)
+{
+    // Sections of every shape, one-pole ones included, in series; chunks shorter and longer than
+    // the series, and empty ones.
+    std::vector<FilterStage> pool;
+    for (int i = 0; pool.size() < 32; ++i)
+    {
+        const int types[] = { eqBell, eqLowCut, eqHighShelf, eqHighCut, eqLowShelf, eqNotch };
+        const FilterCascade cascade = designBand (bandSettings (types[i % 6], 40.0f * (float) (i + 1), 0.5f + 0.3f * (float) (i % 5), i % 6),
+                                                  (float) (i % 7) - 3.0f, 48000.0);
+        for (int k = 0; k < cascade.stageCount && pool.size() < 32; ++k)
+            pool.push_back (cascade.stages[k]);
+    }
+
+    for (int sectionCount : { 0, 1, 2, 5, 31, 32 })
+    {
+        std::vector<StereoFilterState> seriesStates ((size_t) sectionCount);
+        std::vector<FilterState> leftStates ((size_t) sectionCount), rightStates ((size_t) sectionCount);
+        const FilterStage* sections[32];
+        StereoFilterState* states[32];
+        for (int k = 0; k < sectionCount; ++k)
+        {
+            sections[k] = &pool[(size_t) k];
+            states[k] = &seriesStates[(size_t) k];
+        }
+
+        const auto left = awkwardNoise (1500, 6, 0.9, false), right = awkwardNoise (1500, 7, 0.4, false);
+        std::vector<double> outLeft (left.size()), outRight (left.size());
+        std::vector<int> inputOrder, outputOrder;
+        size_t start = 0;
+        for (int chunk : { 0, 1, 3, 40, 0, 512, 7, 937 })
+        {
+            const int n = (int) std::min ((size_t) chunk, left.size() - start);
+            processSeriesStereo (sections, states, sectionCount, n,
+                                 [&] (int i)
+                                 {
+                                     inputOrder.push_back ((int) start + i);
+                                     return DoublePair::of (left[start + (size_t) i], right[start + (size_t) i]);
+                                 },
+                                 [&] (int i, DoublePair y)
+                                 {
+                                     outputOrder.push_back ((int) start + i);
+                                     outLeft[start + (size_t) i] = y.first();
+                                     outRight[start + (size_t) i] = y.second();
+                                 });
+            start += (size_t) n;
+        }
+        ASSERT_EQ (start, left.size());
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            double l = left[i], r = right[i];
+            for (int k = 0; k < sectionCount; ++k)
+            {
+                l = pool[(size_t) k].process (leftStates[(size_t) k], l);
+                r = pool[(size_t) k].process (rightStates[(size_t) k], r);
+            }
+            ASSERT_EQ (bitsOf (outLeft[i]), bitsOf (l)) << sectionCount << " sections, sample " << i;
+            ASSERT_EQ (bitsOf (outRight[i]), bitsOf (r)) << sectionCount << " sections, sample " << i;
+            ASSERT_EQ (inputOrder[i], (int) i);
+            ASSERT_EQ (outputOrder[i], (int) i);
+        }
+        for (int k = 0; k < sectionCount; ++k)
+        {
+            EXPECT_EQ (bitsOf (seriesStates[(size_t) k].ic1eq[0]), bitsOf (leftStates[(size_t) k].ic1eq));
+            EXPECT_EQ (bitsOf (seriesStates[(size_t) k].ic2eq[1]), bitsOf (rightStates[(size_t) k].ic2eq));
+        }
+    }
+}
+
+TEST (StereoFilter, SectionBankOfAnEvenCountEqualsEachSectionRunOnItsOwn)
+{
+    // Ten sections (no odd lane left over), folded with the section output itself.
+    constexpr int count = 10;
+    FilterStage stages[count];
+    for (int b = 0; b < count; ++b)
+        stages[b] = designBand (bandSettings (eqBandpass, 31.5f * (float) (1 << b), 1.4f, 1), 0.0f, 44100.0).stages[0];
+
+    FilterState bankStates[count] {}, singleStates[count] {};
+    double bankValues[count] {}, singleValues[count] {};
+    const auto update = [] (auto value, auto y) { return 0.99 * value + (1.0 - 0.99) * y * y; };
+    const auto mono = awkwardNoise (700, 8, 0.5, false);
+    for (size_t start = 0; start < mono.size(); start += 32)
+    {
+        const int n = (int) std::min<size_t> (32, mono.size() - start);
+        feedSectionBank<count> (stages, bankStates, bankValues, mono.data() + start, n, update);
+        for (int i = 0; i < n; ++i)
+            for (int b = 0; b < count; ++b)
+                singleValues[b] = update (singleValues[b], stages[b].process (singleStates[b], mono[start + (size_t) i]));
+    }
+    for (int b = 0; b < count; ++b)
+    {
+        EXPECT_EQ (bitsOf (bankValues[b]), bitsOf (singleValues[b])) << "section " << b;
+        EXPECT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
+    }
+}

@@ -31,11 +31,9 @@ void BassFocusModule::setParameters (float lowEdgeHz, float highEdgeHz, float co
 void BassFocusModule::process (float* left, float* right, int count) noexcept
 {
     float largest = 0.0f;
-    for (int i = 0; i < count; ++i)
+    const auto input = [left, right] (int i) { return DoublePair::of (left[i], right[i]); };
+    crossover.splitStereoRun (count, input, [&] (int i, const DoublePair* bands)
     {
-        DoublePair bands[Crossover::maxBands];
-        crossover.splitStereo (DoublePair::of (left[i], right[i]), bands);
-
         const DoublePair magnitude = abs (bands[1]);
         const float t = detector.process (std::max (magnitude.first(), magnitude.second()), contrast);
         if (std::abs (t) > std::abs (largest))
@@ -45,6 +43,6 @@ void BassFocusModule::process (float* left, float* right, int count) noexcept
         const DoublePair out = bands[0] + bands[1] * g + bands[2];
         left[i] = (float) out.first();
         right[i] = (float) out.second();
-    }
+    });
     deviationDb = largest;
 }

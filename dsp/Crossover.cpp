@@ -65,3 +65,63 @@ void Crossover::setSplits (int newBandCount, const float splits[maxSplits]) noex
         stages[2 * maxSplits + i] = makeSection (g, 1.0, allPassBandMix, 0.0);       // all-pass
     }
 }
+
+namespace
+{
+// Split point i of the block split (see splitStereoBlock), with its i lower bands known at compile
+// time so that every state stays in a register over the run.
+template <int i>
+void splitPointBlock (const FilterStage* stages, Crossover::SplitState& s, const DoublePair* upper, int n,
+                      DoublePair* const bands[Crossover::maxBands]) noexcept
+{
+    constexpr int maxSplits = Crossover::maxSplits;
+    const StereoSection lowPass (stages[i]), highPass (stages[maxSplits + i]), allPass (stages[2 * maxSplits + i]);
+    DoublePair low1[2], low2[2], high1[2], high2[2], all1[i + 1], all2[i + 1];
+    for (int k = 0; k < 2; ++k)
+    {
+        low1[k] = DoublePair::load (s.lowPass[k].ic1eq), low2[k] = DoublePair::load (s.lowPass[k].ic2eq);
+        high1[k] = DoublePair::load (s.highPass[k].ic1eq), high2[k] = DoublePair::load (s.highPass[k].ic2eq);
+    }
+    for (int j = 0; j < i; ++j)
+        all1[j] = DoublePair::load (s.allPass[j].ic1eq), all2[j] = DoublePair::load (s.allPass[j].ic2eq);
+
+    DoublePair* const lowBand = bands[i];
+    DoublePair* const highBand = bands[i + 1];
+    for (int t = 0; t < n; ++t)
+    {
+        const DoublePair v = upper[t];
+        const DoublePair low = lowPass.step (low1[1], low2[1], lowPass.step (low1[0], low2[0], v));
+        const DoublePair high = highPass.step (high1[1], high2[1], highPass.step (high1[0], high2[0], v));
+        for (int j = 0; j < i; ++j)
+            bands[j][t] = allPass.step (all1[j], all2[j], bands[j][t]);
+        lowBand[t] = low;
+        highBand[t] = high;
+    }
+
+    for (int k = 0; k < 2; ++k)
+    {
+        low1[k].store (s.lowPass[k].ic1eq), low2[k].store (s.lowPass[k].ic2eq);
+        high1[k].store (s.highPass[k].ic1eq), high2[k].store (s.highPass[k].ic2eq);
+    }
+    for (int j = 0; j < i; ++j)
+        all1[j].store (s.allPass[j].ic1eq), all2[j].store (s.allPass[j].ic2eq);
+}
+} // namespace
+
+void Crossover::splitStereoBlock (const DoublePair* x, int n, DoublePair* const bands[maxBands]) noexcept
+{
+    if (bandCount <= 1)
+    {
+        for (int t = 0; t < n; ++t)
+            bands[0][t] = x[t];
+        return;
+    }
+
+    // Split point i reads the upper signal left by split point i − 1 (at first the input), writes
+    // its low band to bands[i] and its high band to bands[i + 1], where the next one reads it.
+    splitPointBlock<0> (stages, states[0], x, n, bands);
+    if (bandCount > 2)
+        splitPointBlock<1> (stages, states[1], bands[1], n, bands);
+    if (bandCount > 3)
+        splitPointBlock<2> (stages, states[2], bands[2], n, bands);
+}

@@ -68,6 +68,37 @@ struct Crossover
                    { return processStereo (stage, state, in); });
     }
 
+    // Splits n stereo samples at once: bands[b][i] receives band b of sample i (b < bandCount),
+    // exactly what splitStereo gives sample by sample. The run is worked one split point at a
+    // time, so the sections of a split point overlap across samples instead of each sample
+    // waiting for the whole tree. x may be bands[0]; no other overlap is allowed.
+    void splitStereoBlock (const DoublePair* x, int n, DoublePair* const bands[maxBands]) noexcept;
+
+    // Splits count stereo samples, input (i) giving sample i as a DoublePair, and calls
+    // work (i, bands) for each sample in order with its bandCount bands, exactly as splitStereo
+    // would give them. Works in blocks of 64 through splitStereoBlock: input is called for a whole
+    // block before work, so work may overwrite the samples input has read (in-place processing).
+    template <typename Input, typename Work>
+    void splitStereoRun (int count, Input&& input, Work&& work) noexcept
+    {
+        constexpr int block = 64;
+        DoublePair in[block];
+        DoublePair storage[maxBands][block];
+        DoublePair* const bands[maxBands] = { storage[0], storage[1], storage[2], storage[3] };
+        for (int start = 0; start < count; start += block)
+        {
+            const int n = count - start < block ? count - start : block;
+            for (int t = 0; t < n; ++t)
+                in[t] = input (start + t);
+            splitStereoBlock (in, n, bands);
+            for (int t = 0; t < n; ++t)
+            {
+                const DoublePair sample[maxBands] = { storage[0][t], storage[1][t], storage[2][t], storage[3][t] };
+                work (start + t, sample);
+            }
+        }
+    }
+
 private:
     // The split tree once for both forms; section (stage, state, x) runs one section.
     template <typename T, typename Section>

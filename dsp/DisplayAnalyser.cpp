@@ -68,11 +68,9 @@ void DisplayAnalyser::process (const float* left, const float* right, int count)
             energies[b] = DoublePair::of (midEnergy[b], sideEnergy[b]);
         double square = meanSquare, held = peak;
 
-        for (int i = 0; i < n; ++i)
+        const auto midSide = [&mono, l, r] (int i) { return DoublePair::of (mono[i], ((double) l[i] - (double) r[i]) * 0.5); };
+        crossover.splitStereoRun (n, midSide, [&] (int i, const DoublePair* bands)
         {
-            const double side = ((double) l[i] - (double) r[i]) * 0.5;
-            DoublePair bands[Crossover::maxBands];
-            crossover.splitStereo (DoublePair::of (mono[i], side), bands);
             for (int b = 0; b < crossoverBandCount; ++b)
                 energies[b] = averaged (energies[b], bands[b] * bands[b], c);
 
@@ -81,7 +79,7 @@ void DisplayAnalyser::process (const float* left, const float* right, int count)
             // Instant attack; otherwise the held peak moves towards the current level.
             const double m = std::max (std::fabs ((double) l[i]), std::fabs ((double) r[i]));
             held = m > held ? m : m + (held - m) * peakDecayCoef;
-        }
+        });
 
         for (int b = 0; b < crossoverBandCount; ++b)
         {

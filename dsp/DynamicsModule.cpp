@@ -68,11 +68,9 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
     for (int b = 0; b < n; ++b)
         belowKneePower[b] = std::pow (10.0, ((double) bands[b].thresholdDb - 3.1) * 0.1);
 
-    for (int i = 0; i < count; ++i)
+    const auto input = [left, right] (int i) { return DoublePair::of (left[i], right[i]); };
+    crossover.splitStereoRun (count, input, [&] (int i, const DoublePair* split)
     {
-        DoublePair split[maxBands];
-        crossover.splitStereo (DoublePair::of (left[i], right[i]), split);
-
         DoublePair wet = DoublePair::both (0.0), dry = DoublePair::both (0.0);
         for (int b = 0; b < n; ++b)
         {
@@ -101,7 +99,7 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
         const DoublePair out = dry + (wet - dry) * (double) mix;
         left[i] = (float) out.first();
         right[i] = (float) out.second();
-    }
+    });
 
     for (int b = 0; b < maxBands; ++b)
         gainReductionDb[b] = b < n ? blockMinimum[b] : 0.0f;

@@ -45,18 +45,20 @@ void ImagerModule::process (float* left, float* right, int count) noexcept
 
     const int bands = crossover.bandCount;
 
-    for (int n = 0; n < count; ++n)
+    // Mid in lane 0, side in lane 1.
+    const auto input = [left, right] (int n)
+    {
+        const double mid = ((double) left[n] + (double) right[n]) * 0.5;
+        const double side = ((double) left[n] - (double) right[n]) * 0.5;
+        return DoublePair::of (mid, side);
+    };
+    crossover.splitStereoRun (count, input, [&] (int n, const DoublePair* split)
     {
         for (int b = 0; b < maxBands; ++b)
         {
             width[b] += (widthTarget[b] - width[b]) * glidePerSample;
             stereoize[b] += (stereoizeTarget[b] - stereoize[b]) * glidePerSample;
         }
-
-        const double mid = ((double) left[n] + (double) right[n]) * 0.5;
-        const double side = ((double) left[n] - (double) right[n]) * 0.5;
-        DoublePair split[maxBands]; // mid in lane 0, side in lane 1
-        crossover.splitStereo (DoublePair::of (mid, side), split);
 
         double sumMid = 0.0, sumSide = 0.0;
         for (int b = 0; b < bands; ++b)
@@ -75,7 +77,7 @@ void ImagerModule::process (float* left, float* right, int count) noexcept
         writeIndex = writeIndex + 1 == lineSize ? 0 : writeIndex + 1;
         left[n] = (float) (sumMid + sumSide);
         right[n] = (float) (sumMid - sumSide);
-    }
+    });
 }
 
 void ImagerModule::destroyDelayLines()

@@ -41,11 +41,9 @@ void ImpactModule::process (float* left, float* right, int count) noexcept
     if (prepared)
     {
         const int bands = crossover.bandCount;
-        for (int n = 0; n < count; ++n)
+        const auto input = [left, right] (int n) { return DoublePair::of (left[n], right[n]); };
+        crossover.splitStereoRun (count, input, [&] (int n, const DoublePair* split)
         {
-            DoublePair split[maxBands];
-            crossover.splitStereo (DoublePair::of (left[n], right[n]), split);
-
             DoublePair sum = DoublePair::both (0.0);
             for (int b = 0; b < bands; ++b)
             {
@@ -59,7 +57,7 @@ void ImpactModule::process (float* left, float* right, int count) noexcept
             }
             left[n] = (float) sum.first();
             right[n] = (float) sum.second();
-        }
+        });
     }
     std::copy (peak, peak + maxBands, peakGainDb);
 }

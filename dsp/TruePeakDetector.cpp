@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define GLANZWERK_TRUE_PEAK_SSE 1
-#endif
-
 TruePeakDetector::TruePeakDetector() noexcept
 {
     constexpr double pi = 3.14159265358979323846;

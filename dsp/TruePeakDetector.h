@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define GLANZWERK_TRUE_PEAK_SSE 1
+#endif
+
 // Estimates the inter-sample peak of one channel by four-times polyphase interpolation with a
 // 12-tap windowed-sinc kernel. One detector per channel; the owner keeps the running maximum.
 // Plain value type: construction fills the kernel, nothing ever allocates.
@@ -35,6 +40,18 @@ struct TruePeakDetector
 
         // x_i = newest − i: the window of the last 12 samples read backwards.
         const float* newestFirst = history + writePosition + taps - 1;
+#if GLANZWERK_TRUE_PEAK_SSE
+        // One lane per phase, each summing its taps in order as the plain loop below does (its
+        // leading 0 + first product only differs in the sign of a zero, which the magnitude drops).
+        __m128 y = _mm_mul_ps (_mm_load_ps (tapCoefficients[0]), _mm_set1_ps (newestFirst[0]));
+        for (int i = 1; i < taps; ++i)
+            y = _mm_add_ps (y, _mm_mul_ps (_mm_load_ps (tapCoefficients[i]), _mm_set1_ps (newestFirst[-i])));
+        // maxps returns its second operand when the first is NaN, as fmax ignores NaN.
+        __m128 peak = _mm_max_ps (_mm_and_ps (y, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))), _mm_setzero_ps());
+        peak = _mm_max_ps (peak, _mm_movehl_ps (peak, peak));
+        peak = _mm_max_ss (peak, _mm_shuffle_ps (peak, peak, 1));
+        return _mm_cvtss_f32 (peak);
+#else
         float peak = 0.0f;
         for (int p = 0; p < phases; ++p)
         {
@@ -44,6 +61,7 @@ struct TruePeakDetector
             peak = std::fmax (peak, std::fabs (y));
         }
         return peak;
+#endif
     }
 
     // Pushes count samples and returns the largest output that process would have returned for

@@ -113,11 +113,9 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
 
     const DoublePair dcCoef = DoublePair::both (dcBlockCoef);
     DoublePair dcInput = DoublePair::load (dcPreviousInput), dcOutput = DoublePair::load (dcPreviousOutput);
-    for (int n = 0; n < upCount; ++n)
+    const auto input = [upLeft, upRight] (int n) { return DoublePair::of (upLeft[n], upRight[n]); };
+    crossover.splitStereoRun (upCount, input, [&] (int n, const DoublePair* split)
     {
-        DoublePair split[maxBands];
-        crossover.splitStereo (DoublePair::of (upLeft[n], upRight[n]), split);
-
         DoublePair dry = DoublePair::both (0.0), harmonics = DoublePair::both (0.0);
         for (int b = 0; b < bands; ++b)
         {
@@ -134,7 +132,7 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
         const DoublePair out = dry + (double) mix * y;
         upLeft[n] = (float) out.first();
         upRight[n] = (float) out.second();
-    }
+    });
     dcInput.store (dcPreviousInput);
     dcOutput.store (dcPreviousOutput);
 

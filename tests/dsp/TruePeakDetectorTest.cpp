@@ -128,3 +128,37 @@ TEST (TruePeakDetector, BlockProcessingReturnsExactlyThePerSampleMaximum)
     for (size_t n = position; n < position + 30; ++n)
         EXPECT_EQ (block.process (signal[n]), perSample.process (signal[n])) << n;
 }
+
+TEST (TruePeakDetector, PerSampleOutputIsTheLargestOfThePlainPhaseSums)
+{
+    // The per-sample path against the plain definition: each phase summed tap by tap in float,
+    // the largest magnitude kept with NaN phases ignored, on noise with NaN, infinity and zeros.
+    std::vector<float> signal (3000);
+    std::uint32_t state = 7;
+    for (size_t n = 0; n < signal.size(); ++n)
+    {
+        state = state * 1664525u + 1013904223u;
+        signal[n] = (float) ((double) state / 4294967296.0 - 0.5) * (n % 500 < 30 ? 4.0f : 0.6f);
+        if (n % 97 == 5)
+            signal[n] = -0.0f;
+    }
+    signal[1500] = std::numeric_limits<float>::quiet_NaN();
+    signal[2200] = -std::numeric_limits<float>::infinity();
+
+    TruePeakDetector detector;
+    std::vector<float> history (TruePeakDetector::taps, 0.0f); // newest first
+    for (size_t n = 0; n < signal.size(); ++n)
+    {
+        history.insert (history.begin(), signal[n]);
+        history.pop_back();
+        float expected = 0.0f;
+        for (int p = 0; p < TruePeakDetector::phases; ++p)
+        {
+            float y = 0.0f;
+            for (int i = 0; i < TruePeakDetector::taps; ++i)
+                y += detector.coefficients[p][i] * history[(size_t) i];
+            expected = std::fmax (expected, std::fabs (y));
+        }
+        ASSERT_EQ (detector.process (signal[n]), expected) << n;
+    }
+}

@@ -1,5 +1,7 @@
 #include "BassFocusModule.h"
 
+#include "SameBits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +33,7 @@ void BassFocusModule::setParameters (float lowEdgeHz, float highEdgeHz, float co
 void BassFocusModule::process (float* left, float* right, int count) noexcept
 {
     float largest = 0.0f;
+    LastResult<float, double> bandGain; // the transient gain often rests at 0 dB
     const auto input = [left, right] (int i) { return DoublePair::of (left[i], right[i]); };
     crossover.splitStereoRun (count, input, [&] (int i, const DoublePair* bands)
     {
@@ -39,7 +42,7 @@ void BassFocusModule::process (float* left, float* right, int count) noexcept
         if (std::abs (t) > std::abs (largest))
             largest = t;
 
-        const double g = std::pow (10.0, (t + bandGainDb) * 0.05);
+        const double g = bandGain (t + bandGainDb, [] (float db) { return std::pow (10.0, db * 0.05); });
         const DoublePair out = bands[0] + bands[1] * g + bands[2];
         left[i] = (float) out.first();
         right[i] = (float) out.second();

@@ -1,5 +1,7 @@
 #include "DynamicsModule.h"
 
+#include "SameBits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,6 +70,8 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
     for (int b = 0; b < n; ++b)
         belowKneePower[b] = std::pow (10.0, ((double) bands[b].thresholdDb - 3.1) * 0.1);
 
+    LastResult<float, double> gain[maxBands]; // a settled band keeps its gain sample after sample
+
     const auto input = [left, right] (int i) { return DoublePair::of (left[i], right[i]); };
     crossover.splitStereoRun (count, input, [&] (int i, const DoublePair* split)
     {
@@ -92,7 +96,7 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
             band.gainDb = target + (band.gainDb - target) * c;
             blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
 
-            const double g = std::pow (10.0, (band.gainDb + makeupDb[b]) * 0.05);
+            const double g = gain[b] (band.gainDb + makeupDb[b], [] (float db) { return std::pow (10.0, db * 0.05); });
             wet += split[b] * g;
             dry += split[b];
         }

@@ -95,6 +95,17 @@ void EqBand::process (float* left, float* right, int count) noexcept
         return;
     }
 
+    // Sub-blocks that use the same design at a steady weight are filtered as one run: the same
+    // samples through the same sections with the same weight, in fewer calls.
+    int runStart = 0, runLength = 0;
+    float runWeight = 0.0f;
+    const auto filterRun = [&]
+    {
+        if (runLength > 0)
+            applyFilter (design.cascade, left + runStart, right + runStart, runLength, runWeight, runWeight);
+        runLength = 0;
+    };
+
     for (int start = 0; start < count; start += subBlockSize)
     {
         smoothed.freqHz = glideLogOnce (frequencyGlide, smoothed.freqHz, target.freqHz);
@@ -110,6 +121,7 @@ void EqBand::process (float* left, float* right, int count) noexcept
         if (target.placement != smoothed.placement)
         {
             // The old channel's memory means nothing to the new one.
+            filterRun();
             for (auto& state : filterStates)
                 state = {};
             smoothed.placement = target.placement;
@@ -119,7 +131,12 @@ void EqBand::process (float* left, float* right, int count) noexcept
         updateDynamics (left + start, right + start, n);
 
         const float dynamic = smoothed.type < eqLowCut ? dynamicGainDb : 0.0f;
-        const FilterCascade& cascade = designFor (smoothed.gainDb + dynamic);
+        const float gainDb = smoothed.gainDb + dynamic;
+        if (! isDesignedFor (gainDb))
+        {
+            filterRun();
+            redesign (gainDb);
+        }
 
         const float from = fade;
         const float to = target.active ? std::min (from + fadeStep, 1.0f) : std::max (from - fadeStep, 0.0f);
@@ -127,29 +144,42 @@ void EqBand::process (float* left, float* right, int count) noexcept
 
         if (from <= 0.0f && to <= 0.0f)
         {
+            filterRun();
             smoothed.active = false;
             continue;
         }
         smoothed.active = true;
-        applyFilter (cascade, left + start, right + start, n, from, to);
+
+        // A steady weight is from + 0·(i + 1)/n on every sample, whatever the run's length n.
+        if (from == to && runLength > 0 && runWeight == from)
+            runLength += n;
+        else
+        {
+            filterRun();
+            if (from == to)
+                runStart = start, runLength = n, runWeight = from;
+            else
+                applyFilter (design.cascade, left + start, right + start, n, from, to);
+        }
     }
+    filterRun();
 }
 
-const FilterCascade& EqBand::designFor (float gainDb) noexcept
+bool EqBand::isDesignedFor (float gainDb) const noexcept
 {
     // designBand reads the type, frequency, Q and slope of the settings, the gain and the rate.
-    const bool same = design.valid && design.settings.type == smoothed.type && sameBits (design.settings.freqHz, smoothed.freqHz)
-                      && sameBits (design.settings.q, smoothed.q) && design.settings.slopeIndex == smoothed.slopeIndex
-                      && sameBits (design.gainDb, gainDb) && sameBits (design.sampleRate, sampleRate);
-    if (! same)
-    {
-        design.settings = smoothed;
-        design.gainDb = gainDb;
-        design.sampleRate = sampleRate;
-        design.cascade = designBand (smoothed, gainDb, sampleRate);
-        design.valid = true;
-    }
-    return design.cascade;
+    return design.valid && design.settings.type == smoothed.type && sameBits (design.settings.freqHz, smoothed.freqHz)
+           && sameBits (design.settings.q, smoothed.q) && design.settings.slopeIndex == smoothed.slopeIndex
+           && sameBits (design.gainDb, gainDb) && sameBits (design.sampleRate, sampleRate);
+}
+
+void EqBand::redesign (float gainDb) noexcept
+{
+    design.settings = smoothed;
+    design.gainDb = gainDb;
+    design.sampleRate = sampleRate;
+    design.cascade = designBand (smoothed, gainDb, sampleRate);
+    design.valid = true;
 }
 
 void EqBand::updateDynamics (const float* left, const float* right, int n) noexcept

@@ -47,7 +47,8 @@ struct EqBand
 
 private:
     void clearMemory() noexcept;
-    const FilterCascade& designFor (float gainDb) noexcept;
+    bool isDesignedFor (float gainDb) const noexcept;
+    void redesign (float gainDb) noexcept;
 
     // The last results of the pure functions a sub-block needs, with the exact inputs they were
     // computed from: a settled band asks for the same values sub-block after sub-block.

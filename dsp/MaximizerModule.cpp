@@ -124,69 +124,90 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
     float* const buffers[2] = { left, right };
     double smallestGain = 1.0;
 
-    for (int i = 0; i < count; ++i)
+    // Worked in blocks of three passes: the input side (gain glide, transient emphasis, clipper),
+    // the true-peak detector, then the limiter. The first two never depend on the limiter, and
+    // each state belongs to one pass, so every sample sees exactly the values it would one by one;
+    // the detector's run of sums overlaps in the processor when nothing else is in between.
+    constexpr int block = 64;
+    for (int start = 0; start < count; start += block)
     {
-        inputGain += (targetGain - inputGain) * inputGainGlide;
+        const int n = std::min (block, count - start);
+        double input[2][block];
+        double truePeaks[2][block];
 
-        double x[2];
-        double required[2];
-        for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
         {
-            MaximizerChannel& channel = channels[c];
-            const float in = buffers[c][i];
-            double v = std::isfinite (in) ? inputGain * in : 0.0;
-
-            if (on)
+            inputGain += (targetGain - inputGain) * inputGainGlide;
+            for (int c = 0; c < 2; ++c)
             {
-                if (transients > 0.0)
+                const float in = buffers[c][start + i];
+                double v = std::isfinite (in) ? inputGain * in : 0.0;
+
+                if (on)
                 {
-                    const float t = channel.transientDetector.process (std::fabs (v), weight);
-                    if (t > 0.0f) // the emphasis only lifts
-                        v *= std::exp (t * dbToNaturalLog);
+                    if (transients > 0.0)
+                    {
+                        const float t = channels[c].transientDetector.process (std::fabs (v), weight);
+                        if (t > 0.0f) // the emphasis only lifts
+                            v *= std::exp (t * dbToNaturalLog);
+                    }
+                    if (mode > 0)
+                        v = maximizerSoftClip (v, clipStart, knee);
                 }
-                if (mode > 0)
-                    v = maximizerSoftClip (v, clipStart, knee);
+                input[c][i] = v;
             }
-            x[c] = v;
-
-            // The detector reports six samples late; the sample peak is read as late to match.
-            const double truePeak = channel.truePeakDetector.process ((float) v);
-            const double delayed = std::fabs ((double) channel.recent[recentPosition]);
-            channel.recent[recentPosition] = (float) v;
-            const double peak = params.truePeak ? std::max (delayed, truePeak) : delayed;
-            required[c] = (on && peak > ceiling) ? ceiling / peak : 1.0;
         }
 
-        const double linkedMinimum = std::min (required[0], required[1]);
         for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                truePeaks[c][i] = channels[c].truePeakDetector.process ((float) input[c][i]);
+
+        for (int i = 0; i < n; ++i)
         {
-            MaximizerChannel& channel = channels[c];
-            const double linked = required[c] + (linkedMinimum - required[c]) * link;
-            const double windowMinimum = channel.window.push ((float) linked, sampleIndex);
+            const double x[2] = { input[0][i], input[1][i] };
+            double required[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                MaximizerChannel& channel = channels[c];
 
-            if (channel.gain > windowMinimum)
-                channel.gain = windowMinimum;
-            else
-                channel.gain = windowMinimum + (channel.gain - windowMinimum)
-                                                   * (channel.gain < deepReductionGain ? slowReleaseCoef : releaseCoef);
+                // The detector reports six samples late; the sample peak is read as late to match.
+                const double delayed = std::fabs ((double) channel.recent[recentPosition]);
+                channel.recent[recentPosition] = (float) x[c];
+                const double peak = params.truePeak ? std::max (delayed, truePeaks[c][i]) : delayed;
+                required[c] = (on && peak > ceiling) ? ceiling / peak : 1.0;
+            }
 
-            // The ring keeps floats; adding exactly what it stores keeps the running sum from drifting.
-            const float stored = (float) channel.gain;
-            channel.averageSum += (double) stored - channel.averageRing[(std::size_t) averagePosition];
-            channel.averageRing[(std::size_t) averagePosition] = stored;
-            const double g = std::min (channel.averageSum / averageLength, 1.0);
+            const double linkedMinimum = std::min (required[0], required[1]);
+            for (int c = 0; c < 2; ++c)
+            {
+                MaximizerChannel& channel = channels[c];
+                const double linked = required[c] + (linkedMinimum - required[c]) * link;
+                const double windowMinimum = channel.window.push ((float) linked, sampleIndex);
 
-            const double y = channel.delayLine[(std::size_t) delayPosition];
-            channel.delayLine[(std::size_t) delayPosition] = (float) x[c];
-            const double out = g * y;
-            buffers[c][i] = (float) (on ? clampToCeiling (out, ceiling) : out);
-            smallestGain = std::min (smallestGain, g);
+                if (channel.gain > windowMinimum)
+                    channel.gain = windowMinimum;
+                else
+                    channel.gain = windowMinimum + (channel.gain - windowMinimum)
+                                                       * (channel.gain < deepReductionGain ? slowReleaseCoef : releaseCoef);
+
+                // The ring keeps floats; adding exactly what it stores keeps the running sum from drifting.
+                const float stored = (float) channel.gain;
+                channel.averageSum += (double) stored - channel.averageRing[(std::size_t) averagePosition];
+                channel.averageRing[(std::size_t) averagePosition] = stored;
+                const double g = std::min (channel.averageSum / averageLength, 1.0);
+
+                const double y = channel.delayLine[(std::size_t) delayPosition];
+                channel.delayLine[(std::size_t) delayPosition] = (float) x[c];
+                const double out = g * y;
+                buffers[c][start + i] = (float) (on ? clampToCeiling (out, ceiling) : out);
+                smallestGain = std::min (smallestGain, g);
+            }
+
+            recentPosition = wrapped (recentPosition, truePeakAlignmentSamples);
+            averagePosition = wrapped (averagePosition, averageLength);
+            delayPosition = wrapped (delayPosition, delayLength);
+            ++sampleIndex;
         }
-
-        recentPosition = wrapped (recentPosition, truePeakAlignmentSamples);
-        averagePosition = wrapped (averagePosition, averageLength);
-        delayPosition = wrapped (delayPosition, delayLength);
-        ++sampleIndex;
     }
 
     gainReductionDb = smallestGain > 0.0 ? std::max ((float) (20.0 * std::log10 (smallestGain)), lowestReductionDb)

@@ -81,21 +81,32 @@ struct Crossover
     template <typename Input, typename Work>
     void splitStereoRun (int count, Input&& input, Work&& work) noexcept
     {
-        constexpr int block = 64;
-        DoublePair in[block];
-        DoublePair storage[maxBands][block];
-        DoublePair* const bands[maxBands] = { storage[0], storage[1], storage[2], storage[3] };
-        for (int start = 0; start < count; start += block)
+        splitStereoBlocks (count, input, [&work] (int start, int n, const DoublePair* const bands[maxBands])
         {
-            const int n = count - start < block ? count - start : block;
+            for (int t = 0; t < n; ++t)
+            {
+                const DoublePair sample[maxBands] = { bands[0][t], bands[1][t], bands[2][t], bands[3][t] };
+                work (start + t, sample);
+            }
+        });
+    }
+
+    // The same in blocks of at most 64 samples: work (start, n, bands) receives samples
+    // start … start + n − 1, band b of sample start + t in bands[b][t].
+    static constexpr int runBlockSize = 64;
+    template <typename Input, typename Work>
+    void splitStereoBlocks (int count, Input&& input, Work&& work) noexcept
+    {
+        DoublePair in[runBlockSize];
+        DoublePair storage[maxBands][runBlockSize];
+        DoublePair* const bands[maxBands] = { storage[0], storage[1], storage[2], storage[3] };
+        for (int start = 0; start < count; start += runBlockSize)
+        {
+            const int n = count - start < runBlockSize ? count - start : runBlockSize;
             for (int t = 0; t < n; ++t)
                 in[t] = input (start + t);
             splitStereoBlock (in, n, bands);
-            for (int t = 0; t < n; ++t)
-            {
-                const DoublePair sample[maxBands] = { storage[0][t], storage[1][t], storage[2][t], storage[3][t] };
-                work (start + t, sample);
-            }
+            work (start, n, bands);
         }
     }
 

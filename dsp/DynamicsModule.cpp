@@ -70,39 +70,53 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
     for (int b = 0; b < n; ++b)
         belowKneePower[b] = std::pow (10.0, ((double) bands[b].thresholdDb - 3.1) * 0.1);
 
-    LastResult<float, double> gain[maxBands]; // a settled band keeps its gain sample after sample
+    LastResult<float, double> lastGain[maxBands]; // a settled band keeps its gain sample after sample
 
+    // Per block of the crossover run: each band's detector and gain over the whole block first
+    // (the bands are independent, and a run of one band's logarithms and powers overlaps in the
+    // processor), then the sum of the bands per sample in band order.
     const auto input = [left, right] (int i) { return DoublePair::of (left[i], right[i]); };
-    crossover.splitStereoRun (count, input, [&] (int i, const DoublePair* split)
+    crossover.splitStereoBlocks (count, input, [&] (int start, int m, const DoublePair* const split[maxBands])
     {
-        DoublePair wet = DoublePair::both (0.0), dry = DoublePair::both (0.0);
+        double gain[maxBands][Crossover::runBlockSize];
         for (int b = 0; b < n; ++b)
         {
             auto& band = bands[b];
-            const double l = split[b].first(), r = split[b].second();
-
-            // Both channels share one detector, so the stereo image does not shift.
-            const double power = std::max (l * l, r * r);
-            band.envelope = power + (band.envelope - power) * band.envelopeCoef;
-            const double level = std::max (band.envelope, 1e-12);
-            float target = 0.0f;
-            if (! (level < belowKneePower[b]))
+            for (int t = 0; t < m; ++t)
             {
-                const float over = (float) (10.0 * std::log10 (level)) - band.thresholdDb;
-                target = compressorGainDb (over, band.ratio);
+                const double l = split[b][t].first(), r = split[b][t].second();
+
+                // Both channels share one detector, so the stereo image does not shift.
+                const double power = std::max (l * l, r * r);
+                band.envelope = power + (band.envelope - power) * band.envelopeCoef;
+                const double level = std::max (band.envelope, 1e-12);
+                float target = 0.0f;
+                if (! (level < belowKneePower[b]))
+                {
+                    const float over = (float) (10.0 * std::log10 (level)) - band.thresholdDb;
+                    target = compressorGainDb (over, band.ratio);
+                }
+
+                const float c = target < band.gainDb ? band.attackCoef : band.releaseCoef;
+                band.gainDb = target + (band.gainDb - target) * c;
+                blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
+
+                gain[b][t] = lastGain[b] (band.gainDb + makeupDb[b], [] (float db) { return std::pow (10.0, db * 0.05); });
             }
-
-            const float c = target < band.gainDb ? band.attackCoef : band.releaseCoef;
-            band.gainDb = target + (band.gainDb - target) * c;
-            blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
-
-            const double g = gain[b] (band.gainDb + makeupDb[b], [] (float db) { return std::pow (10.0, db * 0.05); });
-            wet += split[b] * g;
-            dry += split[b];
         }
-        const DoublePair out = dry + (wet - dry) * (double) mix;
-        left[i] = (float) out.first();
-        right[i] = (float) out.second();
+
+        for (int t = 0; t < m; ++t)
+        {
+            DoublePair wet = DoublePair::both (0.0), dry = DoublePair::both (0.0);
+            for (int b = 0; b < n; ++b)
+            {
+                wet += split[b][t] * gain[b][t];
+                dry += split[b][t];
+            }
+            const DoublePair out = dry + (wet - dry) * (double) mix;
+            left[start + t] = (float) out.first();
+            right[start + t] = (float) out.second();
+        }
     });
 
     for (int b = 0; b < maxBands; ++b)

@@ -41,22 +41,32 @@ void ImpactModule::process (float* left, float* right, int count) noexcept
     if (prepared)
     {
         const int bands = crossover.bandCount;
+        // Per block of the crossover run: each band's detector and gain over the whole block
+        // first (the bands are independent, and a run of one band's logarithms and exponentials
+        // overlaps in the processor), then the sum of the bands per sample in band order.
         const auto input = [left, right] (int n) { return DoublePair::of (left[n], right[n]); };
-        crossover.splitStereoRun (count, input, [&] (int n, const DoublePair* split)
+        crossover.splitStereoBlocks (count, input, [&] (int start, int m, const DoublePair* const split[maxBands])
         {
-            DoublePair sum = DoublePair::both (0.0);
+            double gain[maxBands][Crossover::runBlockSize];
             for (int b = 0; b < bands; ++b)
-            {
-                const DoublePair magnitude = abs (split[b]);
-                const float t = detectors[b].process (std::max (magnitude.first(), magnitude.second()), punch[b]);
-                if (std::abs (t) > std::abs (peak[b]))
-                    peak[b] = t;
+                for (int n = 0; n < m; ++n)
+                {
+                    const DoublePair magnitude = abs (split[b][n]);
+                    const float t = detectors[b].process (std::max (magnitude.first(), magnitude.second()), punch[b]);
+                    if (std::abs (t) > std::abs (peak[b]))
+                        peak[b] = t;
 
-                const double g = t == 0.0f ? 1.0 : std::exp (t * dbToNaturalLog); // 10^(t/20); exp(±0) is 1
-                sum += split[b] * g;
+                    gain[b][n] = t == 0.0f ? 1.0 : std::exp (t * dbToNaturalLog); // 10^(t/20); exp(±0) is 1
+                }
+
+            for (int n = 0; n < m; ++n)
+            {
+                DoublePair sum = DoublePair::both (0.0);
+                for (int b = 0; b < bands; ++b)
+                    sum += split[b][n] * gain[b][n];
+                left[start + n] = (float) sum.first();
+                right[start + n] = (float) sum.second();
             }
-            left[n] = (float) sum.first();
-            right[n] = (float) sum.second();
         });
     }
     std::copy (peak, peak + maxBands, peakGainDb);

@@ -113,25 +113,39 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
 
     const DoublePair dcCoef = DoublePair::both (dcBlockCoef);
     DoublePair dcInput = DoublePair::load (dcPreviousInput), dcOutput = DoublePair::load (dcPreviousOutput);
+    // Per block of the crossover run: each driven band's harmonics over the whole block first (the
+    // bands are independent, and a run of one curve overlaps in the processor), then per sample
+    // the sums in band order, the DC blocker and the mix.
     const auto input = [upLeft, upRight] (int n) { return DoublePair::of (upLeft[n], upRight[n]); };
-    crossover.splitStereoRun (upCount, input, [&] (int n, const DoublePair* split)
+    crossover.splitStereoBlocks (upCount, input, [&] (int start, int m, const DoublePair* const split[maxBands])
     {
-        DoublePair dry = DoublePair::both (0.0), harmonics = DoublePair::both (0.0);
+        DoublePair harmonicsOf[maxBands][Crossover::runBlockSize];
         for (int b = 0; b < bands; ++b)
         {
-            dry += split[b];
             if (weight[b] == 0.0)
                 continue;
             const double g = inputGain[b];
-            harmonics += (curve (curveMode[b], split[b] * g) / g - split[b]) * weight[b];
+            for (int t = 0; t < m; ++t)
+                harmonicsOf[b][t] = (curve (curveMode[b], split[b][t] * g) / g - split[b][t]) * weight[b];
         }
 
-        const DoublePair y = dcCoef * dcOutput + (harmonics - dcInput);
-        dcInput = harmonics;
-        dcOutput = y;
-        const DoublePair out = dry + (double) mix * y;
-        upLeft[n] = (float) out.first();
-        upRight[n] = (float) out.second();
+        for (int t = 0; t < m; ++t)
+        {
+            DoublePair dry = DoublePair::both (0.0), harmonics = DoublePair::both (0.0);
+            for (int b = 0; b < bands; ++b)
+            {
+                dry += split[b][t];
+                if (weight[b] != 0.0)
+                    harmonics += harmonicsOf[b][t];
+            }
+
+            const DoublePair y = dcCoef * dcOutput + (harmonics - dcInput);
+            dcInput = harmonics;
+            dcOutput = y;
+            const DoublePair out = dry + (double) mix * y;
+            upLeft[start + t] = (float) out.first();
+            upRight[start + t] = (float) out.second();
+        }
     });
     dcInput.store (dcPreviousInput);
     dcOutput.store (dcPreviousOutput);

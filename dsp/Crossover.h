@@ -22,6 +22,7 @@ struct Crossover
 {
     static constexpr int maxBands = 4;
     static constexpr int maxSplits = maxBands - 1;
+    static constexpr int runBlockSize = 64; // samples per block of splitStereoRun and splitStereoBlocks
 
     double sampleRate = 48000.0;                         // Hz
     int bandCount = 3;                                   // 1 … 4
@@ -76,7 +77,7 @@ struct Crossover
 
     // Splits count stereo samples, input (i) giving sample i as a DoublePair, and calls
     // work (i, bands) for each sample in order with its bandCount bands, exactly as splitStereo
-    // would give them. Works in blocks of 64 through splitStereoBlock: input is called for a whole
+    // would give them. Works in blocks through splitStereoBlock: input is called for a whole
     // block before work, so work may overwrite the samples input has read (in-place processing).
     template <typename Input, typename Work>
     void splitStereoRun (int count, Input&& input, Work&& work) noexcept
@@ -91,9 +92,8 @@ struct Crossover
         });
     }
 
-    // The same in blocks of at most 64 samples: work (start, n, bands) receives samples
+    // The same in blocks of at most runBlockSize samples: work (start, n, bands) receives samples
     // start … start + n − 1, band b of sample start + t in bands[b][t].
-    static constexpr int runBlockSize = 64;
     template <typename Input, typename Work>
     void splitStereoBlocks (int count, Input&& input, Work&& work) noexcept
     {

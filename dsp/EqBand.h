@@ -41,8 +41,9 @@ struct EqBand
     // The level detector for one sub-block: updates envelope, levelDb and dynamicGainDb.
     void updateDynamics (const float* left, const float* right, int n) noexcept;
 
-    // Runs the cascade over one sub-block of n samples, blending dry and filtered with a weight
-    // that moves linearly from fadeFrom to fadeTo (reached on the last sample).
+    // Runs the cascade over n samples (one sub-block, or a run of sub-blocks at a steady weight),
+    // blending dry and filtered with a weight that moves linearly from fadeFrom to fadeTo
+    // (reached on the last sample).
     void applyFilter (const FilterCascade& cascade, float* left, float* right, int n, float fadeFrom, float fadeTo) noexcept;
 
 private:

@@ -51,8 +51,9 @@ struct StereoSection
     }
 };
 
-// Runs count stereo samples through sectionCount (at most 32) sections in series (section k with state k),
-// with exactly the arithmetic of running each sample through all sections in turn. input (i)
+// Runs count stereo samples through sectionCount sections in series (section k with state k; at
+// most 32 sections), with exactly the arithmetic of running each sample through all sections in
+// turn. input (i)
 // gives sample i as a DoublePair and is called in order; output (i, y) receives its result and
 // is called in order, after input (i). The sections work skewed in time, section k on the sample
 // k places behind section 0: within one step no section waits for another's result, so the

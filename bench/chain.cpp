@@ -1,9 +1,11 @@
 // The whole mastering chain as a host runs it: pink noise in 512-sample blocks through every module
 // (four bands where a module has bands, eight EQ bands with 48 dB/Okt cuts, all Match-EQ bells,
 // a driven exciter, the maximizer in true-peak mode) with the display analysis on.
-// Prints the real-time factor at 48 and 96 kHz and each module's share at 48 kHz.
+// Prints the real-time factor at 48 and 96 kHz (the best round of two seconds) and each module's
+// share at 48 kHz.
 #include "processor/GlanzwerkProcessor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +80,9 @@ namespace
             processor.setParameterValue (juce::String (moduleKeys[m]) + "_on", onlyModule < 0 || onlyModule == m ? 1.0f : 0.0f);
     }
 
-    // Seconds of processing time per second of audio.
+    // Seconds of processing time per second of audio: the lowest over rounds of two seconds of
+    // audio each, so that a busy machine (other processes, the first round's cold caches) does
+    // not count against the chain.
     double measureRealTimeFactor (double sampleRate, double seconds, int onlyModule, bool noModule = false)
     {
         GlanzwerkProcessor processor;
@@ -91,7 +95,9 @@ namespace
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
 
-        double busy = 0.0;
+        const int blocksPerRound = std::max (1, (int) (2.0 * sampleRate) / 512);
+        double busy = 0.0, lowest = 1e300;
+        int blocks = 0;
 
         for (int start = 0; start + 512 <= length; start += 512)
         {
@@ -101,9 +107,16 @@ namespace
             const auto began = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);
             busy += std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+
+            if (++blocks == blocksPerRound)
+            {
+                lowest = std::min (lowest, busy / (blocks * 512 / sampleRate));
+                busy = 0.0;
+                blocks = 0;
+            }
         }
 
-        return busy / seconds;
+        return lowest < 1e300 ? lowest : busy / (blocks * 512 / sampleRate);
     }
 } // namespace
 

@@ -18,4 +18,4 @@ if [ ! -d "$work/node_modules" ] || ! cmp -s "$here/package-lock.json" "$work/.i
 fi
 
 cd "$work"
-GLANZWERK_BRIDGE_PROGRAM="$program" exec node --test --test-reporter=spec ./*.test.mjs
+GLANZWERK_BRIDGE_PROGRAM="$program" exec node --test ./*.test.mjs

@@ -1,5 +1,7 @@
 #include "processor/GlanzwerkProcessor.h"
 
+#include "dsp/FilterCore.h"
+
 #include <cmath>
 
 namespace
@@ -22,14 +24,6 @@ namespace
     {
         if (peak > readout.load (std::memory_order_relaxed))
             readout.store (peak, std::memory_order_relaxed);
-    }
-
-    float decibelsOrFloor (double linear, float floorDb)
-    {
-        if (linear <= 0.0)
-            return floorDb;
-
-        return std::max (floorDb, (float) (20.0 * std::log10 (linear)));
     }
 
     float gainFromDecibels (float decibels)
@@ -405,7 +399,7 @@ void GlanzwerkProcessor::publishBlockReadouts()
     outputShortTermLufs.store (outputMeter.shortTermLufs);
     outputIntegratedLufs.store (outputMeter.integratedLufs);
     outputLoudnessRange.store (outputMeter.loudnessRange);
-    outputTruePeakDb.store (decibelsOrFloor (outputMeter.truePeak, -120.0f));
+    outputTruePeakDb.store (linearToDbFloored (outputMeter.truePeak, -120.0f));
     inputShortTermLufs.store (inputMeter.shortTermLufs);
 
     if (! displayAnalysisEnabled.load (std::memory_order_relaxed))

@@ -1,6 +1,8 @@
 #include "dsp/BandCurve.h"
 #include "dsp/FilterCore.h"
 
+#include "BandSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,17 +15,6 @@ namespace
 {
 using Complex = std::complex<double>;
 constexpr double pi = 3.14159265358979323846;
-
-EqBandSettings band (int type, float freqHz, float q, int slopeIndex = 1)
-{
-    EqBandSettings s;
-    s.active = true;
-    s.type = type;
-    s.freqHz = freqHz;
-    s.q = q;
-    s.slopeIndex = slopeIndex;
-    return s;
-}
 
 double prewarped (double f, double fs) { return std::tan (pi * f / fs); }
 
@@ -56,7 +47,7 @@ TEST (FilterCore, CutFiltersFollowTheBilinearButterworthMagnitude)
             for (int slopeIndex = 0; slopeIndex < 6; ++slopeIndex)
                 for (int type : { eqLowCut, eqHighCut })
                 {
-                    const FilterCascade cascade = designBand (band (type, (float) fc, 0.70710678f, slopeIndex), 0.0f, fs);
+                    const FilterCascade cascade = designBand (activeBand (type, (float) fc, 0.70710678f, slopeIndex), 0.0f, fs);
                     const int n = orders[slopeIndex];
                     for (double f = 10.0; f < 0.49 * fs; f *= 1.37)
                     {
@@ -76,7 +67,7 @@ TEST (FilterCore, SecondOrderCutTakesTheBandQ)
     for (float q : { 0.3f, 0.70710678f, 2.5f, 10.0f })
         for (int type : { eqLowCut, eqHighCut })
         {
-            const FilterCascade cascade = designBand (band (type, (float) fc, q, 1), 0.0f, fs);
+            const FilterCascade cascade = designBand (activeBand (type, (float) fc, q, 1), 0.0f, fs);
             ASSERT_EQ (cascade.stageCount, 1);
             EXPECT_NEAR (cascade.stages[0].k, 1.0 / q, 1e-6);
             for (double f : { 50.0, 400.0, 500.0, 700.0, 5000.0 })
@@ -105,7 +96,7 @@ TEST (FilterCore, BellShelvesNotchAndBandpassMatchTheirAnalogPrototypes)
                 for (float q : { 0.3f, 0.707f, 2.0f, 8.0f })
                     for (float gainDb : { -15.0f, -3.0f, 0.0f, 6.0f, 12.0f })
                     {
-                        const FilterCascade cascade = designBand (band (c.type, (float) fc, q), gainDb, fs);
+                        const FilterCascade cascade = designBand (activeBand (c.type, (float) fc, q), gainDb, fs);
                         ASSERT_EQ (cascade.stageCount, 1);
                         const double a = std::pow (10.0, gainDb / 40.0);
                         for (double f = 5.0; f < 0.49 * fs; f *= 1.29)
@@ -129,14 +120,14 @@ TEST (FilterCore, SteadySineThroughCascadeHasThePredictedMagnitudeAndPhase)
         double toneHz;
     };
     const Case cases[] = {
-        { band (eqBell, 1000.0f, 1.5f), 9.0f, 1200.0 },
-        { band (eqLowShelf, 200.0f, 0.707f), -6.0f, 150.0 },
-        { band (eqHighShelf, 6000.0f, 1.0f), 4.0f, 9000.0 },
-        { band (eqLowCut, 80.0f, 0.9f, 2), 0.0f, 100.0 },      // 18 dB/Okt: one-pole + section
-        { band (eqHighCut, 3000.0f, 0.707f, 5), 0.0f, 3500.0 }, // 48 dB/Okt: four sections
-        { band (eqLowCut, 300.0f, 0.707f, 0), 0.0f, 250.0 },    // 6 dB/Okt one-pole high-pass
-        { band (eqNotch, 2000.0f, 2.0f), 0.0f, 2100.0 },
-        { band (eqBandpass, 500.0f, 4.0f), 0.0f, 530.0 },
+        { activeBand (eqBell, 1000.0f, 1.5f), 9.0f, 1200.0 },
+        { activeBand (eqLowShelf, 200.0f, 0.707f), -6.0f, 150.0 },
+        { activeBand (eqHighShelf, 6000.0f, 1.0f), 4.0f, 9000.0 },
+        { activeBand (eqLowCut, 80.0f, 0.9f, 2), 0.0f, 100.0 },      // 18 dB/Okt: one-pole + section
+        { activeBand (eqHighCut, 3000.0f, 0.707f, 5), 0.0f, 3500.0 }, // 48 dB/Okt: four sections
+        { activeBand (eqLowCut, 300.0f, 0.707f, 0), 0.0f, 250.0 },    // 6 dB/Okt one-pole high-pass
+        { activeBand (eqNotch, 2000.0f, 2.0f), 0.0f, 2100.0 },
+        { activeBand (eqBandpass, 500.0f, 4.0f), 0.0f, 530.0 },
     };
 
     for (const Case& c : cases)
@@ -162,7 +153,7 @@ TEST (FilterCore, DesignsTheSectionsOfEachTypeAndSlope)
     const double fs = 48000.0;
     for (int type : { eqBell, eqLowShelf, eqHighShelf, eqNotch, eqBandpass })
     {
-        const FilterCascade cascade = designBand (band (type, 1000.0f, 1.0f), 3.0f, fs);
+        const FilterCascade cascade = designBand (activeBand (type, 1000.0f, 1.0f), 3.0f, fs);
         EXPECT_EQ (cascade.stageCount, 1) << type;
         EXPECT_FALSE (cascade.stages[0].onePole);
     }
@@ -171,7 +162,7 @@ TEST (FilterCore, DesignsTheSectionsOfEachTypeAndSlope)
     for (int type : { eqLowCut, eqHighCut })
         for (int slopeIndex = 0; slopeIndex < 6; ++slopeIndex)
         {
-            const FilterCascade cascade = designBand (band (type, 1000.0f, 0.707f, slopeIndex), 0.0f, fs);
+            const FilterCascade cascade = designBand (activeBand (type, 1000.0f, 0.707f, slopeIndex), 0.0f, fs);
             EXPECT_EQ (cascade.stageCount, expectedSections[slopeIndex]);
             const bool onePoleFirst = slopeIndex == 0 || slopeIndex == 2;
             EXPECT_EQ (cascade.stages[0].onePole, onePoleFirst);
@@ -182,11 +173,11 @@ TEST (FilterCore, DesignsTheSectionsOfEachTypeAndSlope)
         }
 
     // Out-of-range slope indices use the nearest table entry.
-    EXPECT_EQ (designBand (band (eqLowCut, 1000.0f, 0.707f, -3), 0.0f, fs).stageCount, 1);
-    EXPECT_EQ (designBand (band (eqLowCut, 1000.0f, 0.707f, 9), 0.0f, fs).stageCount, 4);
+    EXPECT_EQ (designBand (activeBand (eqLowCut, 1000.0f, 0.707f, -3), 0.0f, fs).stageCount, 1);
+    EXPECT_EQ (designBand (activeBand (eqLowCut, 1000.0f, 0.707f, 9), 0.0f, fs).stageCount, 4);
 
     // 24 dB/Okt at the Butterworth Q keeps the table's section Q values.
-    const FilterCascade cut24 = designBand (band (eqLowCut, 1000.0f, 0.70710678f, 3), 0.0f, fs);
+    const FilterCascade cut24 = designBand (activeBand (eqLowCut, 1000.0f, 0.70710678f, 3), 0.0f, fs);
     EXPECT_NEAR (1.0 / cut24.stages[0].k, 0.5411961, 1e-9);
     EXPECT_NEAR (1.0 / cut24.stages[1].k, 1.30656296, 1e-7);
 }
@@ -194,12 +185,12 @@ TEST (FilterCore, DesignsTheSectionsOfEachTypeAndSlope)
 TEST (FilterCore, ClampsFrequencyAndQ)
 {
     const double fs = 48000.0;
-    EXPECT_DOUBLE_EQ (designBand (band (eqBandpass, 5.0f, 1.0f), 0.0f, fs).stages[0].g, prewarped (10.0, fs));
-    EXPECT_DOUBLE_EQ (designBand (band (eqBandpass, 30000.0f, 1.0f), 0.0f, fs).stages[0].g, prewarped (23520.0, fs));
-    EXPECT_DOUBLE_EQ (designBand (band (eqBandpass, 1000.0f, 0.0f), 0.0f, fs).stages[0].k, 1.0 / 0.025);
-    EXPECT_DOUBLE_EQ (designBand (band (eqBandpass, 1000.0f, 100.0f), 0.0f, fs).stages[0].k, 1.0 / 40.0);
+    EXPECT_DOUBLE_EQ (designBand (activeBand (eqBandpass, 5.0f, 1.0f), 0.0f, fs).stages[0].g, prewarped (10.0, fs));
+    EXPECT_DOUBLE_EQ (designBand (activeBand (eqBandpass, 30000.0f, 1.0f), 0.0f, fs).stages[0].g, prewarped (23520.0, fs));
+    EXPECT_DOUBLE_EQ (designBand (activeBand (eqBandpass, 1000.0f, 0.0f), 0.0f, fs).stages[0].k, 1.0 / 0.025);
+    EXPECT_DOUBLE_EQ (designBand (activeBand (eqBandpass, 1000.0f, 100.0f), 0.0f, fs).stages[0].k, 1.0 / 40.0);
     // At a rate so low that 0.49·fs lies under 10 Hz, the upper bound wins.
-    EXPECT_DOUBLE_EQ (designBand (band (eqBandpass, 1000.0f, 1.0f), 0.0f, 16.0).stages[0].g, prewarped (7.84, 16.0));
+    EXPECT_DOUBLE_EQ (designBand (activeBand (eqBandpass, 1000.0f, 1.0f), 0.0f, 16.0).stages[0].g, prewarped (7.84, 16.0));
 }
 
 TEST (FilterCore, EmptyCascadeAndUnknownTypesPassTheSignal)
@@ -207,7 +198,7 @@ TEST (FilterCore, EmptyCascadeAndUnknownTypesPassTheSignal)
     const double fs = 48000.0;
     for (int type : { -1, 7, 100 })
     {
-        const FilterCascade cascade = designBand (band (type, 1000.0f, 1.0f), 6.0f, fs);
+        const FilterCascade cascade = designBand (activeBand (type, 1000.0f, 1.0f), 6.0f, fs);
         EXPECT_EQ (cascade.stageCount, 0);
         for (double f : { 0.0, 1000.0, 30000.0 })
             EXPECT_EQ (cascade.response (f, fs), Complex (1.0, 0.0));
@@ -224,7 +215,7 @@ TEST (FilterCore, ResponseOnlyEvaluatesTheSectionsInUse)
     for (int type = eqBell; type <= eqBandpass; ++type)
         for (int slopeIndex : { 0, 1, 3 })
         {
-            const FilterCascade cascade = designBand (band (type, 800.0f, 1.2f, slopeIndex), 4.0f, fs);
+            const FilterCascade cascade = designBand (activeBand (type, 800.0f, 1.2f, slopeIndex), 4.0f, fs);
             ASSERT_LT (cascade.stageCount, FilterCascade::maxStages);
             for (double f : { 0.0, 20.0, 800.0, 22000.0 })
             {
@@ -243,7 +234,7 @@ TEST (FilterCore, ResponseOnlyEvaluatesTheSectionsInUse)
 TEST (FilterCore, ResponseAboveTheTopFrequencyIsHeldThere)
 {
     const double fs = 48000.0;
-    const FilterCascade cascade = designBand (band (eqHighShelf, 8000.0f, 0.7f), 5.0f, fs);
+    const FilterCascade cascade = designBand (activeBand (eqHighShelf, 8000.0f, 0.7f), 5.0f, fs);
     const Complex atTop = cascade.response (0.4999 * fs, fs);
     for (double f : { 0.4999 * fs + 1.0, 0.5 * fs, 40000.0, 1e6 })
         EXPECT_EQ (cascade.response (f, fs), atTop);
@@ -254,13 +245,13 @@ TEST (FilterCore, BandMagnitudeOfKnownShapes)
     const double fs = 48000.0;
     // A 0 dB bell is unity everywhere.
     for (double f : { 0.0, 50.0, 1000.0, 20000.0 })
-        EXPECT_NEAR (bandMagnitudeDb (band (eqBell, 1000.0f, 3.0f), 0.0f, f, fs), 0.0f, 1e-9f);
+        EXPECT_NEAR (bandMagnitudeDb (activeBand (eqBell, 1000.0f, 3.0f), 0.0f, f, fs), 0.0f, 1e-9f);
     // A +6 dB low shelf: +6 at DC, 0 near Nyquist.
-    EXPECT_NEAR (bandMagnitudeDb (band (eqLowShelf, 200.0f, 0.707f), 6.0f, 0.0, fs), 6.0f, 1e-5f);
-    EXPECT_NEAR (bandMagnitudeDb (band (eqLowShelf, 200.0f, 0.707f), 6.0f, 23900.0, fs), 0.0f, 0.01f);
+    EXPECT_NEAR (bandMagnitudeDb (activeBand (eqLowShelf, 200.0f, 0.707f), 6.0f, 0.0, fs), 6.0f, 1e-5f);
+    EXPECT_NEAR (bandMagnitudeDb (activeBand (eqLowShelf, 200.0f, 0.707f), 6.0f, 23900.0, fs), 0.0f, 0.01f);
     // A notch at its centre is an exact zero: floored at −180 dB.
-    EXPECT_FLOAT_EQ (bandMagnitudeDb (band (eqNotch, 1000.0f, 2.0f), 0.0f, 1000.0, fs), -180.0f);
-    EXPECT_GE (bandMagnitudeDb (band (eqHighCut, 100.0f, 0.707f, 5), 0.0f, 20000.0, fs), -180.0f);
+    EXPECT_FLOAT_EQ (bandMagnitudeDb (activeBand (eqNotch, 1000.0f, 2.0f), 0.0f, 1000.0, fs), -180.0f);
+    EXPECT_GE (bandMagnitudeDb (activeBand (eqHighCut, 100.0f, 0.707f, 5), 0.0f, 20000.0, fs), -180.0f);
 }
 
 TEST (FilterCore, BandEnergyCorrectionOfABandpassEqualsItsClosedFormIntegral)
@@ -279,7 +270,7 @@ TEST (FilterCore, BandEnergyCorrectionOfABandpassEqualsItsClosedFormIntegral)
     for (double q : { 0.5, 1.0, 4.3184727 })
         for (double widthOctaves : { 1.0 / 3.0, 1.0 })
         {
-            const FilterCascade cascade = designBand (band (eqBandpass, 500.0f, (float) q), 0.0f, fs);
+            const FilterCascade cascade = designBand (activeBand (eqBandpass, 500.0f, (float) q), 0.0f, fs);
             const double expected = 10.0 * std::log10 (energyOverLogFrequency ((float) q) / (widthOctaves * std::log (2.0)));
             EXPECT_NEAR (cascade.stages[0].bandEnergyCorrectionDb (500.0, widthOctaves, fs), expected, 0.005)
                 << "q " << q << " width " << widthOctaves;

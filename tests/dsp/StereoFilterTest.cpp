@@ -5,6 +5,8 @@
 #include "dsp/StereoFilter.h"
 #include "dsp/ThirdOctaveBands.h"
 
+#include "BandSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,16 +47,6 @@ std::vector<double> awkwardNoise (int count, std::uint32_t seed, double level, b
     return x;
 }
 
-EqBandSettings bandSettings (int type, float freqHz, float q, int slopeIndex)
-{
-    EqBandSettings s;
-    s.active = true;
-    s.type = type;
-    s.freqHz = freqHz;
-    s.q = q;
-    s.slopeIndex = slopeIndex;
-    return s;
-}
 } // namespace
 
 TEST (StereoFilter, BothLanesEqualTheSectionRunOnEachChannelBitForBit)
@@ -63,11 +55,11 @@ TEST (StereoFilter, BothLanesEqualTheSectionRunOnEachChannelBitForBit)
     // slope (one-pole sections included) and the pass-through default section.
     std::vector<FilterStage> sections { FilterStage {} };
     const EqBandSettings designs[] = {
-        bandSettings (eqBell, 1000.0f, 2.0f, 1),      bandSettings (eqLowShelf, 120.0f, 0.7f, 1),
-        bandSettings (eqHighShelf, 9000.0f, 0.5f, 1), bandSettings (eqNotch, 3000.0f, 8.0f, 1),
-        bandSettings (eqBandpass, 400.0f, 1.2f, 1),   bandSettings (eqLowCut, 30.0f, 0.707f, 0),
-        bandSettings (eqLowCut, 40.0f, 0.9f, 2),      bandSettings (eqHighCut, 15000.0f, 0.707f, 4),
-        bandSettings (eqHighCut, 19000.0f, 0.707f, 5)
+        activeBand (eqBell, 1000.0f, 2.0f, 1),      activeBand (eqLowShelf, 120.0f, 0.7f, 1),
+        activeBand (eqHighShelf, 9000.0f, 0.5f, 1), activeBand (eqNotch, 3000.0f, 8.0f, 1),
+        activeBand (eqBandpass, 400.0f, 1.2f, 1),   activeBand (eqLowCut, 30.0f, 0.707f, 0),
+        activeBand (eqLowCut, 40.0f, 0.9f, 2),      activeBand (eqHighCut, 15000.0f, 0.707f, 4),
+        activeBand (eqHighCut, 19000.0f, 0.707f, 5)
     };
     for (const EqBandSettings& s : designs)
     {
@@ -215,7 +207,7 @@ TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTur
     for (int i = 0; pool.size() < 32; ++i)
     {
         const int types[] = { eqBell, eqLowCut, eqHighShelf, eqHighCut, eqLowShelf, eqNotch };
-        const FilterCascade cascade = designBand (bandSettings (types[i % 6], 40.0f * (float) (i + 1), 0.5f + 0.3f * (float) (i % 5), i % 6),
+        const FilterCascade cascade = designBand (activeBand (types[i % 6], 40.0f * (float) (i + 1), 0.5f + 0.3f * (float) (i % 5), i % 6),
                                                   (float) (i % 7) - 3.0f, 48000.0);
         for (int k = 0; k < cascade.stageCount && pool.size() < 32; ++k)
             pool.push_back (cascade.stages[k]);
@@ -283,7 +275,7 @@ TEST (StereoFilter, SectionBankOfAnEvenCountEqualsEachSectionRunOnItsOwn)
     constexpr int count = 10;
     FilterStage stages[count];
     for (int b = 0; b < count; ++b)
-        stages[b] = designBand (bandSettings (eqBandpass, 31.5f * (float) (1 << b), 1.4f, 1), 0.0f, 44100.0).stages[0];
+        stages[b] = designBand (activeBand (eqBandpass, 31.5f * (float) (1 << b), 1.4f, 1), 0.0f, 44100.0).stages[0];
 
     FilterState bankStates[count] {}, singleStates[count] {};
     double bankValues[count] {}, singleValues[count] {};

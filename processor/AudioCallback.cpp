@@ -34,6 +34,35 @@ namespace
 
 void GlanzwerkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    runBlock (buffer, false);
+}
+
+void GlanzwerkProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // While the fade still hears the chain, the chain keeps running; once it rests on the
+    // delayed input, the chain is left alone.
+    if (! prepared || ! hostBypass.isSettledOnBypass())
+    {
+        runBlock (buffer, true);
+        return;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+
+    for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    const int usable = std::min (buffer.getNumChannels(), std::min (2, getChannelCountOfBus (true, 0)));
+
+    if (usable == 0 || numSamples == 0)
+        return;
+
+    hostBypass.bypassInPlace (buffer.getWritePointer (0), usable == 2 ? buffer.getWritePointer (1) : nullptr,
+                              numSamples, getLatencySamples());
+}
+
+void GlanzwerkProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
@@ -76,6 +105,7 @@ void GlanzwerkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     float* left = buffer.getWritePointer (0);
     float* right = usable == 2 ? buffer.getWritePointer (1) : nullptr;
+    const int latency = getLatencySamples();
 
     for (int offset = 0; offset < numSamples; offset += maxChunk)
     {
@@ -86,9 +116,14 @@ void GlanzwerkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         if (right == nullptr)
             std::copy (left + offset, left + offset + n, scratchRight.data());
 
+        float bypassedLeft[maxChunk], bypassedRight[maxChunk];
+        hostBypass.delay (left + offset, chunkRight, bypassedLeft, bypassedRight, n, latency);
+
         processChunk (left + offset, chunkRight, n,
                       sidechainLeft != nullptr ? sidechainLeft + offset : nullptr,
                       sidechainRight != nullptr ? sidechainRight + offset : nullptr);
+
+        hostBypass.crossfade (left + offset, chunkRight, bypassedLeft, bypassedRight, n, bypassed);
 
         if (transport.hasTime)
             transport.timeSeconds += n / sampleRate;

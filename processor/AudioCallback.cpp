@@ -26,6 +26,11 @@ namespace
             readout.store (peak, std::memory_order_relaxed);
     }
 
+    float finiteOrSilence (float sample)
+    {
+        return std::isfinite (sample) ? sample : 0.0f;
+    }
+
     float gainFromDecibels (float decibels)
     {
         return std::pow (10.0f, decibels / 20.0f);
@@ -158,14 +163,16 @@ void GlanzwerkProcessor::processChunk (float* left, float* right, int n, const f
 {
     const auto& p = *parameterPointers;
 
-    // Input gain, then input meters.
+    // Input gain, then input meters. A sample that is not a finite number (a broken plug-in
+    // upstream) counts as silence here: one NaN inside a filter state would mute every module
+    // after it for good.
     inputGainSmoother.setTargetValue (gainFromDecibels (p.inGain->load()));
 
     for (int i = 0; i < n; ++i)
     {
         const auto g = inputGainSmoother.getNextValue();
-        left[i] *= g;
-        right[i] *= g;
+        left[i] = finiteOrSilence (left[i] * g);
+        right[i] = finiteOrSilence (right[i] * g);
     }
 
     raisePeak (inputPeak[0], largestMagnitude (left, n));
@@ -309,8 +316,8 @@ void GlanzwerkProcessor::renderReference (float* referenceLeft, float* reference
         {
             referenceLeft[i] = sidechainRing.left[(size_t) sidechainRingIndex];
             referenceRight[i] = sidechainRing.right[(size_t) sidechainRingIndex];
-            sidechainRing.left[(size_t) sidechainRingIndex] = sidechainLeft != nullptr ? sidechainLeft[i] : 0.0f;
-            sidechainRing.right[(size_t) sidechainRingIndex] = sidechainRight != nullptr ? sidechainRight[i] : 0.0f;
+            sidechainRing.left[(size_t) sidechainRingIndex] = sidechainLeft != nullptr ? finiteOrSilence (sidechainLeft[i]) : 0.0f;
+            sidechainRing.right[(size_t) sidechainRingIndex] = sidechainRight != nullptr ? finiteOrSilence (sidechainRight[i]) : 0.0f;
 
             if (++sidechainRingIndex >= length)
                 sidechainRingIndex = 0;

@@ -18,6 +18,7 @@
 #include "dsp/ThirdOctaveAnalyser.h"
 #include "dsp/TonalBalanceModule.h"
 #include "dsp/juce/ExciterModule.h"
+#include "processor/BridgeSwitchPacing.h"
 #include "processor/HostBypass.h"
 #include "processor/ModuleTable.h"
 #include "processor/ParameterPointers.h"
@@ -295,6 +296,9 @@ private:
     // Host bypass (audio thread): the input delayed by the reported latency, crossfaded with the chain.
     HostBypass hostBypass;
     void runBlock (juce::AudioBuffer<float>& buffer, bool bypassed);
+
+    // When the timer tries to switch the AI bridge on again after a failure (message thread).
+    BridgeSwitchPacing bridgeSwitchPacing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlanzwerkProcessor)
 };

@@ -44,6 +44,12 @@ namespace
 
         return curve;
     }
+
+    // The recipe sets bal_target to the same clamped choice, so both modules read one target.
+    int clampedToneChoice (const AssistantContext& context)
+    {
+        return juce::jlimit (0, ToneChoice::count - 1, context.toneChoice);
+    }
 } // namespace
 
 BandCurve normaliseCurve (const BandCurve& curve)
@@ -68,15 +74,6 @@ BandCurve normaliseCurve (const BandCurve& curve)
 
     return result;
 }
-
-namespace
-{
-    // The recipe sets bal_target to the same clamped choice, so both modules read one target.
-    int clampedToneChoice (const AssistantContext& context)
-    {
-        return juce::jlimit (0, ToneChoice::count - 1, context.toneChoice);
-    }
-} // namespace
 
 bool toneTargetFallsBack (const AssistantContext& context)
 {

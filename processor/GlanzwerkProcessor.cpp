@@ -3,6 +3,7 @@
 #include "assistant/ToneTargets.h"
 #include "bridge/plugin/AiBridge.h"
 #include "dsp/MaximizerLookahead.h"
+#include "ui/editor/GlanzwerkEditor.h"
 
 namespace
 {
@@ -131,7 +132,7 @@ bool GlanzwerkProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* GlanzwerkProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GlanzwerkEditor (*this);
 }
 
 bool GlanzwerkProcessor::hasEditor() const { return true; }

@@ -124,3 +124,22 @@ TEST_F (RequestTest, AReferenceFileIsCheckedBeforeTheAnalysisIsAskedFor)
 
     EXPECT_EQ (call ("referenz_laden", "{}").error, utf8 ("Datei nicht gefunden (absoluten Pfad angeben)"));
 }
+
+TEST_F (RequestTest, ASnapshotOfARestoredStateReadsItsStoredValuesAsNumbers)
+{
+    // A state restored from the host carries its values as text; they must load as the numbers
+    // they are, not as 0.
+    setValue ("out_gain", -4.5f);
+    setValue ("max_ceiling", -0.3f);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    call ("schnappschuss_speichern", R"({"name": "Host"})");
+    ASSERT_TRUE (aiBridge->snapshots.at ("Host").state.getChildWithProperty ("id", "out_gain").getProperty ("value").isString());
+    EXPECT_EQ (call ("schnappschuss_laden", R"({"name": "Host"})").error, utf8 ("Keine Änderung: alle Werte stehen schon so."));
+
+    setValue ("out_gain", 0.0f);
+    EXPECT_EQ (json (call ("schnappschuss_laden", R"({"name": "Host"})").result["aenderungen"]),
+               canonical (R"([{"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "-4.5 dB"}])"));
+}

@@ -12,17 +12,6 @@
 // may not set them directly); "assistent_status" follows the run.
 namespace
 {
-    constexpr int maxReasonLength = 600;
-    constexpr const char* assistantKind = "assistent";
-
-    juce::StringArray choiceTexts (GlanzwerkProcessor& processor, const char* id)
-    {
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (id)))
-            return choice->choices;
-
-        return {};
-    }
-
     juce::String unknownValueText (const char* key, const juce::String& allowed)
     {
         using namespace bridge::texts;
@@ -47,8 +36,8 @@ juce::var AiBridge::proposeAssistantRun (const juce::var& parameter, const juce:
 {
     Proposal proposal;
     proposal.client = client;
-    proposal.reason = parameter.getProperty ("begruendung", {}).toString().substring (0, maxReasonLength);
-    proposal.kind = assistantKind;
+    proposal.reason = bridge::readReason (parameter);
+    proposal.kind = Proposal::assistantKind;
 
     // A target given as an option index or as a text contained in an option ("laut" is the first
     // option containing it); absent is fine, anything else fails the whole request.
@@ -87,7 +76,7 @@ juce::var AiBridge::proposeAssistantRun (const juce::var& parameter, const juce:
         return true;
     };
 
-    if (! addChoiceFromText ("lautheit", choiceTexts (processor, "ast_loud"), "ast_loud"))
+    if (! addChoiceFromText ("lautheit", bridge::choiceOptions (processor.apvts.getParameter ("ast_loud")), "ast_loud"))
         return {};
 
     if (! addChoiceFromText ("klangziel", toneTargetChoices(), "ast_tone"))

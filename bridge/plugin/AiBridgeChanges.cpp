@@ -14,7 +14,6 @@
 // proposal that the user confirms.
 namespace
 {
-    constexpr int maxReasonLength = 600;
     constexpr double limitedAbove = 0.0001;
     constexpr double unchangedBelow = 0.00001;
 
@@ -70,7 +69,7 @@ juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::Stri
 
     Proposal proposal;
     proposal.client = client;
-    proposal.reason = parameter.getProperty ("begruendung", {}).toString().substring (0, maxReasonLength);
+    proposal.reason = bridge::readReason (parameter);
     juce::StringArray skipped;
 
     if (const auto* changes = parameter.getProperty ("aenderungen", {}).getArray())

@@ -6,6 +6,7 @@
 #include "bridge/plugin/BridgeSources.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/ParameterReading.h"
 #include "bridge/plugin/RequestTexts.h"
 #include "processor/GlanzwerkProcessor.h"
 
@@ -24,13 +25,7 @@ namespace
 
     juce::Array<juce::var> choiceTexts (const GlanzwerkProcessor& processor, const char* id)
     {
-        juce::Array<juce::var> texts;
-
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (id)))
-            for (const auto& text : choice->choices)
-                texts.add (text);
-
-        return texts;
+        return bridge::textArray (bridge::choiceOptions (processor.apvts.getParameter (id)));
     }
 
     float rawValue (const GlanzwerkProcessor& processor, const char* id)

@@ -3,6 +3,7 @@
 #include "bridge/plugin/BridgeSources.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/ParameterReading.h"
 #include "bridge/plugin/RequestTexts.h"
 #include "processor/GlanzwerkProcessor.h"
 
@@ -17,6 +18,16 @@ namespace
     juce::String snapshotName (const juce::var& parameter)
     {
         return parameter.getProperty ("name", {}).toString().trim().substring (0, maxSnapshotNameLength);
+    }
+
+    juce::StringArray namesOf (const std::map<juce::String, Snapshot>& snapshots)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : snapshots)
+            names.add (entry.first);
+
+        return names;
     }
 
     bool isReferenceFileType (const juce::File& file)
@@ -42,14 +53,9 @@ juce::var AiBridge::saveSnapshot (const juce::var& parameter, juce::String& erro
     snapshots[name] = Snapshot { processor.apvts.copyState(), processor.getOrder() };
     addLogEntry (bridge::text (bridge::texts::snapshotOpen) + name + bridge::text (bridge::texts::snapshotSavedClose));
 
-    juce::Array<juce::var> names;
-
-    for (const auto& entry : snapshots)
-        names.add (entry.first);
-
     auto reply = bridge::makeObject();
     bridge::setObjectProperty (reply, "gespeichert", name);
-    bridge::setObjectProperty (reply, "alle", names);
+    bridge::setObjectProperty (reply, "alle", bridge::textArray (namesOf (snapshots)));
     return reply;
 }
 
@@ -62,11 +68,7 @@ juce::var AiBridge::proposeSnapshotLoad (const juce::var& parameter, const juce:
 
     if (found == snapshots.end())
     {
-        juce::StringArray names;
-
-        for (const auto& entry : snapshots)
-            names.add (entry.first);
-
+        const auto names = namesOf (snapshots);
         error = bridge::text (snapshotNotFound) + (names.isEmpty() ? bridge::text (noSnapshots) : names.joinIntoString (", "));
         return {};
     }

@@ -37,6 +37,30 @@ namespace bridge
         return parameter.getName (maxNameLength).substring (0, maxNameLength);
     }
 
+    juce::StringArray choiceOptions (const juce::RangedAudioParameter* parameter)
+    {
+        if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (parameter))
+            return choice->choices;
+
+        return {};
+    }
+
+    juce::Array<juce::var> textArray (const juce::StringArray& texts)
+    {
+        juce::Array<juce::var> array;
+
+        for (const auto& t : texts)
+            array.add (t);
+
+        return array;
+    }
+
+    juce::String readReason (const juce::var& parameter)
+    {
+        constexpr int maxReasonLength = 600;
+        return parameter.getProperty ("begruendung", {}).toString().substring (0, maxReasonLength);
+    }
+
     juce::var describeParameter (const juce::RangedAudioParameter& parameter)
     {
         auto description = makeObject();
@@ -45,14 +69,9 @@ namespace bridge
         setObjectProperty (description, "wert", roundTo2Decimals (currentPlainValue (parameter)));
         setObjectProperty (description, "text", parameter.getCurrentValueAsText());
 
-        if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        if (dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr)
         {
-            juce::Array<juce::var> options;
-
-            for (const auto& option : choice->choices)
-                options.add (option);
-
-            setObjectProperty (description, "optionen_nach_index", options);
+            setObjectProperty (description, "optionen_nach_index", textArray (choiceOptions (&parameter)));
         }
         else if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
         {

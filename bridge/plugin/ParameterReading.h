@@ -26,6 +26,15 @@ namespace bridge
         kind (switch) or min and max, then the default. */
     juce::var describeParameter (const juce::RangedAudioParameter& parameter);
 
+    /** The option texts of a choice parameter, index 0 first; empty for any other parameter. */
+    juce::StringArray choiceOptions (const juce::RangedAudioParameter* parameter);
+
+    /** Texts as a JSON array. */
+    juce::Array<juce::var> textArray (const juce::StringArray& texts);
+
+    /** The client's reason for a proposal ("begruendung"), its first 600 characters. */
+    juce::String readReason (const juce::var& parameter);
+
     /** A number sent by the client: a JSON number, a switch (true/false) or a text that is a
         number as a whole ("-3.5", " 2 "). Anything else, and any non-finite number, gives nothing,
         so that "abc" is never read as 0. */

@@ -27,11 +27,12 @@ namespace testing_support
     /** Sample i of channel c, in −1 … 1. */
     using SampleFunction = std::function<float (int channel, int index)>;
 
-    /** A temporary folder that is deleted with its files when the test ends. */
+    /** A temporary folder that is deleted with its files when the test ends. Its name is unique, so
+        that test processes running side by side never share (and delete) each other's folder. */
     struct TemporaryFolder
     {
         TemporaryFolder()
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("glanzwerk-referenz", "", false))
+            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("glanzwerk-referenz-" + juce::Uuid().toString()))
         {
             folder.createDirectory();
         }

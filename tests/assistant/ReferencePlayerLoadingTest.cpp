@@ -198,10 +198,13 @@ TEST (ReferencePlayerLoading, TheFifthSongDropsTheOldestAndALoadedFileIsReplaced
     const auto files = writeShortSongs (folder, { "A", "B", "C", "D", "E" });
 
     ReferencePlayer player;
+    int changes = 0;
+    player.onChange = [&] { ++changes; };
     loadAll (player, files);
 
     EXPECT_EQ (names (player), juce::StringArray ({ "B", "C", "D", "E" }));
     EXPECT_EQ (player.active.load(), 3);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return changes == 5; }, 5000)); // one notification per insertion
     EXPECT_NEAR (player.activeLufs.load(), 20.0 * std::log10 (0.25), 0.05);
 
     // C again, louder now: it stays at its place and E stays active.
@@ -212,6 +215,7 @@ TEST (ReferencePlayerLoading, TheFifthSongDropsTheOldestAndALoadedFileIsReplaced
     EXPECT_EQ (names (player), juce::StringArray ({ "B", "C", "D", "E" }));
     EXPECT_EQ (player.active.load(), 3);
     EXPECT_NEAR (player.snapshot()[1].lufs, sineLevel, 0.05);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return changes == 6; }, 5000));
 }
 
 TEST (ReferencePlayerLoading, RemovalPicksTheNextActiveSongByTheRules)

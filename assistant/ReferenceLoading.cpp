@@ -18,11 +18,27 @@ namespace referenceLoading
         constexpr int resampleBlock = 65536;
         constexpr int measureBlock = 8192;
 
+        // A compressed file whose header promises more than it holds decodes as silence once its
+        // bytes are used up. The decoder's look-ahead can hold at most a few million samples of
+        // real digital silence, so a longer silent run after the end of the bytes means the header lies.
+        constexpr int maxSilenceAfterLastByte = 1 << 22;
+
         struct OpenedReader
         {
             std::unique_ptr<juce::AudioFormatReader> reader;
+            juce::InputStream* stream = nullptr; // owned by the reader
             bool uncompressed = false; // WAV or AIFF: the header's length can be checked against the file size
         };
+
+        bool isSilent (float* const* channels, int n)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    if (channels[c][i] != 0.0f)
+                        return false;
+
+            return true;
+        }
 
         OpenedReader openReader (const juce::File& file)
         {
@@ -42,10 +58,13 @@ namespace referenceLoading
                     continue;
 
                 // The reader owns the stream when it is created; otherwise the format deletes it.
+                auto* rawStream = stream.get();
+
                 if (auto* reader = format->createReaderFor (stream.release(), true))
                 {
                     OpenedReader opened;
                     opened.reader.reset (reader);
+                    opened.stream = rawStream;
                     opened.uncompressed = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr
                                        || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
                     return opened;
@@ -90,6 +109,8 @@ namespace referenceLoading
             auto& audio = result.audio;
             audio.setSize (2, firstSize);
 
+            int silenceAfterLastByte = 0;
+
             for (int done = 0; done < count;)
             {
                 if (shouldStop())
@@ -107,6 +128,14 @@ namespace referenceLoading
 
                 if (! reader.read (destination, 2, done, n))
                     return result;
+
+                if (! opened.uncompressed && opened.stream->isExhausted())
+                {
+                    silenceAfterLastByte = isSilent (destination, n) ? silenceAfterLastByte + n : 0;
+
+                    if (silenceAfterLastByte > maxSilenceAfterLastByte)
+                        return result;
+                }
 
                 done += n;
             }

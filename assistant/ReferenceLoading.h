@@ -31,8 +31,9 @@ namespace referenceLoading
 
     /** Decodes at most 12 minutes of the file (at its own rate) into two channels. Refuses files that
         no basic format reads, that are empty, whose rate lies outside 8 kHz … 768 kHz, whose header
-        promises more uncompressed audio than the file holds, or that do not fit into memory. Memory
-        grows with the audio actually decoded, never with what a header claims. */
+        promises more audio than the file holds (uncompressed: more frames than bytes allow;
+        compressed: millions of silent samples decoded after the last byte) or that do not fit into
+        memory. Memory grows with the audio actually decoded, never with what a header claims. */
     DecodedFile decodeFile (const juce::File& file, const StopRequest& shouldStop);
 
     /** Output length of a conversion of count samples by ratio = fileRate / playerRate:

@@ -332,6 +332,22 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
         return file;
     };
 
+    // A FLAC file of 4800 samples whose stream information promises 2^36 − 1 of them.
+    const auto lyingFlac = folder.file ("luege.flac");
+    ASSERT_TRUE (writeAudioFile (lyingFlac, 48000.0, 2, 4800, sine (48000.0, 997.0, sineAmplitude)));
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (lyingFlac.loadFileAsData (bytes));
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+        ASSERT_EQ (juce::String::fromUTF8 ((const char*) data, 4), "fLaC");
+        // The total sample count: the low 4 bits of byte 21 and bytes 22 … 25 (big-endian).
+        ASSERT_EQ (((juce::uint64) (data[21] & 0x0f) << 32) | ((juce::uint64) data[22] << 24) | ((juce::uint64) data[23] << 16)
+                       | ((juce::uint64) data[24] << 8) | data[25], 4800u);
+        data[21] |= 0x0f;
+        data[22] = data[23] = data[24] = data[25] = 0xff;
+        ASSERT_TRUE (lyingFlac.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
     const auto textFile = folder.file ("notizen.wav");
     textFile.replaceWithText ("Das ist kein Klang.");
     const auto emptyFile = folder.file ("leer.flac");
@@ -345,6 +361,7 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
         writeWavHeader ("langsam.wav", 4000, 64),
         writeWavHeader ("schnell.wav", 1000000, 64),
         writeWavHeader ("riesig.wav", 48000, 0xfffffff0u), // promises 1 GiB of frames in a 108-byte file
+        lyingFlac,
     };
     folder.file ("bild.png").replaceWithText ("PNG");
 

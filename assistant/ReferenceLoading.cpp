@@ -104,8 +104,8 @@ namespace referenceLoading
             const auto count = (int) std::min<juce::int64> (reader.lengthInSamples, (juce::int64) (reader.sampleRate * maxSeconds));
 
             // Compressed formats only learn their true length while decoding: the buffer starts at
-            // a minute and grows with what is actually read.
-            const auto firstSize = opened.uncompressed ? count : std::min (count, (int) (reader.sampleRate * 60.0));
+            // about 20 seconds and grows with what is actually read.
+            const auto firstSize = opened.uncompressed ? count : std::min (count, 1 << 20);
             auto& audio = result.audio;
             audio.setSize (2, firstSize);
 

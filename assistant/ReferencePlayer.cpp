@@ -75,6 +75,9 @@ void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
     // The meter's filters decay into denormals after quiet passages; flushed they cost nothing.
     juce::ScopedNoDenormals noDenormals;
 
+    if (! (rate > 0.0 && std::isfinite (rate)))
+        rate = playerRate();
+
     auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
     const referenceLoading::StopRequest shouldStop = [this, job] {
         return (job != nullptr && job->shouldExit()) || ! alive->load();

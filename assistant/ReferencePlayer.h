@@ -95,7 +95,7 @@ private:
 
     using TrackPointer = std::shared_ptr<Track>;
     /** Tracks taken out of the list under the lock, released once it is let go. */
-    using DroppedTracks = std::array<TrackPointer, maxTracks + 1>;
+    using DroppedTracks = std::array<TrackPointer, maxTracks>;
 
     class LoadJob;
 

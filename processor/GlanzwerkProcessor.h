@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/AssistantRecords.h"
+#include "assistant/ReferencePlayer.h"
 #include "assistant/ToneTargets.h"
 #include "dsp/BassFocusModule.h"
 #include "dsp/Crossover.h"
@@ -194,6 +195,10 @@ public:
 
     /** The AI bridge of this instance: created in the constructor, released first on destruction. */
     std::unique_ptr<AiBridge> aiBridge;
+
+    /** Reference songs: the audio callback plays the active one when the reference source is a file;
+        the player's own worker loads songs and is stopped (never killed) when the processor goes. */
+    ReferencePlayer referencePlayer;
 
 private:
     static BusesProperties makeBuses();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "assistant/AssistantRecords.h"
+#include "assistant/TargetCurve.h"
+#include "assistant/TargetCurveBuilder.h"
 #include "assistant/ToneTargets.h"
 #include "dsp/BassFocusModule.h"
 #include "dsp/Crossover.h"
@@ -115,6 +117,18 @@ public:
 
     /** The Tonbalance target in dB on the octave grid for the current bal_target. */
     std::array<float, octaveBandCount> getTonalBalanceTarget() const;
+
+    //==============================================================================
+    // Own target curve (message thread) and the target-curve builder.
+
+    /** Keeps the curve without its songs (song count and figures stay) as the own target curve
+        and writes it to the state child ZIELKURVE. */
+    void setOwnTargetCurve (const targets::Curve& curve);
+    /** Copies the own target curve into out when there is one; false (out unchanged) otherwise. */
+    bool getOwnTargetCurve (targets::Curve& out) const;
+
+    /** Learns target curves from song folders on its own thread for the processor's lifetime. */
+    targets::Builder targetBuilder;
 
     //==============================================================================
     std::atomic<int> selectedModule { 0 };
@@ -281,6 +295,14 @@ private:
     void evaluateListeningWindow();
     void fineTuneOutput();
     void finishFineTune (const juce::String& reportLine);
+
+    // Own target curve, read by the timer and the assistant; ownTargetLock is held only for copies.
+    targets::Curve ownTargetCurve;
+    bool hasOwnTargetCurve = false;
+    juce::CriticalSection ownTargetLock;
+    void readTargetCurveState();
+    bool readOwnTargetOctaveLevels (std::array<float, octaveBandCount>& out) const;
+    void fillOwnTargetContext (AssistantContext& context) const;
 
     ThirdOctaveAnalyser matchLearnAnalyser;
     DisplayAnalyser displayAnalyser;

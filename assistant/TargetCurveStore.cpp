@@ -38,19 +38,18 @@ namespace targets
         }
 
         // CR LF everywhere, also where the JSON writer ended a line with a bare line feed.
-        juce::String withCrLf (const juce::String& text)
+        std::string withCrLf (const juce::String& text)
         {
-            juce::String result;
-            result.preallocateBytes (text.getNumBytesAsUTF8() + 4096);
-            juce::juce_wchar previous = 0;
+            const std::string utf8 = text.toStdString();
+            std::string result;
+            result.reserve (utf8.size() + utf8.size() / 8);
 
-            for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            for (size_t i = 0; i < utf8.size(); ++i)
             {
-                if (*p == '\n' && previous != '\r')
-                    result << '\r';
+                if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r'))
+                    result += '\r';
 
-                previous = *p;
-                result << juce::String::charToString (previous);
+                result += utf8[i];
             }
 
             return result;
@@ -110,7 +109,7 @@ namespace targets
         {
             juce::FileOutputStream stream (temporary.getFile(), 16384);
 
-            if (! stream.openedOk() || ! stream.writeText (text, false, false, nullptr))
+            if (! stream.openedOk() || ! stream.write (text.data(), text.size()))
                 return false;
 
             stream.flush();

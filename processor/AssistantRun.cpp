@@ -59,10 +59,10 @@ AssistantContext GlanzwerkProcessor::getAssistantContext() const
     context.toneChoice = (int) apvts.getRawParameterValue ("ast_tone")->load();
     context.intensity = apvts.getRawParameterValue ("ast_intensity")->load() * 0.01f;
 
-    // The Match-EQ reference and the own target curve join here once the processor holds them;
-    // until then the recipe uses its fallbacks for both.
+    // The Match-EQ reference joins here once the processor holds it; until then the recipe
+    // uses its fallback.
     context.hasReference = false;
-    context.hasOwnCurve = false;
+    fillOwnTargetContext (context);
     return context;
 }
 

@@ -15,9 +15,7 @@ namespace bridge
         constexpr const char* noAnswer = "Plugin antwortet nicht (Oberfläche blockiert?)";
         constexpr const char* closing = "Plugin wird geschlossen";
         constexpr const char* unknownMethod = "Unbekannte Methode: ";
-        constexpr const char* nestedTooDeeply = "Anfrage ungültig: zu tief verschachtelt";
-        constexpr const char* numberTooLong = "Anfrage ungültig: Zahl mit zu vielen Stellen";
-        constexpr const char* numberNotFinite = "Anfrage ungültig: Zahlen müssen endlich sein";
+        constexpr const char* invalidRequest = "Anfrage ungültig: ";
 
         // Log lines of switching.
         constexpr const char* noLocalPort = "Brücke konnte keinen lokalen Port öffnen";

@@ -1,5 +1,6 @@
 #include "bridge/program/InstanceClient.h"
 
+#include "bridge/plugin/BoundedJson.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/Deadline.h"
 #include "bridge/program/JsonText.h"
@@ -122,7 +123,8 @@ namespace bridge
 
     juce::var interpretReplyLine (const juce::String& line, juce::String& error)
     {
-        const auto reply = juce::JSON::parse (line);
+        // The port came from a file any local program can write: the reply is outside input.
+        const auto reply = readBoundedJson (line).value;
 
         if (static_cast<bool> (reply.getProperty ("ok", false)))
         {

@@ -50,7 +50,7 @@ TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
         { "token in upper case", requestLine (token.toUpperCase(), "vorschlag"), denied },
         { "token correct", requestLine (token, "vorschlag"), answered },
         { "not JSON", "kein json\n", denied },
-        { "deep nesting", std::string (100000, '[') + "\n", bridge::text (bridge::texts::nestedTooDeeply) },
+        { "deep nesting", std::string (100000, '[') + "\n", denied },
         { "oversize line", std::string (bridge::maxLineBytes + 1, 'x'), noReply },
         { "CR LF", request (token, "vorschlag") + "\r\n", answered },
         { "trailing data", requestLine (token, "vorschlag") + requestLine (token, "vorschlag") + "mehr", answered },
@@ -58,7 +58,7 @@ TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
         { "unknown method", requestLine (token, "Info"), bridge::text (bridge::texts::unknownMethod) + "Info" },
         { "method missing", "{\"token\": \"" + token.toStdString() + "\"}\n", bridge::text (bridge::texts::unknownMethod) },
         { "infinite number", requestLine (token, "vorschlag", R"(, "parameter": {"vorschlag": 1e999})"),
-          bridge::text (bridge::texts::numberNotFinite) },
+          bridge::text (bridge::texts::invalidRequest) + "Ungültiges JSON bei Byte 113: Zahl nicht endlich (zu groß)" },
     };
 
     for (const auto& c : cases)

@@ -143,12 +143,16 @@ namespace bridge
 
     juce::var sendRequest (int port, const juce::String& token, const juce::String& method,
                            const juce::var& parameter, const juce::String& client, int timeoutMs,
-                           juce::String& error)
+                           juce::String& error, bool* connected)
     {
         error.clear();
         juce::StreamingSocket socket;
+        const bool accepted = socket.connect (localHost, port, juce::jmin (timeoutMs, maxConnectTimeoutMs));
 
-        if (! socket.connect (localHost, port, juce::jmin (timeoutMs, maxConnectTimeoutMs)))
+        if (connected != nullptr)
+            *connected = accepted;
+
+        if (! accepted)
         {
             error = texts::connectFailed (port);
             return {};

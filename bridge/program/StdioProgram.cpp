@@ -117,10 +117,13 @@ namespace bridge
         for (const auto& instance : instances)
         {
             juce::String error;
-            sendRequest (instance.port, instance.token, "info", makeObject(), texts::terminalClient, timeoutMs, error);
+            bool connected = false;
+            sendRequest (instance.port, instance.token, "info", makeObject(), texts::terminalClient, timeoutMs, error, &connected);
 
+            const auto state = error.isEmpty() ? juce::String (texts::reachable)
+                                               : (connected ? texts::infoFailed : texts::unreachable) + error;
             listing << "  " << instance.id << "  Port " << instance.port << "  Spur '" << instance.trackName << "'  "
-                    << (error.isEmpty() ? juce::String (texts::reachable) : texts::unreachable + error) << "\n";
+                    << state << "\n";
         }
 
         return listing;

@@ -108,6 +108,10 @@ public:
     juce::String lastClient;
     juce::int64 lastRequestMs = 0;
 
+    /** The announcement could not be written (its folder is a link, a file or not writable):
+        AI programs cannot find this instance. Message thread. */
+    bool unannounced = false;
+
 private:
     void switchOn();
     void switchOff();

@@ -23,6 +23,8 @@ namespace bridge
         constexpr const char* bridgeOnPrefix = "Brücke an (Port ";
         constexpr const char* bridgeOnSuffix = ")";
         constexpr const char* bridgeOff = "Brücke aus";
+        constexpr const char* unannouncedLogPrefix = "Anmeldung nicht möglich: Ordner »";
+        constexpr const char* unannouncedLogSuffix = "« ist nicht nutzbar – KI-Programme finden diese Instanz nicht";
 
         // Loudness reset request.
         constexpr const char* loudnessResetLog = ": Lautheitsmessung zurückgesetzt";
@@ -54,5 +56,6 @@ namespace bridge
         constexpr const char* statusNoRequest = " · noch keine Anfrage";
         constexpr const char* statusLastRequest = " · zuletzt ";
         constexpr const char* statusAt = " um ";
+        constexpr const char* statusUnannounced = " · nicht angemeldet (Ordner nicht nutzbar)";
     } // namespace texts
 } // namespace bridge

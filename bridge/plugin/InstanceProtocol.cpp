@@ -19,7 +19,7 @@ namespace bridge
             JsonLimits limits;
             limits.maxDepth = 64;
             limits.maxMembersPerObject = 1000;
-            limits.maxValues = 100000;
+            limits.maxValues = 20000;
             limits.maxBytes = maxLineBytes;
             return limits;
         }

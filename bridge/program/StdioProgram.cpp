@@ -18,7 +18,7 @@ namespace bridge
         {
             JsonLimits limits;
             limits.maxMembersPerObject = 1000;
-            limits.maxValues = 100000;
+            limits.maxValues = 20000;
             limits.maxBytes = maxInputLineBytes;
             return limits;
         }

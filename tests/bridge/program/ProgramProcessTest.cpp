@@ -219,10 +219,11 @@ namespace
                 ::waitpid (pid, nullptr, 0);
         }
 
-        /** Writes the bytes from a thread of its own (the program may answer before it read them all). */
-        std::thread write (std::string bytes)
+        /** Writes the bytes from a thread of its own (the program may answer before it read them
+            all); they must stay alive until the thread is joined. */
+        std::thread write (const std::string& text)
         {
-            return std::thread ([this, text = std::move (bytes)]
+            return std::thread ([this, &text]
             {
                 for (std::size_t sent = 0; sent < text.size();)
                 {
@@ -282,18 +283,18 @@ TEST (ProgramProcess, HostileInputLinesGetAParseErrorEachInBoundedTimeAndMemory)
         const char* name;
         std::string line;
     } cases[] = {
-        { "100000 deep", std::string (100000, '[') + std::string (100000, ']') },
-        { "200000 keys", manyKeys + "}" },
-        { "64 MiB", "[" + std::string (64u << 20, '1') + "]" },
-        { "ends in '-'", "[1,-" },
-        { "ends in '-' alone", "-" },
+        { "100000 deep", std::string (100000, '[') + std::string (100000, ']') + "\n" + ping },
+        { "200000 keys", manyKeys + "}\n" + ping },
+        { "64 MiB", "[" + std::string (64u << 20, '1') + "]\n" + ping },
+        { "ends in '-'", "[1,-\n" + ping },
+        { "ends in '-' alone", "-\n" + ping },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const auto started = std::chrono::steady_clock::now();
-        auto writer = program.write (c.line + "\n" + ping);
+        auto writer = program.write (c.line);
         const auto reply = program.readLine();
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 

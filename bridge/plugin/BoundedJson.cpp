@@ -242,9 +242,11 @@ namespace bridge
             }
         };
 
+        // Without kParseFullPrecisionFlag: its path in RapidJSON 1.1.0 counts the leading zeros
+        // of a zero significand ("0e99"), which is undefined; the normal path is within one unit
+        // in the last place, as close as JUCE's own reader.
         constexpr unsigned readerFlags = rapidjson::kParseIterativeFlag
-                                       | rapidjson::kParseValidateEncodingFlag
-                                       | rapidjson::kParseFullPrecisionFlag;
+                                       | rapidjson::kParseValidateEncodingFlag;
 
         /** Runs the reader over the bytes; returns the German error, empty on success. */
         template <bool build>

@@ -139,6 +139,5 @@ void GlanzwerkEditor::discardReadoutsHeldFor (int module)
 
 int GlanzwerkEditor::loadedReferenceTracks() const
 {
-    // The reference player is not part of the processor yet: no song is ever loaded.
-    return 0;
+    return processor.referencePlayer.numTracks();
 }

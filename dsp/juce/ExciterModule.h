@@ -13,10 +13,11 @@
 double exciterCurve (int mode, double x) noexcept;
 
 // Adds harmonics per crossover band. The signal runs at twice the rate through a half-band
-// polyphase IIR oversampler; each driven band goes into its saturation curve, only the difference
-// between the saturated and the clean band (the generated harmonics) is kept, freed of DC by an
-// 8 Hz blocker and mixed onto the clean bands. With every drive at 0 or with mix 0 the output is
-// the input through the crossover all-pass and the two oversampling filters.
+// polyphase IIR oversampler; each driven band goes into its saturation curve, is matched to the
+// clean band's level and only the difference between the two (the generated harmonics) is kept,
+// freed of DC by an 8 Hz blocker and mixed onto the clean bands, so the band's own signal keeps
+// its level and polarity at any drive. With every drive at 0 or with mix 0 the output is the
+// input through the crossover all-pass and the two oversampling filters.
 //
 // prepare allocates the oversampler's buffers; process never allocates. The oversampler holds 512
 // input samples per pass, so process works through longer calls in pieces of 512. Until prepare
@@ -38,6 +39,23 @@ struct ExciterModule
     float mix = 1.0f;                       // 0 … 1, amount of the harmonics added
     bool prepared = false;
 
+    // Per band, both channels side by side: the averages that match the saturated band's level to
+    // the clean band's, <b·b> and <b·s> after each of two smoothing stages.
+    struct LevelMatch
+    {
+        double cleanPower[2][2] {};
+        double crossPower[2][2] {};
+    };
+    LevelMatch match[maxBands];
+    double matchCoef = 0.999;               // one smoothing stage, 10 ms once prepared
+
+    // The oversampler's filters delay by a fractional amount that the oversampler itself rounds
+    // up to whole samples; while the exciter is switched off the signal passes this plain delay
+    // of the same length, so the chain's latency does not depend on the switch.
+    static constexpr int maxLatencySamples = 16;
+    float unprocessedDelay[2][maxLatencySamples] {};
+    int unprocessedDelayIndex = 0;
+
     ExciterModule();
 
     // Sets the rate (Hz): sizes and resets the oversampler (allocates), runs the crossover at
@@ -54,6 +72,12 @@ struct ExciterModule
 
     // In place on both channels, any count.
     void process (float* left, float* right, int count) noexcept;
+
+    // The delay of process in whole samples at any frequency in the passband (0 before prepare).
+    int latencySamples() const noexcept;
+
+    // Delays both channels in place by latencySamples, as process would without changing them.
+    void delayUnprocessed (float* left, float* right, int count) noexcept;
 
 private:
     void processPass (float* left, float* right, int count) noexcept;

@@ -50,31 +50,12 @@ ExciterModule::ExciterModule()
     oversampling->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.06f, -75.0f);
     // A whole-sample delay can be reported to the host and matched when the exciter is off.
     oversampling->setUsingIntegerLatency (true);
+    oversampling->initProcessing (maxSamplesPerPass); // the latency is known from construction on
 }
 
 int ExciterModule::latencySamples() const noexcept
 {
-    return prepared ? std::min (maxLatencySamples, (int) std::lround (oversampling->getLatencyInSamples())) : 0;
-}
-
-void ExciterModule::delayUnprocessed (float* left, float* right, int count) noexcept
-{
-    const int length = latencySamples();
-    if (length == 0)
-        return;
-
-    float* channels[2] = { left, right };
-    for (int i = 0; i < count; ++i)
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            const float delayed = unprocessedDelay[c][unprocessedDelayIndex];
-            unprocessedDelay[c][unprocessedDelayIndex] = channels[c][i];
-            channels[c][i] = delayed;
-        }
-        if (++unprocessedDelayIndex >= length)
-            unprocessedDelayIndex = 0;
-    }
+    return (int) std::lround (oversampling->getLatencyInSamples());
 }
 
 void ExciterModule::prepare (double sampleRate)
@@ -99,9 +80,6 @@ void ExciterModule::reset() noexcept
     }
     for (auto& band : match)
         band = {};
-    for (auto& channel : unprocessedDelay)
-        std::fill (std::begin (channel), std::end (channel), 0.0f);
-    unprocessedDelayIndex = 0;
 }
 
 void ExciterModule::setParameters (int bandCount, const float splitsHz[Crossover::maxSplits], const float drivePercent[maxBands],

@@ -19,7 +19,7 @@ double exciterCurve (int mode, double x) noexcept;
 // its level and polarity at any drive. With every drive at 0 or with mix 0 the output is the
 // input through the crossover all-pass and the two oversampling filters.
 //
-// prepare allocates the oversampler's buffers; process never allocates. The oversampler holds 512
+// Construction and prepare allocate the oversampler's buffers; process never allocates. The oversampler holds 512
 // input samples per pass, so process works through longer calls in pieces of 512. Until prepare
 // has run, process leaves the audio untouched. Audio thread only.
 //
@@ -49,12 +49,6 @@ struct ExciterModule
     LevelMatch match[maxBands];
     double matchCoef = 0.999;               // one smoothing stage, 10 ms once prepared
 
-    // The oversampler's filters delay by a fractional amount that the oversampler itself rounds
-    // up to whole samples; while the exciter is switched off the signal passes this plain delay
-    // of the same length, so the chain's latency does not depend on the switch.
-    static constexpr int maxLatencySamples = 16;
-    float unprocessedDelay[2][maxLatencySamples] {};
-    int unprocessedDelayIndex = 0;
 
     ExciterModule();
 
@@ -73,11 +67,10 @@ struct ExciterModule
     // In place on both channels, any count.
     void process (float* left, float* right, int count) noexcept;
 
-    // The delay of process in whole samples at any frequency in the passband (0 before prepare).
+    // The delay of process in whole samples in the passband: the oversampler's filters delay by
+    // a fraction that the oversampler itself rounds up to whole samples, so the owner can report
+    // it and delay by as much while the exciter is switched off.
     int latencySamples() const noexcept;
-
-    // Delays both channels in place by latencySamples, as process would without changing them.
-    void delayUnprocessed (float* left, float* right, int count) noexcept;
 
 private:
     void processPass (float* left, float* right, int count) noexcept;

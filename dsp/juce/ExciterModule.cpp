@@ -6,7 +6,9 @@
 namespace
 {
 constexpr double tubeBias = 0.25;
-constexpr double tubeOffset = 0.24491866; // tanh(0.25): the tube curve passes through 0
+// tanh(0.25) to the last bit, so the tube curve passes exactly through 0 and silence stays
+// silence (a rounded constant leaves a tiny offset that the DC blocker lets through as a step).
+const double tubeOffset = std::tanh (tubeBias);
 constexpr double twoPiTimesDcCornerHz = 50.26548245743669; // 2π·8 Hz
 constexpr double driveRangeDecades = 1.5;                   // drive 1 means 10^1.5, 30 dB
 constexpr double harmonicWeightBase = 0.5;                  // weight = drive + 0.5

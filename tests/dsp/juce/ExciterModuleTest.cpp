@@ -96,7 +96,7 @@ double expectedHarmonic (int mode, double drive, double amplitude, int k)
 TEST (ExciterModule, CurvesPassThroughZeroAndFollowTheirFormulas)
 {
     for (int mode = 0; mode < 4; ++mode)
-        EXPECT_NEAR (exciterCurve (mode, 0.0), 0.0, 1e-8) << mode;
+        EXPECT_EQ (exciterCurve (mode, 0.0), 0.0) << mode; // exactly: silence stays silence
 
     for (double x : { -3.0, -0.4, 0.1, 0.9, 5.0 })
     {
@@ -247,7 +247,7 @@ TEST (ExciterModule, NoDirectCurrentReachesTheOutput)
     ExciterModule silent = preparedExciter (s);
     std::vector<float> left (4096, 0.0f), right (4096, 0.0f);
     silent.process (left.data(), right.data(), 4096);
-    EXPECT_LT (*std::max_element (left.begin(), left.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }), 1e-8f);
+    EXPECT_EQ (*std::max_element (left.begin(), left.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }), 0.0f);
 }
 
 TEST (ExciterModule, LongCallsAreWorkedThroughInPassesOfTheOversamplerSize)

@@ -186,7 +186,7 @@ void GlanzwerkProcessor::reset()
     displayAnalyser.reset();
     assistantCrossover.reset();
 
-    for (auto* ring : { &dryDelay, &sidechainRing })
+    for (auto* ring : { &dryDelay, &sidechainRing, &hostBypass.line })
     {
         std::fill (ring->left.begin(), ring->left.end(), 0.0f);
         std::fill (ring->right.begin(), ring->right.end(), 0.0f);
@@ -194,6 +194,7 @@ void GlanzwerkProcessor::reset()
 
     dryDelayIndex = 0;
     sidechainRingIndex = 0;
+    hostBypass.writeIndex = 0;
     std::fill (std::begin (correlationSums), std::end (correlationSums), 0.0);
     dither.shapingError[0] = dither.shapingError[1] = 0.0;
 

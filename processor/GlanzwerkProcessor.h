@@ -20,6 +20,8 @@
 #include "dsp/ThirdOctaveAnalyser.h"
 #include "dsp/TonalBalanceModule.h"
 #include "dsp/juce/ExciterModule.h"
+#include "processor/BridgeSwitchPacing.h"
+#include "processor/HostBypass.h"
 #include "processor/ModuleTable.h"
 #include "processor/ParameterPointers.h"
 #include "processor/ProcessorTypes.h"
@@ -49,6 +51,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -321,6 +325,13 @@ private:
     template <typename Module, typename SetLayout>
     void runWithLayoutCrossfade (int m, Module& module, Module& outgoing, int bandCount, float* left, float* right, int n,
                                  SetLayout&& setLayout);
+
+    // Host bypass (audio thread): the input delayed by the reported latency, crossfaded with the chain.
+    HostBypass hostBypass;
+    void runBlock (juce::AudioBuffer<float>& buffer, bool bypassed);
+
+    // When the timer tries to switch the AI bridge on again after a failure (message thread).
+    BridgeSwitchPacing bridgeSwitchPacing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlanzwerkProcessor)
 };

@@ -10,8 +10,8 @@ std::array<float, octaveBandCount> GlanzwerkProcessor::getTonalBalanceTarget() c
     const int choice = (int) parameterPointers->balTarget->load();
 
     // The Match-EQ reference and the own target curve are not held by the processor yet: both
-    // choices fall back to the first built-in row, as they do when their curve is missing.
-    const int row = choice >= firstCurveChoice ? 0 : juce::jlimit (0, toneTargetCount - 1, choice);
+    // choices take the fallback row the assistant also uses when their curve is missing.
+    const int row = choice >= firstCurveChoice ? fallbackToneRow : juce::jlimit (0, toneTargetCount - 1, choice);
 
     std::array<float, octaveBandCount> target {};
     std::copy (builtinToneCurves[row], builtinToneCurves[row] + octaveBandCount, target.begin());

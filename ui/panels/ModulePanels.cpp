@@ -1,6 +1,7 @@
 #include "ui/panels/ModulePanels.h"
 
 #include "processor/ModuleTable.h"
+#include "ui/panels/MultibandPanel.h"
 
 std::unique_ptr<ModulePanel> createModulePanel (int module, GlanzwerkProcessor& processor, ui::AnalyzerData& analyser)
 {
@@ -9,6 +10,10 @@ std::unique_ptr<ModulePanel> createModulePanel (int module, GlanzwerkProcessor& 
     // One case per panel, in chain order.
     switch (module)
     {
+        case Modules::dyn:
+        case Modules::imp:
+        case Modules::exc:
+        case Modules::img: return std::make_unique<MultibandPanel> (processor, analyser, makeMultibandSpec (module));
         default: return nullptr;
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/panels/MultibandDisplay.h"
 
 #include "processor/GlanzwerkProcessor.h"
+#include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Palette.h"
 
@@ -110,6 +111,10 @@ void MultibandDisplay::paint (juce::Graphics& g)
         g.reduceClipRegion (outline);
 
         drawFrequencyGrid (g, plot);
+        drawSpectrum (g, plot, analyser, false, colours::muted.withAlpha ((juce::uint8) 0x30),
+                      colours::muted.withAlpha ((juce::uint8) 0x40), 6.0f, 100.0f);
+        drawSpectrum (g, plot, analyser, true, colours::blue.withAlpha ((juce::uint8) 0x47),
+                      colours::titleBlue.withAlpha ((juce::uint8) 0x80), 6.0f, 100.0f);
 
         float edges[multiband::maxBands + 1];
         edges[0] = plot.x;

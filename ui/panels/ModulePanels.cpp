@@ -1,14 +1,14 @@
 #include "ui/panels/ModulePanels.h"
 
 #include "processor/ModuleTable.h"
+#include "ui/panels/EqPanel.h"
 
 std::unique_ptr<ModulePanel> createModulePanel (int module, GlanzwerkProcessor& processor, ui::AnalyzerData& analyser)
 {
-    juce::ignoreUnused (processor, analyser);
-
     // One case per panel, in chain order.
     switch (module)
     {
+        case Modules::eq: return std::make_unique<EqPanel> (processor, analyser);
         default: return nullptr;
     }
 }

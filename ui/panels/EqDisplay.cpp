@@ -242,8 +242,11 @@ void EqDisplay::paintGrid (juce::Graphics& g, const ui::eq::PlotMapping& map) co
 
 void EqDisplay::paintSpectra (juce::Graphics& g) const
 {
-    // Pre and Post spectra of the selected module come with the editor's analyser data.
-    juce::ignoreUnused (g);
+    const auto plot = plotBounds();
+    const ui::PlotArea area { plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(), ui::eq::minFrequency, ui::eq::maxFrequency };
+
+    ui::drawSpectrum (g, area, analyzer, false, juce::Colour (0x30a9bbd6u), juce::Colour (0x40a9bbd6u), 6.0f, 96.0f);
+    ui::drawSpectrum (g, area, analyzer, true, alpha (ui::colours::blue, 0.32f), alpha (ui::colours::titleBlue, 0.55f), 6.0f, 96.0f);
 }
 
 void EqDisplay::paintCurves (juce::Graphics& g, const Curves& curves) const

@@ -330,12 +330,17 @@ void EqDisplay::showBandMenu (int band)
 {
     auto menu = buildBandMenu (band);
 
-    // Without a look-and-feel of its own the menu window would draw in the framework's default one.
+    // The menu lives inside the editor's window and draws with the editor's look-and-feel (a menu
+    // window of its own would fall back to the framework's default look).
     menu.setLookAndFeel (&getLookAndFeel());
     menuOpen = true;
 
     juce::Component::SafePointer<EqDisplay> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (this)
+                             .withMousePosition()
+                             .withParentComponent (getTopLevelComponent());
+    menu.showMenuAsync (options,
                         [safeThis, band] (int result)
                         {
                             if (safeThis != nullptr)

@@ -137,7 +137,13 @@ void EqPanel::showBand (int band)
     shownBand = band;
 
     for (auto& knob : knobs)
+    {
         knob->attachment.reset();
+
+        // A knob without a band shows no number (it would be the slider's bare default).
+        knob->slider.textFromValueFunction = [] (double) { return juce::String(); };
+        knob->slider.updateText();
+    }
 
     activeAttachment.reset();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/panels/ModulePanel.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
 #include "ui/widgets/ChainStrip.h"
@@ -12,7 +13,6 @@
 #include <memory>
 
 class GlanzwerkProcessor;
-class ModulePanel;
 
 // The plug-in's window. Every child lives on one design canvas of 1100 × 760 units that is scaled
 // as a whole to the window, so each position is given once, in design units.

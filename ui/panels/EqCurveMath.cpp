@@ -154,8 +154,10 @@ DragResult dragBand (const PlotMapping& mapping, int type, float startFreq, floa
         return result;
     }
 
+    // A plot without width has no frequency axis to move along: the frequency stays.
     result.writesFreq = true;
-    result.freqHz = juce::jlimit (minFrequency, maxFrequency, mapping.xToFrequency (mapping.frequencyToX (startFreq) + dx));
+    result.freqHz = mapping.plotW > 0.0f ? mapping.xToFrequency (mapping.frequencyToX (startFreq) + dx) : startFreq;
+    result.freqHz = juce::jlimit (minFrequency, maxFrequency, result.freqHz);
 
     if (hasGain (type))
     {

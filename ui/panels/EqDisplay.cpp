@@ -2,8 +2,8 @@
 
 #include "dsp/FilterCore.h"
 #include "processor/GlanzwerkProcessor.h"
-#include "processor/ModuleTable.h"
 #include "ui/panels/EqTexts.h"
+#include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Palette.h"
 #include "ui/widgets/Painters.h"
@@ -170,7 +170,6 @@ void EqDisplay::paint (juce::Graphics& g)
         clip.addRoundedRectangle (bounds, 12.0f);
         g.reduceClipRegion (clip);
 
-        g.setFont (ui::makeFont (10.5f, ui::plain));
         paintGrid (g, map);
         paintSpectra (g);
 
@@ -198,33 +197,10 @@ void EqDisplay::paintGrid (juce::Graphics& g, const ui::eq::PlotMapping& map) co
 {
     const auto plot = plotBounds();
 
-    for (double decade = 10.0; decade <= 10000.0; decade *= 10.0)
-    {
-        for (int i = 1; i <= 9; ++i)
-        {
-            const double v = i * decade;
+    ui::drawFrequencyGrid (g, { plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(), ui::eq::minFrequency, ui::eq::maxFrequency });
+    g.setFont (ui::makeFont (10.5f, ui::plain));
 
-            if (v < 10.0 || v > 30000.0)
-                continue;
-
-            const float x = map.frequencyToX ((float) v);
-            g.setColour (alpha (ui::colours::border, i == 1 ? 0.9f : 0.45f));
-            g.fillRect (x, plot.getY(), 1.0f, plot.getHeight());
-
-            if ((i == 1 || i == 2 || i == 5) && v > 15.0)
-            {
-                const auto label = v >= 1000.0 ? juce::String ((int) (v / 1000.0)) + "k" : juce::String ((int) v);
-                g.setColour (alpha (ui::colours::muted, 0.75f));
-                g.drawText (label, juce::Rectangle<float> (x - 20.0f, plot.getY() + plot.getHeight() + 3.0f, 40.0f, 14.0f),
-                            juce::Justification::centred, false);
-            }
-        }
-    }
-
-    const float range = map.range;
-    const float step = ui::eq::gainGridStep (range);
-
-    for (float u = -range; u <= range + 0.01f; u += step)
+    for (const float u : ui::gainGridSteps (map.range, ui::eq::gainGridStep (map.range)))
     {
         const float y = map.gainToY (u);
         const bool zero = std::abs (u) < 0.01f;
@@ -232,10 +208,8 @@ void EqDisplay::paintGrid (juce::Graphics& g, const ui::eq::PlotMapping& map) co
         g.setColour (zero ? ui::colours::outline : alpha (ui::colours::border, 0.55f));
         g.fillRect (plot.getX(), y, plot.getWidth(), zero ? 1.2f : 1.0f);
 
-        const int whole = (int) std::round (u);
         g.setColour (zero ? ui::colours::titleBlue : alpha (ui::colours::muted, 0.75f));
-        g.drawText ((u > 0.0f ? "+" : "") + juce::String (whole),
-                    juce::Rectangle<float> (plot.getX() + plot.getWidth() + 2.0f, y - 7.0f, 34.0f, 14.0f),
+        g.drawText (ui::gainGridLabel (u), juce::Rectangle<float> (plot.getX() + plot.getWidth() + 2.0f, y - 7.0f, 34.0f, 14.0f),
                     juce::Justification::centredLeft, false);
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/EqBandSettings.h"
 #include "ui/panels/EqCurveMath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

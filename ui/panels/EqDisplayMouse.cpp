@@ -21,16 +21,7 @@ namespace
     } // namespace menuIds
 
     bool dynamicsModifier (const juce::ModifierKeys& keys) { return keys.isCtrlDown() || keys.isAltDown(); }
-} // namespace
 
-//==============================================================================
-bool EqDisplay::isBandUsed (int band) const
-{
-    return band >= 0 && band < ui::eq::bandCount && processor.isEqBandUsed (band);
-}
-
-namespace
-{
     juce::RangedAudioParameter* bandParameter (GlanzwerkProcessor& processor, int band, const char* suffix)
     {
         if (band < 0 || band >= ui::eq::bandCount)
@@ -39,6 +30,12 @@ namespace
         return processor.apvts.getParameter (makeEqBandParamId (band, suffix));
     }
 } // namespace
+
+//==============================================================================
+bool EqDisplay::isBandUsed (int band) const
+{
+    return band >= 0 && band < ui::eq::bandCount && processor.isEqBandUsed (band);
+}
 
 void EqDisplay::beginBandGesture (int band, const char* suffix)
 {

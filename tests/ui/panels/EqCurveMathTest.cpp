@@ -92,6 +92,8 @@ TEST (EqCurveMath, DegenerateSizesGiveNumbersNeverNaN)
     }
 
     EXPECT_EQ (PlotMapping ({ 0.0f, 318.0f, 12.0f }).xToFrequency (300.0f), 10.0f);
+    EXPECT_EQ (dragBand ({ 0.0f, 318.0f, 12.0f }, eqBell, 1000.0f, 3.0f, 0.0f, 40.0f, 0.0f, false, false).freqHz, 1000.0f);
+    EXPECT_EQ (dragBand ({ 814.0f, 20.0f, 12.0f }, eqBell, 1000.0f, 3.0f, 0.0f, 0.0f, -25.0f, false, false).gainDb, 3.0f);
     EXPECT_EQ (PlotMapping ({ 814.0f, 28.0f, 12.0f }).yToGain (3.0f), 0.0f);
 }
 

@@ -682,3 +682,32 @@ TEST_F (EqPanelFixture, ScreenshotsOfThreeBandsAndOfADynamicBandAtWork)
     EXPECT_GT (ringY, h.y + 3.0f);
     EXPECT_TRUE (pixelNear (image, (int) std::round (h.x), (int) std::round (ringY + 6.0f), EqDisplay::bandColour (3), 70));
 }
+
+//==============================================================================
+namespace
+{
+    struct EditorWithEqPanel : ::testing::Test, ui_test::EditorFixture
+    {
+    };
+} // namespace
+
+TEST_F (EditorWithEqPanel, TheEditorShowsTheEqPanelAndItsTimerRefreshesIt)
+{
+    auto& editor = this->editor();
+    auto* eq = dynamic_cast<EqPanel*> (editor.panels[(size_t) Modules::eq].get());
+    ASSERT_NE (eq, nullptr);
+    EXPECT_EQ (eq->getParentComponent(), &editor.content);
+    EXPECT_EQ (eq->getBounds(), juce::Rectangle<int> (16, 170, 856, 574));
+
+    editor.selectModule (Modules::eq);
+    EXPECT_TRUE (eq->isVisible());
+
+    // A band taken into use elsewhere (automation, the assistant) colours its button at the next tick.
+    auto* used = processor.apvts.getParameter ("eq_b3_used");
+    used->setValueNotifyingHost (1.0f);
+    editor.timerCallback();
+    EXPECT_EQ (eq->bandButtons[2].findColour (juce::TextButton::buttonColourId), EqDisplay::bandColour (2).withAlpha ((juce::uint8) 0x59));
+
+    editor.selectModule (Modules::max);
+    EXPECT_FALSE (eq->isVisible());
+}

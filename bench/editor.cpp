@@ -93,7 +93,27 @@ int main()
     const double median = times[times.size() / 2];
     std::printf ("editor tick with its repaint at scale 1: median %.3f ms, best %.3f ms, 95th percentile %.3f ms over %d ticks\n",
                  median, times.front(), times[times.size() * 95 / 100], measuredTicks);
+
+    // What the chain strip's repaint costs at scale 2 (with the canvas behind it), the price every
+    // tick would pay if the strip were repainted unchanged.
+    juce::Image large (juce::Image::ARGB, editor->getWidth() * 2, editor->getHeight() * 2, true);
+    std::vector<double> stripTimes;
+
+    for (int round = 0; round < 100; ++round)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            juce::Graphics g (large);
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            g.reduceClipRegion (editor->chainStrip.getBounds());
+            editor->paintEntireComponent (g, true);
+        }
+        stripTimes.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    std::sort (stripTimes.begin(), stripTimes.end());
     std::printf ("editor_tick_ms %.3f\n", median);
+    std::printf ("chain_strip_repaint_scale2_ms %.3f\n", stripTimes[stripTimes.size() / 2]);
 
     editor.reset();
     processor.releaseResources();

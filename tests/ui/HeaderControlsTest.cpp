@@ -228,3 +228,98 @@ TEST_F (HeaderControls, ChainStripRepaintsOnlyWhenWhatItShowsChanged)
     ui_test::renderAndSave (strip, "chain-strip-dynamik-selected");
     EXPECT_FALSE (strip.needsRepaint());
 }
+
+namespace
+{
+    // Stand-in views in the overlay slots, so the switching can be watched before the real overlays exist.
+    struct OverlaySwitching : HeaderControls
+    {
+        OverlaySwitching()
+        {
+            for (auto* slot : slots())
+            {
+                *slot = std::make_unique<juce::Component>();
+                editor().content.addChildComponent (**slot);
+            }
+        }
+
+        std::vector<std::unique_ptr<juce::Component>*> slots()
+        {
+            auto& e = editor();
+            return { &e.assistantOverlay, &e.bridgeOverlay, &e.referenceOverlay, &e.curveOverlay };
+        }
+
+        juce::String visible()
+        {
+            const char* names[] = { "assistant", "bridge", "reference", "curves" };
+            juce::StringArray shown;
+            auto all = slots();
+            for (size_t i = 0; i < all.size(); ++i)
+                if ((*all[i])->isVisible())
+                    shown.add (names[i]);
+            return shown.joinIntoString (",");
+        }
+    };
+} // namespace
+
+TEST_F (OverlaySwitching, ShowingOneHidesTheOthersAndHidingTouchesNothingElse)
+{
+    auto& e = editor();
+    e.showAssistantOverlay (true);
+    EXPECT_EQ (visible(), "assistant");
+    e.showCurveOverlay (true);
+    EXPECT_EQ (visible(), "curves");
+    e.showReferenceOverlay (true);
+    EXPECT_EQ (visible(), "reference");
+    e.showAssistantOverlay (false);
+    EXPECT_EQ (visible(), "reference");
+    e.showReferenceOverlay (false);
+    EXPECT_EQ (visible(), "");
+
+    // The header's buttons lead to their overlays.
+    e.bridgeButton.onClick();
+    EXPECT_EQ (visible(), "bridge");
+    e.referenceButton.onClick();
+    EXPECT_EQ (visible(), "reference");
+    e.assistantButton.onClick();
+    EXPECT_EQ (visible(), "assistant");
+}
+
+TEST_F (OverlaySwitching, BridgeOverlayOpensOnNewProposalsAndStaysClosedWhileTheCountStays)
+{
+    auto& e = editor();
+    addWaitingProposal();
+    addWaitingProposal();
+    e.timerCallback();
+    EXPECT_EQ (visible(), "bridge");
+
+    e.showBridgeOverlay (false); // the user closes it
+    e.timerCallback();
+    EXPECT_EQ (visible(), "");
+
+    addWaitingProposal();
+    e.timerCallback();
+    EXPECT_EQ (visible(), "bridge");
+
+    e.showBridgeOverlay (false);
+    processor.aiBridge->proposals.clear();
+    e.timerCallback();
+    EXPECT_EQ (visible(), ""); // a count falling to 0 never opens it
+}
+
+TEST_F (OverlaySwitching, ReferenceWithoutASongOpensThePlayerOnlyForTheFileSource)
+{
+    auto& e = editor();
+    e.setListenMode (2);
+    EXPECT_EQ (visible(), "reference");
+    EXPECT_TRUE (on ("ref_listen"));
+    EXPECT_FALSE (on ("compare"));
+
+    e.showReferenceOverlay (false);
+    e.setListenMode (0);
+    auto* source = processor.apvts.getParameter ("ref_source");
+    source->setValueNotifyingHost (source->convertTo0to1 (1.0f)); // Sidechain
+    e.setListenMode (2);
+    EXPECT_EQ (visible(), "");
+    EXPECT_TRUE (on ("ref_listen"));
+}

@@ -120,8 +120,9 @@ void GlanzwerkEditor::showOverlay (std::unique_ptr<juce::Component>& overlay, bo
 
 void GlanzwerkEditor::refreshView (juce::Component* view)
 {
-    // Panels and overlays bring their own refresh with their views; until then there is nothing to update.
-    juce::ignoreUnused (view);
+    // Overlays bring their own refresh with their views; panels refresh through their base.
+    if (auto* panel = dynamic_cast<ModulePanel*> (view))
+        panel->refresh();
 }
 
 void GlanzwerkEditor::discardReadoutsHeldFor (int module)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/panels/ModulePanel.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
 #include "ui/widgets/ChainStrip.h"

@@ -59,9 +59,15 @@ AssistantContext GlanzwerkProcessor::getAssistantContext() const
     context.toneChoice = (int) apvts.getRawParameterValue ("ast_tone")->load();
     context.intensity = apvts.getRawParameterValue ("ast_intensity")->load() * 0.01f;
 
-    // The Match-EQ reference and the own target curve join here once the processor holds them;
-    // until then the recipe uses its fallbacks for both.
-    context.hasReference = false;
+    {
+        const juce::ScopedLock lock (referenceLock);
+        context.hasReference = referenceValid;
+        context.referenceCurve = referenceCurveDb;
+        context.referenceLufs = referenceLufs;
+    }
+
+    // The own target curve joins here once the processor holds it; until then the recipe uses
+    // its fallback.
     context.hasOwnCurve = false;
     return context;
 }

@@ -1,16 +1,37 @@
 #include "processor/GlanzwerkProcessor.h"
 
+#include "processor/OctavePowerMeans.h"
+
 namespace
 {
     constexpr int firstCurveChoice = toneTargetCount; // 7 "Referenz (Match-EQ)", 8 "Eigene Zielkurve"
-}
+    constexpr int ownCurveChoice = firstCurveChoice + 1;
+    constexpr float lowestMeasuredReferenceDb = -100.0f;
+} // namespace
 
 std::array<float, octaveBandCount> GlanzwerkProcessor::getTonalBalanceTarget() const
 {
     const int choice = (int) parameterPointers->balTarget->load();
 
-    // The Match-EQ reference and the own target curve are not held by the processor yet: both
-    // choices fall back to the first built-in row, as they do when their curve is missing.
+    // "Referenz (Match-EQ)", and any choice beyond the list: the reference's own octaves, where
+    // bands without a measurement (at or below -100 dB) stay out of the mean.
+    if (choice >= firstCurveChoice && choice != ownCurveChoice)
+    {
+        BandCurve reference {};
+        bool valid = false;
+
+        {
+            const juce::ScopedLock lock (referenceLock);
+            valid = referenceValid;
+            reference = referenceCurveDb;
+        }
+
+        if (valid)
+            return octavePowerMeans (reference, lowestMeasuredReferenceDb);
+    }
+
+    // The own target curve is not held by the processor yet: it falls back to the first built-in
+    // row, as a missing reference does.
     const int row = choice >= firstCurveChoice ? 0 : juce::jlimit (0, toneTargetCount - 1, choice);
 
     std::array<float, octaveBandCount> target {};

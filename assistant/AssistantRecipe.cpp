@@ -2,6 +2,7 @@
 
 #include "assistant/AssistantTargets.h"
 #include "assistant/CorrectionEq.h"
+#include "assistant/ToneTargets.h"
 #include "dsp/EqBandSettings.h"
 #include "processor/ModuleTable.h"
 
@@ -30,6 +31,8 @@ namespace
         const juce::String exciterSaturation = juce::String::fromUTF8 (" dB), Band-Sättigung ");
         const juce::String tonalBalance = "Tonbalance: ";
         const juce::String tonalBalanceTarget = " % zur Zielkurve ";
+        const juce::String noReferenceFallback = " (ersatzweise, keine Referenz geladen)";
+        const juce::String noOwnCurveFallback = " (ersatzweise, keine eigene Zielkurve vorhanden)";
         const juce::String maximiser = "Maximizer: +";
         const juce::String maximiserTowards = " dB Richtung ";
         const juce::String maximiserEnd = " LUFS, Decke -1 dBTP";
@@ -342,9 +345,14 @@ namespace
         out.add ("bal_tilt", 0.0f);
         out.add ("bal_clarity", highDeviation < -1.0f ? 30.0f * intensity : 0.0f);
 
-        const auto targetName = context.toneChoice == ToneChoice::ownCurve && context.ownName.isNotEmpty()
-                                    ? context.ownName
-                                    : toneTargetChoices()[target];
+        // A curve choice without its curve says so, and names the row that stands in for it.
+        auto targetName = toneTargetChoices()[target];
+
+        if (toneTargetFallsBack (context))
+            targetName = toneTargetChoices()[fallbackToneRow]
+                         + (target == ToneChoice::reference ? Text::noReferenceFallback : Text::noOwnCurveFallback);
+        else if (target == ToneChoice::ownCurve && context.ownName.isNotEmpty())
+            targetName = context.ownName;
 
         recipe.report.add (Text::tonalBalance + int0 (amount) + Text::tonalBalanceTarget + targetName);
     }

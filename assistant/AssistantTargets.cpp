@@ -44,6 +44,12 @@ namespace
 
         return curve;
     }
+
+    // The recipe sets bal_target to the same clamped choice, so both modules read one target.
+    int clampedToneChoice (const AssistantContext& context)
+    {
+        return juce::jlimit (0, ToneChoice::count - 1, context.toneChoice);
+    }
 } // namespace
 
 BandCurve normaliseCurve (const BandCurve& curve)
@@ -69,16 +75,24 @@ BandCurve normaliseCurve (const BandCurve& curve)
     return result;
 }
 
+bool toneTargetFallsBack (const AssistantContext& context)
+{
+    const int choice = clampedToneChoice (context);
+    return (choice == ToneChoice::reference && ! context.hasReference)
+           || (choice == ToneChoice::ownCurve && ! context.hasOwnCurve);
+}
+
 BandCurve toneTargetCurve (const AssistantContext& context)
 {
-    if (context.toneChoice == ToneChoice::reference && context.hasReference)
+    const int choice = clampedToneChoice (context);
+
+    if (choice == ToneChoice::reference && context.hasReference)
         return normaliseCurve (context.referenceCurve);
 
-    if (context.toneChoice == ToneChoice::ownCurve && context.hasOwnCurve)
+    if (choice == ToneChoice::ownCurve && context.hasOwnCurve)
         return normaliseCurve (context.ownCurve);
 
-    // Choices 7 and 8 without their curve land on the last built-in row, as does anything above.
-    const int row = juce::jlimit (0, toneTargetCount - 1, context.toneChoice);
+    const int row = choice < toneTargetCount ? choice : fallbackToneRow;
     return normaliseCurve (interpolateOctaveRow (builtinToneCurves[row]));
 }
 

@@ -28,10 +28,14 @@ namespace LoudnessChoice
     every band is shifted. */
 BandCurve normaliseCurve (const BandCurve& curve);
 
-/** The normalised target curve of the context's tone choice: the reference curve (choice 7 with a
-    reference), the own curve (choice 8 with one), else the built-in row clamp(choice, 0, 6)
-    interpolated from the octave grid onto the band centres. */
+/** The normalised target curve of the context's tone choice, clamped to 0 … 8: the built-in row
+    interpolated from the octave grid onto the band centres, the reference curve (7) or the own
+    curve (8); a curve choice whose curve is missing takes the fallback row "Ausgewogen". */
 BandCurve toneTargetCurve (const AssistantContext& context);
+
+/** The context's tone choice (clamped to 0 … 8) names a curve that it does not have, so the
+    fallback row stands in for it. */
+bool toneTargetFallsBack (const AssistantContext& context);
 
 /** The nine tone-target choice texts: the seven built-in names, "Wie Referenz", "Eigene Zielkurve". */
 juce::StringArray toneTargetChoices();

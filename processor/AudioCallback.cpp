@@ -26,6 +26,11 @@ namespace
             readout.store (peak, std::memory_order_relaxed);
     }
 
+    float finiteOrSilence (float sample)
+    {
+        return std::isfinite (sample) ? sample : 0.0f;
+    }
+
     float gainFromDecibels (float decibels)
     {
         return std::pow (10.0f, decibels / 20.0f);
@@ -33,6 +38,35 @@ namespace
 } // namespace
 
 void GlanzwerkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBlock (buffer, false);
+}
+
+void GlanzwerkProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // While the fade still hears the chain, the chain keeps running; once it rests on the
+    // delayed input, the chain is left alone.
+    if (! prepared || ! hostBypass.isSettledOnBypass())
+    {
+        runBlock (buffer, true);
+        return;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+
+    for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    const int usable = std::min (buffer.getNumChannels(), std::min (2, getChannelCountOfBus (true, 0)));
+
+    if (usable == 0 || numSamples == 0)
+        return;
+
+    hostBypass.bypassInPlace (buffer.getWritePointer (0), usable == 2 ? buffer.getWritePointer (1) : nullptr,
+                              numSamples, getLatencySamples());
+}
+
+void GlanzwerkProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -76,6 +110,7 @@ void GlanzwerkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     float* left = buffer.getWritePointer (0);
     float* right = usable == 2 ? buffer.getWritePointer (1) : nullptr;
+    const int latency = getLatencySamples();
 
     for (int offset = 0; offset < numSamples; offset += maxChunk)
     {
@@ -86,9 +121,14 @@ void GlanzwerkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         if (right == nullptr)
             std::copy (left + offset, left + offset + n, scratchRight.data());
 
+        float bypassedLeft[maxChunk], bypassedRight[maxChunk];
+        hostBypass.delay (left + offset, chunkRight, bypassedLeft, bypassedRight, n, latency);
+
         processChunk (left + offset, chunkRight, n,
                       sidechainLeft != nullptr ? sidechainLeft + offset : nullptr,
                       sidechainRight != nullptr ? sidechainRight + offset : nullptr);
+
+        hostBypass.crossfade (left + offset, chunkRight, bypassedLeft, bypassedRight, n, bypassed);
 
         if (transport.hasTime)
             transport.timeSeconds += n / sampleRate;
@@ -123,14 +163,16 @@ void GlanzwerkProcessor::processChunk (float* left, float* right, int n, const f
 {
     const auto& p = *parameterPointers;
 
-    // Input gain, then input meters.
+    // Input gain, then input meters. A sample that is not a finite number (a broken plug-in
+    // upstream) counts as silence here: one NaN inside a filter state would mute every module
+    // after it for good.
     inputGainSmoother.setTargetValue (gainFromDecibels (p.inGain->load()));
 
     for (int i = 0; i < n; ++i)
     {
         const auto g = inputGainSmoother.getNextValue();
-        left[i] *= g;
-        right[i] *= g;
+        left[i] = finiteOrSilence (left[i] * g);
+        right[i] = finiteOrSilence (right[i] * g);
     }
 
     raisePeak (inputPeak[0], largestMagnitude (left, n));
@@ -274,8 +316,8 @@ void GlanzwerkProcessor::renderReference (float* referenceLeft, float* reference
         {
             referenceLeft[i] = sidechainRing.left[(size_t) sidechainRingIndex];
             referenceRight[i] = sidechainRing.right[(size_t) sidechainRingIndex];
-            sidechainRing.left[(size_t) sidechainRingIndex] = sidechainLeft != nullptr ? sidechainLeft[i] : 0.0f;
-            sidechainRing.right[(size_t) sidechainRingIndex] = sidechainRight != nullptr ? sidechainRight[i] : 0.0f;
+            sidechainRing.left[(size_t) sidechainRingIndex] = sidechainLeft != nullptr ? finiteOrSilence (sidechainLeft[i]) : 0.0f;
+            sidechainRing.right[(size_t) sidechainRingIndex] = sidechainRight != nullptr ? finiteOrSilence (sidechainRight[i]) : 0.0f;
 
             if (++sidechainRingIndex >= length)
                 sidechainRingIndex = 0;

@@ -29,14 +29,17 @@ void GlanzwerkProcessor::serviceAiBridgeSwitch()
     if (aiBridge == nullptr)
         return;
 
-    const bool on = isAiBridgeEnabled();
+    const auto decision = bridgeSwitchPacing.tick (isAiBridgeEnabled(), aiBridge->enabled.load());
 
-    if (on != aiBridge->enabled.load())
+    if (decision.action != BridgeSwitchPacing::Action::none)
     {
+        const bool on = decision.action == BridgeSwitchPacing::Action::switchOn;
+
         // A fresh spectrum for the client: the audio thread clears the display analyser at its next block.
         if (on)
             displayAnalyserResetRequest.store (true);
 
+        aiBridge->logSwitchOnFailures = decision.logFailure;
         aiBridge->setEnabled (on);
     }
 

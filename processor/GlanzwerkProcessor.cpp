@@ -3,6 +3,7 @@
 #include "assistant/ToneTargets.h"
 #include "bridge/plugin/AiBridge.h"
 #include "dsp/MaximizerLookahead.h"
+#include "ui/editor/GlanzwerkEditor.h"
 
 namespace
 {
@@ -117,6 +118,11 @@ void GlanzwerkProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     correlationCoef = std::exp (-1.0 / (0.3 * sampleRate));
 
     matchTargetDirty.store (true);
+
+    // Last, once the latency is final. The bypass follows the latency reported at each block, so
+    // the line keeps room for a latency that grows by up to 10 ms without a new preparation.
+    hostBypass.prepare (sampleRate, getLatencySamples() + (int) std::ceil (0.01 * sampleRate));
+
     prepared = true;
 }
 
@@ -128,7 +134,7 @@ bool GlanzwerkProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* GlanzwerkProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GlanzwerkEditor (*this);
 }
 
 bool GlanzwerkProcessor::hasEditor() const { return true; }

@@ -18,6 +18,8 @@
 #include "dsp/ThirdOctaveAnalyser.h"
 #include "dsp/TonalBalanceModule.h"
 #include "dsp/juce/ExciterModule.h"
+#include "processor/BridgeSwitchPacing.h"
+#include "processor/HostBypass.h"
 #include "processor/ModuleTable.h"
 #include "processor/ParameterPointers.h"
 #include "processor/ProcessorTypes.h"
@@ -48,6 +50,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -289,6 +293,13 @@ private:
     EqBandParamPointers eqBandParams[Modules::eqBandCount];
     std::atomic<float>* moduleOnParams[Modules::count] {};
     std::atomic<int> chainOrder[Modules::count];
+
+    // Host bypass (audio thread): the input delayed by the reported latency, crossfaded with the chain.
+    HostBypass hostBypass;
+    void runBlock (juce::AudioBuffer<float>& buffer, bool bypassed);
+
+    // When the timer tries to switch the AI bridge on again after a failure (message thread).
+    BridgeSwitchPacing bridgeSwitchPacing;
 
     //==============================================================================
     // Match-EQ reference and learning. The reference loader takes referenceLock only to publish;

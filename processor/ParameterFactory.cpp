@@ -8,13 +8,19 @@ namespace
 {
     const juce::String groupSeparator = " | ";
 
-    // Hosts may hand back the text they showed ("1.20 kHz"); read the unit so the value survives.
-    std::function<float (const juce::String&)> textToValueFor (const ValueToText& toText)
+    // Hosts and the editor's text boxes hand back texts as shown ("1.20 kHz", "-3,5 dB"); text that
+    // reads as no number keeps the parameter's current value instead of jumping to 0.
+    std::function<float (const juce::String&)> textToValueFor (const ValueToText& toText,
+                                                              std::shared_ptr<juce::AudioParameterFloat*> self)
     {
-        if (toText && toText (1000.0f).endsWith ("kHz"))
-            return [] (const juce::String& text) { return ValueText::parseHertz (text); };
+        const bool thousands = toText && toText (1000.0f).endsWith ("kHz");
 
-        return [] (const juce::String& text) { return text.getFloatValue(); };
+        return [thousands, self] (const juce::String& text) {
+            if (auto value = ValueText::parseValue (text, thousands))
+                return *value;
+
+            return *self != nullptr ? (*self)->get() : 0.0f;
+        };
     }
 } // namespace
 
@@ -22,12 +28,15 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::Strin
                                                                juce::NormalisableRange<float> range, float defaultValue,
                                                                ValueToText toText, bool automatable)
 {
+    auto self = std::make_shared<juce::AudioParameterFloat*> (nullptr);
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withStringFromValueFunction ([toText] (float value, int) { return toText (value); })
-                          .withValueFromStringFunction (textToValueFor (toText))
+                          .withValueFromStringFunction (textToValueFor (toText, self))
                           .withAutomatable (automatable);
 
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue, attributes);
+    auto parameter = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue, attributes);
+    *self = parameter.get();
+    return parameter;
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeBoolParameter (const juce::String& id, const juce::String& name, bool defaultValue)

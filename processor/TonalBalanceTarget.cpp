@@ -30,9 +30,9 @@ std::array<float, octaveBandCount> GlanzwerkProcessor::getTonalBalanceTarget() c
             return octavePowerMeans (reference, lowestMeasuredReferenceDb);
     }
 
-    // The own target curve is not held by the processor yet: it falls back to the first built-in
-    // row, as a missing reference does.
-    const int row = choice >= firstCurveChoice ? 0 : juce::jlimit (0, toneTargetCount - 1, choice);
+    // The own target curve is not held by the processor yet: it takes the fallback row the
+    // assistant also uses when a curve is missing, as a missing reference does.
+    const int row = choice >= firstCurveChoice ? fallbackToneRow : juce::jlimit (0, toneTargetCount - 1, choice);
 
     std::array<float, octaveBandCount> target {};
     std::copy (builtinToneCurves[row], builtinToneCurves[row] + octaveBandCount, target.begin());

@@ -79,12 +79,53 @@ juce::String formatCharacter (float value)
     return juce::String (value, 1);
 }
 
+std::optional<float> parseValue (const juce::String& text, bool thousands)
+{
+    // German input writes a decimal comma, and our own texts may carry a typographic minus.
+    auto cleaned = text.trim()
+                       .replace (juce::String::fromUTF8 ("\xe2\x88\x92"), "-")
+                       .replace (juce::String::fromUTF8 ("\xe2\x80\x93"), "-")
+                       .replaceCharacter (',', '.');
+
+    auto p = cleaned.getCharPointer();
+    const auto start = p;
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    int digits = 0;
+
+    while (p.isDigit())
+    {
+        ++p;
+        ++digits;
+    }
+
+    if (*p == '.')
+    {
+        ++p;
+
+        while (p.isDigit())
+        {
+            ++p;
+            ++digits;
+        }
+    }
+
+    if (digits == 0)
+        return std::nullopt;
+
+    const auto number = juce::String (start, p).getFloatValue();
+    const auto unit = juce::String (p).trim().toLowerCase();
+
+    if (! std::isfinite (number))
+        return std::nullopt;
+
+    return thousands && unit.startsWith ("k") ? number * 1000.0f : number;
+}
+
 float parseHertz (const juce::String& text)
 {
-    const auto trimmed = text.trim();
-    const auto value = trimmed.getFloatValue();
-    const auto unit = trimmed.trimCharactersAtStart ("+-0123456789.,eE ").toLowerCase();
-
-    return unit.startsWith ("k") ? value * 1000.0f : value;
+    return parseValue (text, true).value_or (0.0f);
 }
 } // namespace ValueText

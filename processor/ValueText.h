@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // Value-to-text functions of the parameters. Each takes the parameter's real value
 // (dB, Hz, percent …) and returns the text a host or the editor shows.
 namespace ValueText
@@ -16,6 +18,12 @@ namespace ValueText
     juce::String formatTilt (float value);           // "+1.5 dB/Okt"
     juce::String formatCharacter (float value);      // "5.0"
 
-    /** Reads a frequency as a host or user types it: "440", "440 Hz", "1.2 kHz" or "1.2k". */
+    /** Reads a value as a host or user types it, or as one of the texts above shows it: a number
+        with a decimal point or comma and an optional sign (also "−"), then any unit, which is
+        ignored ("dB", "%", "ms", ":1", "dB/Okt") except that "k" or "kHz" means thousands when
+        thousands is set. Nothing when the text does not start with a number. */
+    std::optional<float> parseValue (const juce::String& text, bool thousands);
+
+    /** Reads a frequency as a host or user types it: "440", "440 Hz", "1.2 kHz" or "1.2k"; 0 when unreadable. */
     float parseHertz (const juce::String& text);
 } // namespace ValueText

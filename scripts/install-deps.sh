@@ -10,7 +10,7 @@ packages=(
     libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxcomposite-dev libfreetype-dev libfontconfig1-dev
     googletest libgtest-dev libebur128-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core fonts-open-sans
     clang
 )
 # Node.js only drives the MCP client test; a Node from another source (with its own npm) is fine.

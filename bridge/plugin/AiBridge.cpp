@@ -113,7 +113,8 @@ void AiBridge::switchOn()
     // Port 0: the system picks a free port; 127.0.0.1: only this machine can connect.
     if (! socket->createListener (0, "127.0.0.1") || ! bridge::makeListenerNonBlocking (*socket))
     {
-        addLogEntry (bridge::text (bridge::texts::noLocalPort));
+        if (logSwitchOnFailures)
+            addLogEntry (bridge::text (bridge::texts::noLocalPort));
         return;
     }
 
@@ -121,7 +122,8 @@ void AiBridge::switchOn()
 
     if (newToken.isEmpty())
     {
-        addLogEntry (bridge::text (bridge::texts::noSecureToken));
+        if (logSwitchOnFailures)
+            addLogEntry (bridge::text (bridge::texts::noSecureToken));
         return;
     }
 

@@ -87,6 +87,10 @@ public:
     /** AI changes wait for the user's confirmation; written by the processor timer. */
     bool confirmProposals = true;
 
+    /** A failing switch-on writes its log line; the processor timer clears this for its quiet
+        retries, so a series of failures is logged once. */
+    bool logSwitchOnFailures = true;
+
     /** Optional notification after state changes (the user interface polls instead). */
     std::function<void()> onChange;
 

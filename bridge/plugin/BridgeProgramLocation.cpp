@@ -4,34 +4,26 @@ namespace bridge
 {
     namespace
     {
-        /** The system's folder for installed programs: Program Files on Windows; /opt on Linux,
-            where add-on software of a vendor is installed. */
-        juce::File programFilesFolder()
-        {
-           #if JUCE_LINUX || JUCE_BSD
-            return juce::File ("/opt");
-           #else
-            return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory);
-           #endif
-        }
-
-        juce::String programFileName()
-        {
-           #if JUCE_WINDOWS
-            return "glanzwerk-bridge.exe";
-           #else
-            return "glanzwerk-bridge";
-           #endif
-        }
-
         juce::Array<juce::File> candidateLocations()
         {
-            const auto base = programFilesFolder();
+           #if JUCE_WINDOWS
+            // Program Files, where the installer puts the program; an empty path when the system
+            // cannot name that folder.
+            const auto base = juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory);
 
             if (base.getFullPathName().isEmpty())
                 return { juce::File() };
 
-            return { base.getChildFile ("Brannvik Audio").getChildFile ("Glanzwerk").getChildFile (programFileName()) };
+            return { base.getChildFile ("Brannvik Audio").getChildFile ("Glanzwerk").getChildFile ("glanzwerk-bridge.exe") };
+           #else
+            // The folders of a user install (the default) and of a system install with the prefix
+            // /usr/local or /usr, in the order a user's own copy wins.
+            const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+            return { home.getChildFile (".local/bin/glanzwerk-bridge"),
+                     juce::File ("/usr/local/bin/glanzwerk-bridge"),
+                     juce::File ("/usr/bin/glanzwerk-bridge") };
+           #endif
         }
     } // namespace
 

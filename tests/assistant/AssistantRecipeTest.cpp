@@ -375,11 +375,12 @@ TEST (AssistantRecipe, TonalBalanceFollowsTheToneChoiceAndNamesItsTarget)
     const struct { int tone; bool hasOwnCurve; const char* ownName; float target; const char* name; } cases[] = {
         { 0, false, "", 0, "Ausgewogen" },
         { 5, false, "", 5, "Rock" },
-        { 7, false, "", 7, "Wie Referenz" },   // named by the choice although row 6 is the curve used
+        { 7, false, "", 7, "Ausgewogen (ersatzweise, keine Referenz geladen)" },
         { 8, true, "Meine Zielkurve", 8, "Meine Zielkurve" },
         { 8, true, "", 8, "Eigene Zielkurve" },
-        { 8, false, "Alt", 8, "Alt" },         // the name counts even without the curve
-        { 12, true, "Meine Zielkurve", 8, "Eigene Zielkurve" },
+        { 8, false, "Alt", 8, "Ausgewogen (ersatzweise, keine eigene Zielkurve vorhanden)" },
+        { 12, true, "Meine Zielkurve", 8, "Meine Zielkurve" },   // clamped to the own curve
+        { 12, false, "", 8, "Ausgewogen (ersatzweise, keine eigene Zielkurve vorhanden)" },
         { -2, false, "", 0, "Ausgewogen" },
     };
 

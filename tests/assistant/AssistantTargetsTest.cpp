@@ -103,17 +103,21 @@ TEST (ToneTargetCurve, EachBuiltInRowIsNormalisedAndFollowsItsOctavePoints)
     }
 }
 
-TEST (ToneTargetCurve, ChoicesWithoutTheirCurveFallBackToTheClampedBuiltInRow)
+TEST (ToneTargetCurve, CurveChoicesWithoutTheirCurveFallBackToTheNeutralRow)
 {
-    const auto acoustic = toneTargetCurve (contextWithTone (6));
     const auto balanced = toneTargetCurve (contextWithTone (0));
+    const auto flat = filledCurve (0.0f); // what the flat reference and own curves normalise to
 
-    const struct { int tone; bool hasReference; bool hasOwnCurve; const BandCurve& expected; } cases[] = {
-        { 7, false, true, acoustic },   // no reference: the last built-in row
-        { 8, true, false, acoustic },   // no own curve: the last built-in row as well
-        { 9, true, true, acoustic },
-        { 42, false, false, acoustic },
-        { -1, true, true, balanced },
+    // The choice is clamped to 0 … 8 as the Tonbalance's bal_target is, so both read one target.
+    const struct { int tone; bool hasReference; bool hasOwnCurve; const BandCurve& expected; bool fallsBack; } cases[] = {
+        { 7, false, true, balanced, true },    // no reference: "Ausgewogen"
+        { 8, true, false, balanced, true },    // no own curve: "Ausgewogen" as well
+        { 7, true, false, flat, false },
+        { 8, false, true, flat, false },
+        { 9, true, true, flat, false },        // beyond the list: the own curve, as bal_target 8
+        { 42, false, false, balanced, true },
+        { -1, true, true, balanced, false },
+        { 6, false, false, toneTargetCurve (contextWithTone (6)), false },
     };
 
     for (const auto& c : cases)
@@ -125,7 +129,11 @@ TEST (ToneTargetCurve, ChoicesWithoutTheirCurveFallBackToTheClampedBuiltInRow)
         context.ownCurve = filledCurve (-3.0f);
         SCOPED_TRACE (c.tone);
         expectCurvesEqual (toneTargetCurve (context), c.expected);
+        EXPECT_EQ (toneTargetFallsBack (context), c.fallsBack);
     }
+
+    // "Ausgewogen" is no other row in disguise.
+    EXPECT_NE (balanced, toneTargetCurve (contextWithTone (6)));
 }
 
 TEST (ToneTargetCurve, ReferenceAndOwnCurveAreUsedNormalised)

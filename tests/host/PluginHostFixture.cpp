@@ -6,6 +6,10 @@ namespace host
 {
 juce::File builtPluginBundle()
 {
+    // The install test points the host at an installed copy instead of the build folder's.
+    if (const auto installed = juce::SystemStats::getEnvironmentVariable ("GLANZWERK_TEST_VST3_BUNDLE", {}); installed.isNotEmpty())
+        return juce::File (installed);
+
     // .../Glanzwerk.vst3/Contents/x86_64-linux/Glanzwerk.so
     return juce::File (GLANZWERK_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
 }

@@ -1,6 +1,7 @@
 #include "helpers/GestureRecorder.h"
 #include "helpers/ProcessorRunner.h"
 
+#include "assistant/AssistantRecipe.h"
 #include "processor/AssistantEvaluation.h"
 
 #include <gtest/gtest.h>
@@ -361,5 +362,48 @@ TEST_F (AssistantRun, TheTimerPublishesTheTonbalanceTargetOfTheChoice)
         for (int k = 0; k < octaveBandCount; ++k)
             EXPECT_EQ (processor.parameterPointers->tonalBalanceTarget[k].load(), builtinToneCurves[row][k])
                 << "choice " << choice << ", octave " << k;
+    }
+}
+
+TEST_F (AssistantRun, ACurveToneWithoutItsCurveSetsTheEqualizerAndTheTonbalanceFromOneRow)
+{
+    // A flat measurement: the EQ correction is the target curve itself, turned upside down.
+    AssistantMeasurement flat;
+    flat.bandDb.fill (-20.0f);
+    flat.lufs = -20.0f;
+    flat.peakDb = -6.0f;
+    flat.rmsDb = -20.0f;
+
+    auto recipeFor = [this, &flat] (int tone)
+    {
+        auto context = processor.getAssistantContext();
+        context.toneChoice = tone;
+        return buildAssistantRecipe (flat, context, rate);
+    };
+
+    const auto balanced = recipeFor (fallbackToneRow);
+    ASSERT_NE (balanced.correctionDb, recipeFor (6).correctionDb) << "the rows must differ for this test to tell them apart";
+
+    for (int tone : { 7, 8 })
+    {
+        processor.setParameterValue ("ast_tone", (float) tone);
+        const auto recipe = buildAssistantRecipe (flat, processor.getAssistantContext(), rate);
+
+        // The equalizer's correction comes from the fallback row …
+        EXPECT_EQ (recipe.correctionDb, balanced.correctionDb) << tone;
+        EXPECT_EQ (recipe.eqCurveDb, balanced.eqCurveDb) << tone;
+
+        // … and so does the Tonbalance target that the applied recipe selects.
+        processor.applyAssistantResult (recipe);
+        processor.timerCallback();
+        EXPECT_EQ (value ("bal_target"), (float) tone);
+
+        for (int k = 0; k < octaveBandCount; ++k)
+            EXPECT_EQ (processor.parameterPointers->tonalBalanceTarget[k].load(), builtinToneCurves[fallbackToneRow][k])
+                << tone << ", octave " << k;
+
+        // The report says that the fallback stood in.
+        const auto log = processor.getAssistantLog();
+        EXPECT_TRUE (log.joinIntoString ("\n").contains ("zur Zielkurve Ausgewogen (ersatzweise, keine ")) << log.joinIntoString ("\n");
     }
 }

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -27,7 +31,69 @@ namespace
 
         return "(keine Datei)";
     }
+    /** While it lives, the process can open no new file descriptor, so no socket either: the
+        soft limit on open files drops to the lowest free descriptor number. */
+    struct ScopedNoNewDescriptors
+    {
+        ScopedNoNewDescriptors()
+        {
+            ::getrlimit (RLIMIT_NOFILE, &saved);
+            int lowestFree = 0;
+
+            while (::fcntl (lowestFree, F_GETFD) != -1)
+                ++lowestFree;
+
+            auto limited = saved;
+            limited.rlim_cur = (rlim_t) lowestFree;
+            ::setrlimit (RLIMIT_NOFILE, &limited);
+        }
+
+        ~ScopedNoNewDescriptors() { ::setrlimit (RLIMIT_NOFILE, &saved); }
+
+        rlimit saved {};
+    };
 } // namespace
+
+TEST (BridgeSwitchPacing, SwitchesOnAtOnceAndRetriesAFailureQuietlyAfterThePause)
+{
+    using Action = BridgeSwitchPacing::Action;
+    constexpr int pause = BridgeSwitchPacing::retryPauseTicks;
+
+    // Ticks with the switch (wanted) and the bridge (enabled): what the timer does at each.
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<bool, bool>> ticks;
+        Action lastAction;
+        bool lastLogs;
+    } cases[] = {
+        { "settled off", { { false, false } }, Action::none, true },
+        { "settled on", { { true, true } }, Action::none, true },
+        { "switched on", { { false, false }, { true, false } }, Action::switchOn, true },
+        { "switched off", { { true, true }, { false, true } }, Action::switchOff, true },
+        { "waits after a failure", { { true, false }, { true, false } }, Action::none, false },
+        { "still waits one tick before the pause ends",
+          std::vector<std::pair<bool, bool>> ((size_t) pause, { true, false }), Action::none, false },
+        { "retries quietly after the pause",
+          std::vector<std::pair<bool, bool>> ((size_t) pause + 1, { true, false }), Action::switchOn, false },
+        { "switching off and on again starts a new series",
+          { { true, false }, { true, false }, { false, false }, { true, false } }, Action::switchOn, true },
+        { "a bridge that went off by itself starts a new series",
+          { { true, false }, { true, true }, { true, false } }, Action::switchOn, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        BridgeSwitchPacing pacing;
+        BridgeSwitchPacing::Decision decision;
+
+        for (const auto& [wanted, enabled] : c.ticks)
+            decision = pacing.tick (wanted, enabled);
+
+        EXPECT_EQ (decision.action, c.lastAction) << c.what;
+        EXPECT_EQ (decision.logFailure, c.lastLogs) << c.what;
+    }
+}
 
 class BridgeSwitch : public ::testing::Test
 {
@@ -118,4 +184,62 @@ TEST_F (BridgeSwitch, TheHostsTrackNameReachesTheAnnouncement)
     properties.name = {};
     processor.updateTrackProperties (properties);
     EXPECT_EQ (announcedTrackName (*processor.aiBridge), "");
+}
+
+TEST_F (BridgeSwitch, ABridgeThatCannotOpenItsPortLogsOnceAndRetriesOnlyAfterAPause)
+{
+    int changes = 0;
+    int analyserResets = 0;
+    processor.aiBridge->onChange = [&changes] { ++changes; };
+
+    auto tick = [this, &analyserResets]
+    {
+        processor.timerCallback();
+
+        if (processor.displayAnalyserResetRequest.exchange (false))
+            ++analyserResets;
+    };
+
+    setStateProperty ("ai_bridge", true);
+
+    {
+        ScopedNoNewDescriptors noSockets;
+
+        for (int i = 0; i < 100; ++i)
+            tick();
+    }
+
+    // Two attempts in 100 ticks (at once and after the pause), one log line for both.
+    EXPECT_FALSE (processor.aiBridge->enabled.load());
+    ASSERT_EQ (processor.aiBridge->log.size(), 1) << processor.aiBridge->log.joinIntoString ("\n");
+    EXPECT_TRUE (processor.aiBridge->log[0].endsWith (juce::String::fromUTF8 ("Brücke konnte keinen lokalen Port öffnen")));
+    EXPECT_EQ (changes, 2);
+    EXPECT_EQ (analyserResets, 2);
+
+    // Once a port can be had again, the next quiet retry switches the bridge on within one pause.
+    int ticks = 0;
+
+    while (! processor.aiBridge->enabled.load() && ticks < BridgeSwitchPacing::retryPauseTicks)
+    {
+        tick();
+        ++ticks;
+    }
+
+    EXPECT_TRUE (processor.aiBridge->enabled.load()) << ticks;
+    EXPECT_EQ (processor.aiBridge->log.size(), 2);
+
+    // Switching off and on again is a new series: its first failure is logged at once.
+    setStateProperty ("ai_bridge", false);
+    tick();
+    setStateProperty ("ai_bridge", true);
+
+    {
+        ScopedNoNewDescriptors noSockets;
+        tick();
+        tick();
+    }
+
+    EXPECT_FALSE (processor.aiBridge->enabled.load());
+    EXPECT_EQ (processor.aiBridge->log.size(), 4); // on, off, one failure
+    EXPECT_TRUE (processor.aiBridge->log[0].endsWith (juce::String::fromUTF8 ("Brücke konnte keinen lokalen Port öffnen")));
 }

@@ -80,7 +80,7 @@ TEST (AudioPath, AllocatesAndLocksNothingOncePrepared)
     juce::AudioBuffer<float> buffer (2, 2048);
     juce::MidiBuffer midi;
 
-    auto run = [&] (int blocks)
+    auto run = [&] (int blocks, bool bypassed = false)
     {
         for (int block = 0; block < blocks; ++block)
         {
@@ -88,7 +88,12 @@ TEST (AudioPath, AllocatesAndLocksNothingOncePrepared)
                 buffer.copyFrom (ch, 0, (ch == 0 ? signal.left : signal.right).data() + (block % 10) * 2048, 2048);
 
             countingAllocations = true;
-            processor.processBlock (buffer, midi);
+
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+
             countingAllocations = false;
         }
     };
@@ -102,6 +107,10 @@ TEST (AudioPath, AllocatesAndLocksNothingOncePrepared)
     processor.setParameterValue ("ref_listen", 1.0f);
     processor.matchLearning.store (true);
     run (5);
+
+    // The host's bypass: fading out of the chain, bypassed, and fading back in.
+    run (3, true);
+    run (3);
 
     EXPECT_EQ (allocationsSeen.load(), 0);
     EXPECT_EQ (locksSeen.load(), 0);

@@ -63,3 +63,29 @@ TEST (ValueText, FrequencyTextReadsBackWithItsUnit)
     EXPECT_FLOAT_EQ (parseHertz ("12.5k"), 12500.0f);
     EXPECT_FLOAT_EQ (parseHertz ("80"), 80.0f);
 }
+
+TEST (ValueText, EveryShownTextReadsBackAndUnreadableTextReadsAsNothing)
+{
+    struct Case { const char* text; bool thousands; std::optional<float> expected; };
+    const Case cases[] = {
+        { "+3.0 dB", false, 3.0f },      { "-3,5 dB", false, -3.5f },   { "\xe2\x88\x92" "2.4 dB", false, -2.4f },
+        { "\xe2\x80\x93" "6 dB", false, -6.0f }, { "75 %", false, 75.0f }, { "+30 %", false, 30.0f },
+        { "2,5 ms", false, 2.5f },       { "150 ms", false, 150.0f },   { "12.5:1", false, 12.5f },
+        { "+1.5 dB/Okt", false, 1.5f },  { "0,71", false, 0.71f },      { ".5", false, 0.5f },
+        { "2.5 kHz", true, 2500.0f },    { "2,5 kHz", true, 2500.0f },  { "1.2k", true, 1200.0f },
+        { "440 Hz", true, 440.0f },      { "2.5 kHz", false, 2.5f },    { "  80  ", true, 80.0f },
+        { "abc", true, std::nullopt },   { "", false, std::nullopt },   { "kHz", true, std::nullopt },
+        { "-", false, std::nullopt },    { "+ dB", false, std::nullopt }, { ".", false, std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto value = parseValue (juce::String::fromUTF8 (c.text), c.thousands);
+        ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.text;
+
+        if (value)
+            EXPECT_FLOAT_EQ (*value, *c.expected) << c.text;
+    }
+
+    EXPECT_FLOAT_EQ (parseHertz ("unsinn"), 0.0f);
+}

@@ -2,6 +2,7 @@
 
 #include "bridge/plugin/BridgeProgramLocation.h"
 #include "bridge/plugin/BridgeTexts.h"
+#include "helpers/ScopedHome.h"
 
 namespace
 {
@@ -71,9 +72,24 @@ TEST_F (BridgeTest, TheStatusLineTellsWhetherAndByWhomTheBridgeIsUsed)
     EXPECT_EQ (aiBridge->statusText(), bridge::text (bridge::texts::statusOff));
 }
 
-TEST (BridgeProgramLocation, PointsToTheInstallFolderEvenWhenNothingIsInstalled)
+TEST (BridgeProgramLocation, PointsToTheUserInstallFolderEvenWhenNothingIsInstalled)
 {
-    const auto program = bridge::bridgeProgramFile();
-    EXPECT_TRUE (program.getFullPathName().endsWith ("Brannvik Audio/Glanzwerk/glanzwerk-bridge"));
-    EXPECT_FALSE (program.existsAsFile());
+    ScopedHome home;
+    const auto expected = home.folder.getChildFile (".local/bin/glanzwerk-bridge");
+
+    if (juce::File ("/usr/local/bin/glanzwerk-bridge").existsAsFile() || juce::File ("/usr/bin/glanzwerk-bridge").existsAsFile())
+        GTEST_SKIP() << "a system-wide glanzwerk-bridge is installed on this machine";
+
+    EXPECT_EQ (bridge::bridgeProgramFile(), expected);
+    EXPECT_FALSE (bridge::bridgeProgramFile().existsAsFile());
+}
+
+TEST (BridgeProgramLocation, FindsTheUserInstall)
+{
+    ScopedHome home;
+    const auto installed = home.folder.getChildFile (".local/bin/glanzwerk-bridge");
+    ASSERT_TRUE (installed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (installed.replaceWithText ("#!/bin/sh\n"));
+
+    EXPECT_EQ (bridge::bridgeProgramFile(), installed);
 }

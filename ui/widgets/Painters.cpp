@@ -1,0 +1,118 @@
+#include "ui/widgets/Painters.h"
+
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/Palette.h"
+
+#include <cmath>
+
+namespace ui
+{
+float PlotArea::frequencyToX (double f) const
+{
+    const double span = std::log (fmax / fmin);
+
+    if (! (span > 0.0) || ! (f > 0.0))
+        return x;
+
+    return x + (float) ((double) w * std::log (f / fmin) / span);
+}
+
+std::vector<FrequencyGridLine> frequencyGridLines (double fmin, double fmax)
+{
+    std::vector<FrequencyGridLine> lines;
+
+    if (fmax <= 10.0)
+        return lines;
+
+    for (double decade = 10.0;; decade *= 10.0)
+    {
+        for (int m = 1; m <= 9; ++m)
+        {
+            const double f = m * decade;
+
+            if (f < fmin || f > fmax)
+                continue;
+
+            juce::String label;
+
+            if ((m == 1 || m == 2 || m == 5) && f > 1.3 * fmin)
+                label = f >= 1000.0 ? juce::String (f / 1000.0) + "k" : juce::String (juce::roundToInt (f));
+
+            lines.push_back ({ f, m == 1, label });
+        }
+
+        if (! (fmax > decade * 10.0))
+            break;
+    }
+
+    return lines;
+}
+
+juce::String formatFrequency (float hz)
+{
+    if (hz >= 1000.0f)
+        return juce::String (hz / 1000.0f, hz >= 10000.0f ? 1 : 2) + " kHz";
+
+    return juce::String (juce::roundToInt (hz)) + " Hz";
+}
+
+juce::Colour multibandColour (int band)
+{
+    static const juce::Colour table[] = { juce::Colour (0xffffcf3fu), juce::Colour (0xffff7a2au),
+                                          juce::Colour (0xffff6b8au), juce::Colour (0xff2aa7ffu) };
+    return table[band & 3];
+}
+
+void drawCard (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
+{
+    g.setColour (colours::background.withAlpha ((juce::uint8) 0x8c));
+    g.fillRoundedRectangle (area, cornerRadius);
+
+    g.setColour (colours::border);
+    g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (area.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (area.getHeight() - 1.0f, 0.0f), cornerRadius, 1.0f);
+}
+
+void drawSectionTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
+{
+    g.setColour (colours::titleBlue);
+    g.setFont (makeFont (11.5f, bold).withExtraKerningFactor (0.3f));
+    g.drawText (text, area, justification, true);
+}
+
+void drawPlotBackground (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setGradientFill (juce::ColourGradient (colours::plotTop, 0.0f, area.getY(), colours::plotBottom, 0.0f, area.getBottom(), false));
+    g.fillRoundedRectangle (area, 12.0f);
+}
+
+void drawFrequencyGrid (juce::Graphics& g, const PlotArea& plot)
+{
+    // A plot of zero width has no axis to map onto.
+    if (! (plot.w > 0.0f) || ! (plot.fmin > 0.0) || ! (plot.fmax > plot.fmin))
+        return;
+
+    g.setFont (makeFont (10.5f, plain));
+
+    for (const auto& line : frequencyGridLines (plot.fmin, plot.fmax))
+    {
+        const float x = plot.frequencyToX (line.frequency);
+
+        g.setColour (colours::border.withAlpha ((juce::uint8) (line.decade ? 0xe5 : 0x73)));
+        g.fillRect (x, plot.y, 1.0f, plot.h);
+
+        if (line.label.isNotEmpty())
+        {
+            g.setColour (colours::muted.withAlpha ((juce::uint8) 0xbf));
+            g.drawText (line.label, juce::Rectangle<float> (x - 20.0f, plot.y + plot.h + 3.0f, 40.0f, 14.0f),
+                        juce::Justification::centred, true);
+        }
+    }
+}
+
+void setEnabledDimmed (juce::Component& component, bool enabled)
+{
+    component.setEnabled (enabled);
+    component.setAlpha (enabled ? 1.0f : 0.35f);
+}
+} // namespace ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+// Shared painting helpers of the editor: cards, section titles, plot backgrounds, the logarithmic
+// frequency grid, band colours, frequency texts and dimmed disabled controls.
+namespace ui
+{
+    /** A plot rectangle in component coordinates with a logarithmic frequency axis from fmin to fmax Hz. */
+    struct PlotArea
+    {
+        float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+        double fmin = 20.0, fmax = 20000.0;
+
+        /** x + w·ln(f/fmin)/ln(fmax/fmin). */
+        float frequencyToX (double f) const;
+    };
+
+    /** One vertical line of the frequency grid. */
+    struct FrequencyGridLine
+    {
+        double frequency;
+        bool decade;        // m = 1: the stronger line
+        juce::String label; // empty when the line carries no label
+    };
+
+    /** The lines of the grid between fmin and fmax: m·d for the decades d = 10, 100, … and m = 1 … 9;
+        labels at m = 1, 2, 5 above 1.3·fmin ("50", "1k", "20k"). Empty when fmax ≤ 10. */
+    std::vector<FrequencyGridLine> frequencyGridLines (double fmin, double fmax);
+
+    /** "440 Hz", "2.50 kHz", "12.0 kHz": two decimals below 10 kHz, one above. */
+    juce::String formatFrequency (float hz);
+
+    /** The four band colours, indexed by band & 3. */
+    juce::Colour multibandColour (int band);
+
+    void drawCard (juce::Graphics&, juce::Rectangle<float> area, float cornerRadius);
+    void drawSectionTitle (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area, juce::Justification);
+    void drawPlotBackground (juce::Graphics&, juce::Rectangle<float> area);
+    void drawFrequencyGrid (juce::Graphics&, const PlotArea&);
+
+    /** Enables or disables the component; a disabled one is drawn at alpha 0.35, never hidden. */
+    void setEnabledDimmed (juce::Component&, bool enabled);
+} // namespace ui

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "bridge/plugin/Proposal.h"
+#include "bridge/plugin/Snapshot.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -79,6 +81,39 @@ public:
     /** Removes announcements of unreachable instances, then writes this instance's file. */
     void writeAnnouncementFile();
     void deleteAnnouncementFile();
+
+    //==============================================================================
+    // Requests of the AI client (message thread). A handler that fails returns void and sets error.
+
+    /** "info": product, instance, track, sample rate, latency, chain and the assistant's targets. */
+    juce::var getInfo() const;
+    /** "analyse": what the output measures now, the spectrum against the tone target, references. */
+    juce::var getAnalysis() const;
+
+    /** "einstellungen": the parameters the AI may change, per module ("modul", "alle"). */
+    juce::var getSettings (const juce::var& parameter) const;
+    /** Adds the object of one module (0 … 8, or -1 for the global parameters) to the reply. */
+    void describeModule (int moduleIndex, bool all, juce::var& reply) const;
+
+    /** "aendern": the change rules turn the request into one proposal. */
+    juce::var proposeChanges (const juce::var& parameter, const juce::String& client, juce::String& error);
+    /** False for the locked ids and for ids without a parameter. */
+    bool isChangeable (const juce::String& id) const;
+
+    /** "assistent_starten": proposes the assistant's targets and a run. */
+    juce::var proposeAssistantRun (const juce::var& parameter, const juce::String& client, juce::String& error);
+    /** "assistent_status": state, progress and report of the assistant. */
+    juce::var getAssistantStatus() const;
+
+    /** "schnappschuss_speichern", "schnappschuss_laden" and "referenz_laden". */
+    juce::var saveSnapshot (const juce::var& parameter, juce::String& error);
+    juce::var proposeSnapshotLoad (const juce::var& parameter, const juce::String& client, juce::String& error);
+    juce::var loadReferenceFile (const juce::var& parameter, juce::String& error);
+
+    static constexpr int maxSnapshots = 12;
+
+    /** Stored settings by name (trimmed, at most 40 characters), in code-point order. */
+    std::map<juce::String, Snapshot> snapshots;
 
     //==============================================================================
     static constexpr int maxProposals = 30;

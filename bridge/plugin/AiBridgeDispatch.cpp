@@ -29,10 +29,46 @@ namespace
     }
 
     const Method methods[] = {
+        { "info",
+          [] (AiBridge& bridge, const juce::var&, const juce::String&, juce::String&)
+          { return bridge.getInfo(); },
+          false },
+        { "analyse",
+          [] (AiBridge& bridge, const juce::var&, const juce::String&, juce::String&)
+          { return bridge.getAnalysis(); },
+          false },
+        { "einstellungen",
+          [] (AiBridge& bridge, const juce::var& parameter, const juce::String&, juce::String&)
+          { return bridge.getSettings (parameter); },
+          true },
+        { "aendern",
+          [] (AiBridge& bridge, const juce::var& parameter, const juce::String& client, juce::String& error)
+          { return bridge.proposeChanges (parameter, client, error); },
+          true },
         { "vorschlag",
           [] (AiBridge& bridge, const juce::var& parameter, const juce::String&, juce::String&)
           { return bridge.getProposals (parameter); },
           false },
+        { "assistent_starten",
+          [] (AiBridge& bridge, const juce::var& parameter, const juce::String& client, juce::String& error)
+          { return bridge.proposeAssistantRun (parameter, client, error); },
+          true },
+        { "assistent_status",
+          [] (AiBridge& bridge, const juce::var&, const juce::String&, juce::String&)
+          { return bridge.getAssistantStatus(); },
+          false },
+        { "schnappschuss_speichern",
+          [] (AiBridge& bridge, const juce::var& parameter, const juce::String&, juce::String& error)
+          { return bridge.saveSnapshot (parameter, error); },
+          true },
+        { "schnappschuss_laden",
+          [] (AiBridge& bridge, const juce::var& parameter, const juce::String& client, juce::String& error)
+          { return bridge.proposeSnapshotLoad (parameter, client, error); },
+          true },
+        { "referenz_laden",
+          [] (AiBridge& bridge, const juce::var& parameter, const juce::String&, juce::String& error)
+          { return bridge.loadReferenceFile (parameter, error); },
+          true },
         { "messung_zuruecksetzen", resetLoudnessMeasurement, true },
     };
 } // namespace

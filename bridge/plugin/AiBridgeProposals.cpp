@@ -7,11 +7,10 @@
 namespace
 {
     constexpr int maxProposalsPerAnswer = 8;
-    constexpr const char* assistantKind = "assistent";
 
     juce::String describeForLog (const Proposal& proposal)
     {
-        if (proposal.kind == assistantKind)
+        if (proposal.kind == Proposal::assistantKind)
             return bridge::text (bridge::texts::assistantDescription);
 
         auto description = juce::String ((int) proposal.changes.size()) + bridge::text (bridge::texts::changesSuffix);
@@ -91,7 +90,7 @@ void AiBridge::applyProposal (const Proposal& proposal)
         processor.applyOrder (proposal.order.data());
 
     // Does nothing while the assistant is already listening or evaluating.
-    if (proposal.kind == assistantKind)
+    if (proposal.kind == Proposal::assistantKind)
         processor.startAssistant();
 }
 

@@ -23,6 +23,9 @@ struct Proposal
 {
     enum Status { waiting = 0, applied = 1, rejected = 2 };
 
+    /** The kind of a proposal that runs the mastering assistant. */
+    static constexpr const char* assistantKind = "assistent";
+
     int id = 0;                          ///< 1, 2, 3 … per bridge, never reused
     juce::String client;                 ///< client name of the request
     juce::String reason;                 ///< the client's explanation, shown to the user

@@ -1,0 +1,160 @@
+#include "bridge/plugin/AiBridge.h"
+
+#include "bridge/plugin/BridgeTexts.h"
+#include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/ModuleNames.h"
+#include "bridge/plugin/ParameterReading.h"
+#include "bridge/plugin/RequestTexts.h"
+#include "processor/GlanzwerkProcessor.h"
+
+#include <cmath>
+
+// "aendern": the AI never sets a parameter itself. Every requested change passes the change rules
+// (locked ids, range, safety limits, snapping, nothing-to-do) and what is left becomes one
+// proposal that the user confirms.
+namespace
+{
+    constexpr double limitedAbove = 0.0001;
+    constexpr double unchangedBelow = 0.00001;
+
+    /** Parameters the AI may never change: listening mode, level matching, analyser display, EQ
+        display scale and the assistant's targets (those only through "assistent_starten"). */
+    const juce::StringArray lockedIds { "compare", "match_level", "analyzer", "eq_scale",
+                                        "ast_loud", "ast_tone", "ast_intensity", "ref_listen" };
+
+    /** The tighter bounds some parameters have for the AI, applied after the range. */
+    double applySafetyLimit (const juce::String& id, double value)
+    {
+        if (id == "max_ceiling")
+            return std::min (value, -0.1);
+
+        if (id == "out_gain")
+            return std::min (value, 6.0);
+
+        if (id == "in_gain")
+            return std::min (value, 12.0);
+
+        if (id.startsWith ("eq_b") && id.endsWith ("_gain"))
+            return juce::jlimit (-15.0, 15.0, value);
+
+        return value;
+    }
+
+    /** The new chain order with the named modules moved among the positions they hold now, in the
+        order given; empty when nothing moves. */
+    std::vector<int> reorderedChain (const std::array<int, Modules::count>& current, const std::vector<int>& named)
+    {
+        auto order = current;
+        size_t next = 0;
+
+        for (auto& slot : order)
+            if (std::find (named.begin(), named.end(), slot) != named.end())
+                slot = named[next++];
+
+        if (order == current)
+            return {};
+
+        return { order.begin(), order.end() };
+    }
+} // namespace
+
+bool AiBridge::isChangeable (const juce::String& id) const
+{
+    return ! lockedIds.contains (id) && processor.apvts.getParameter (id) != nullptr;
+}
+
+juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::String& client, juce::String& error)
+{
+    using namespace bridge::texts;
+
+    Proposal proposal;
+    proposal.client = client;
+    proposal.reason = bridge::readReason (parameter);
+    juce::StringArray skipped;
+
+    if (const auto* changes = parameter.getProperty ("aenderungen", {}).getArray())
+    {
+        for (const auto& element : *changes)
+        {
+            const auto id = element.getProperty ("id", {}).toString();
+
+            if (! isChangeable (id))
+            {
+                skipped.add (bridge::text (unknownOrLocked) + id);
+                continue;
+            }
+
+            auto& p = *processor.apvts.getParameter (id);
+            const auto& range = p.getNormalisableRange();
+            const auto current = bridge::currentPlainValue (p);
+
+            double requested = current;
+
+            if (element.hasProperty ("text") && ! element.hasProperty ("wert"))
+            {
+                requested = range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getValueForText (element["text"].toString())));
+            }
+            else if (element.hasProperty ("wert"))
+            {
+                // A value that is no number must not turn into 0: that would propose something the
+                // client never asked for.
+                const auto number = bridge::readRequestNumber (element["wert"]);
+
+                if (! number)
+                {
+                    skipped.add (bridge::text (invalidValuePrefix) + id + bridge::text (invalidValueOpen)
+                                 + element["wert"].toString() + bridge::text (invalidValueClose));
+                    continue;
+                }
+
+                requested = *number;
+            }
+
+            const auto clamped = applySafetyLimit (id, juce::jlimit ((double) range.start, (double) range.end, requested));
+            const auto newValue = range.snapToLegalValue ((float) clamped);
+
+            if (std::abs ((double) newValue - (double) current) < unchangedBelow)
+                continue;
+
+            ProposalChange change;
+            change.id = id;
+            change.name = bridge::shortName (p);
+            change.fromValue = current;
+            change.fromText = p.getCurrentValueAsText();
+            change.toValue = newValue;
+            change.toText = bridge::textForPlainValue (p, newValue);
+            change.limited = std::abs (clamped - requested) > limitedAbove;
+            proposal.changes.push_back (change);
+        }
+    }
+
+    if (const auto* wanted = parameter.getProperty ("reihenfolge", {}).getArray())
+    {
+        std::vector<int> named;
+
+        for (const auto& element : *wanted)
+        {
+            const auto m = bridge::moduleIndexForName (element.toString());
+
+            if (m < 0)
+                skipped.add (bridge::text (unknownOrderModule) + element.toString());
+            else if (std::find (named.begin(), named.end(), m) == named.end())
+                named.push_back (m);
+        }
+
+        proposal.order = reorderedChain (processor.getOrder(), named);
+    }
+
+    if (proposal.changes.empty() && proposal.order.empty())
+    {
+        error = skipped.isEmpty() ? bridge::text (nothingToChange) : skipped.joinIntoString (skipSeparator);
+        return {};
+    }
+
+    auto reply = submitProposal (std::move (proposal));
+
+    if (! skipped.isEmpty())
+        bridge::setObjectProperty (reply, "uebersprungen", skipped.joinIntoString (skipSeparator));
+
+    return reply;
+}

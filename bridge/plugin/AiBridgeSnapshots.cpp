@@ -1,0 +1,143 @@
+#include "bridge/plugin/AiBridge.h"
+
+#include "bridge/plugin/BridgeSources.h"
+#include "bridge/plugin/BridgeTexts.h"
+#include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/ParameterReading.h"
+#include "bridge/plugin/RequestTexts.h"
+#include "processor/GlanzwerkProcessor.h"
+
+// Snapshots let the AI remember a setting and later propose a return to it through the ordinary
+// change rules; "referenz_laden" starts the analysis of a song as the Match-EQ reference.
+namespace
+{
+    constexpr int maxSnapshotNameLength = 40;
+
+    /** Names are kept trimmed and cut, on saving and on loading alike, so a long name saved can be
+        loaded by the same text. */
+    juce::String snapshotName (const juce::var& parameter)
+    {
+        return parameter.getProperty ("name", {}).toString().trim().substring (0, maxSnapshotNameLength);
+    }
+
+    juce::StringArray namesOf (const std::map<juce::String, Snapshot>& snapshots)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : snapshots)
+            names.add (entry.first);
+
+        return names;
+    }
+
+    bool isReferenceFileType (const juce::File& file)
+    {
+        static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
+        return extensions.contains (file.getFileExtension().fromFirstOccurrenceOf (".", false, false), true);
+    }
+} // namespace
+
+juce::var AiBridge::saveSnapshot (const juce::var& parameter, juce::String& error)
+{
+    const auto name = snapshotName (parameter);
+
+    if (name.isEmpty())
+    {
+        error = bridge::text (bridge::texts::nameMissing);
+        return {};
+    }
+
+    if ((int) snapshots.size() >= maxSnapshots && snapshots.count (name) == 0)
+        snapshots.erase (snapshots.begin());
+
+    snapshots[name] = Snapshot { processor.apvts.copyState(), processor.getOrder() };
+    addLogEntry (bridge::text (bridge::texts::snapshotOpen) + name + bridge::text (bridge::texts::snapshotSavedClose));
+
+    auto reply = bridge::makeObject();
+    bridge::setObjectProperty (reply, "gespeichert", name);
+    bridge::setObjectProperty (reply, "alle", bridge::textArray (namesOf (snapshots)));
+    return reply;
+}
+
+juce::var AiBridge::proposeSnapshotLoad (const juce::var& parameter, const juce::String& client, juce::String& error)
+{
+    using namespace bridge::texts;
+
+    const auto name = snapshotName (parameter);
+    const auto found = snapshots.find (name);
+
+    if (found == snapshots.end())
+    {
+        const auto names = namesOf (snapshots);
+        error = bridge::text (snapshotNotFound) + (names.isEmpty() ? bridge::text (noSnapshots) : names.joinIntoString (", "));
+        return {};
+    }
+
+    const auto& snapshot = found->second;
+    juce::Array<juce::var> changes;
+
+    for (const auto& child : snapshot.state)
+    {
+        const auto id = child.getProperty ("id").toString();
+
+        if (id.isEmpty() || ! isChangeable (id))
+            continue;
+
+        auto change = bridge::makeObject();
+        bridge::setObjectProperty (change, "id", id);
+        bridge::setObjectProperty (change, "wert", child.getProperty ("value"));
+        changes.add (change);
+    }
+
+    juce::Array<juce::var> order;
+
+    for (const auto m : snapshot.order)
+        order.add (juce::String (moduleKeys[m]));
+
+    auto request = bridge::makeObject();
+    bridge::setObjectProperty (request, "aenderungen", changes);
+    bridge::setObjectProperty (request, "reihenfolge", order);
+    bridge::setObjectProperty (request, "begruendung", bridge::text (snapshotOpen) + name + bridge::text (snapshotLoadClose)
+                                                           + parameter.getProperty ("begruendung", {}).toString());
+    return proposeChanges (request, client, error);
+}
+
+juce::var AiBridge::loadReferenceFile (const juce::var& parameter, juce::String& error)
+{
+    using namespace bridge::texts;
+
+    const auto path = parameter.getProperty ("pfad", {}).toString();
+
+    // A relative path has no meaning inside a host whose working folder nobody knows.
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    {
+        error = bridge::text (fileNotFound);
+        return {};
+    }
+
+    const juce::File file (path);
+
+    if (! file.existsAsFile())
+    {
+        error = bridge::text (fileNotFound);
+        return {};
+    }
+
+    if (! isReferenceFileType (file))
+    {
+        error = bridge::text (wrongFileType);
+        return {};
+    }
+
+    if (! bridge::startMatchReferenceAnalysis (processor, file))
+    {
+        error = bridge::text (referenceBusy);
+        return {};
+    }
+
+    addLogEntry (bridge::text (referenceLoadingLog) + file.getFileName());
+
+    auto reply = bridge::makeObject();
+    bridge::setObjectProperty (reply, "status", bridge::text (referenceStarted));
+    return reply;
+}

@@ -1,0 +1,124 @@
+#include "bridge/plugin/ParameterReading.h"
+
+#include "bridge/plugin/BridgeTexts.h"
+#include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/RequestTexts.h"
+
+#include <cmath>
+
+namespace bridge
+{
+    namespace
+    {
+        float plainFromNormalised (const juce::RangedAudioParameter& parameter, float normalised)
+        {
+            const auto& range = parameter.getNormalisableRange();
+            return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+        }
+    } // namespace
+
+    float currentPlainValue (const juce::RangedAudioParameter& parameter)
+    {
+        return plainFromNormalised (parameter, parameter.getValue());
+    }
+
+    float defaultPlainValue (const juce::RangedAudioParameter& parameter)
+    {
+        return plainFromNormalised (parameter, parameter.getDefaultValue());
+    }
+
+    juce::String textForPlainValue (const juce::RangedAudioParameter& parameter, float value)
+    {
+        return parameter.getText (parameter.convertTo0to1 (value), maxNameLength).substring (0, maxNameLength);
+    }
+
+    juce::String shortName (const juce::RangedAudioParameter& parameter)
+    {
+        return parameter.getName (maxNameLength).substring (0, maxNameLength);
+    }
+
+    juce::StringArray choiceOptions (const juce::RangedAudioParameter* parameter)
+    {
+        if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (parameter))
+            return choice->choices;
+
+        return {};
+    }
+
+    juce::Array<juce::var> textArray (const juce::StringArray& texts)
+    {
+        juce::Array<juce::var> array;
+
+        for (const auto& t : texts)
+            array.add (t);
+
+        return array;
+    }
+
+    juce::String readReason (const juce::var& parameter)
+    {
+        constexpr int maxReasonLength = 600;
+        return parameter.getProperty ("begruendung", {}).toString().substring (0, maxReasonLength);
+    }
+
+    juce::var describeParameter (const juce::RangedAudioParameter& parameter)
+    {
+        auto description = makeObject();
+        setObjectProperty (description, "id", parameter.getParameterID());
+        setObjectProperty (description, "name", shortName (parameter));
+        setObjectProperty (description, "wert", roundTo2Decimals (currentPlainValue (parameter)));
+        setObjectProperty (description, "text", parameter.getCurrentValueAsText());
+
+        if (dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr)
+        {
+            setObjectProperty (description, "optionen_nach_index", textArray (choiceOptions (&parameter)));
+        }
+        else if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+        {
+            setObjectProperty (description, "art", text (texts::switchKind));
+        }
+        else
+        {
+            const auto& range = parameter.getNormalisableRange();
+            setObjectProperty (description, "min", roundTo2Decimals (range.start));
+            setObjectProperty (description, "max", roundTo2Decimals (range.end));
+        }
+
+        setObjectProperty (description, "standard", roundTo2Decimals (defaultPlainValue (parameter)));
+        return description;
+    }
+
+    std::optional<double> readRequestNumber (const juce::var& value)
+    {
+        double number;
+
+        if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        {
+            number = (double) value;
+        }
+        else if (value.isString())
+        {
+            // Read without the C locale, which a host may have set to decimal commas.
+            const auto trimmed = value.toString().trim();
+
+            // A lone sign or point would read as 0.
+            if (! trimmed.containsAnyOf ("0123456789"))
+                return std::nullopt;
+
+            auto cursor = trimmed.getCharPointer();
+            number = juce::CharacterFunctions::readDoubleValue (cursor);
+
+            if (! cursor.isEmpty())
+                return std::nullopt;
+        }
+        else
+        {
+            return std::nullopt;
+        }
+
+        if (! std::isfinite (number))
+            return std::nullopt;
+
+        return number;
+    }
+} // namespace bridge

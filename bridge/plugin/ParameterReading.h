@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+// Parameter values as the AI client sees them: in the parameter's own units (dB, Hz, %, choice
+// index, switch 0/1), snapped to its legal values, and names and texts cut to what the replies carry.
+namespace bridge
+{
+    constexpr int maxNameLength = 64;
+
+    /** The current value in the parameter's units, snapped to its legal values. */
+    float currentPlainValue (const juce::RangedAudioParameter& parameter);
+
+    /** The default value in the parameter's units, snapped to its legal values. */
+    float defaultPlainValue (const juce::RangedAudioParameter& parameter);
+
+    /** The display text of a value in the parameter's units, at most 64 characters. */
+    juce::String textForPlainValue (const juce::RangedAudioParameter& parameter, float value);
+
+    /** The parameter's name, at most 64 characters. */
+    juce::String shortName (const juce::RangedAudioParameter& parameter);
+
+    /** The description "einstellungen" lists: id, name, wert, text, then the options (choice), the
+        kind (switch) or min and max, then the default. */
+    juce::var describeParameter (const juce::RangedAudioParameter& parameter);
+
+    /** The option texts of a choice parameter, index 0 first; empty for any other parameter. */
+    juce::StringArray choiceOptions (const juce::RangedAudioParameter* parameter);
+
+    /** Texts as a JSON array. */
+    juce::Array<juce::var> textArray (const juce::StringArray& texts);
+
+    /** The client's reason for a proposal ("begruendung"), its first 600 characters. */
+    juce::String readReason (const juce::var& parameter);
+
+    /** A number sent by the client: a JSON number, a switch (true/false) or a text that is a
+        number as a whole ("-3.5", " 2 "). Anything else, and any non-finite number, gives nothing,
+        so that "abc" is never read as 0. */
+    std::optional<double> readRequestNumber (const juce::var& value);
+} // namespace bridge

@@ -1,0 +1,153 @@
+#include "RequestFixture.h"
+
+// Change requests: each case is the request's "aenderungen" and what the proposal shows, or the
+// error when nothing is proposed. The processor starts at its defaults (ceiling -1 dB, gains 0).
+TEST_F (RequestTest, ChangeRulesClampLimitSnapAndSkip)
+{
+    const struct
+    {
+        const char* changes;
+        const char* expectedChanges; // the proposal's "aenderungen", or nullptr when the request fails
+        const char* expectedSkipped; // "uebersprungen" (or the error), nullptr when absent
+    } cases[] = {
+        { R"([{"id": "max_ceiling", "wert": 0}])",
+          R"([{"id": "max_ceiling", "name": "Maximizer Decke", "von": "-1.0 dB", "nach": "-0.1 dB", "begrenzt": true}])", nullptr },
+        { R"([{"id": "eq_b2_gain", "wert": 20}, {"id": "eq_b3_gain", "wert": -20}])",
+          R"([{"id": "eq_b2_gain", "name": "EQ 2 Gain", "von": "0.0 dB", "nach": "+15.0 dB", "begrenzt": true},
+              {"id": "eq_b3_gain", "name": "EQ 3 Gain", "von": "0.0 dB", "nach": "-15.0 dB", "begrenzt": true}])", nullptr },
+        { R"([{"id": "out_gain", "wert": 9}, {"id": "in_gain", "wert": 20}, {"id": "dyn_mix", "wert": -5}])",
+          R"([{"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "+6.0 dB", "begrenzt": true},
+              {"id": "in_gain", "name": "Eingang", "von": "0.0 dB", "nach": "+12.0 dB", "begrenzt": true},
+              {"id": "dyn_mix", "name": "Dynamik Mix", "von": "100 %", "nach": "0 %", "begrenzt": true}])", nullptr },
+        { R"([{"id": "out_gain", "wert": 1e300}, {"id": "in_gain", "wert": -1e300}])",
+          R"([{"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "+6.0 dB", "begrenzt": true},
+              {"id": "in_gain", "name": "Eingang", "von": "0.0 dB", "nach": "-24.0 dB", "begrenzt": true}])", nullptr },
+        // Snapping to a legal value is no limiting; leaving the range is.
+        { R"([{"id": "dyn_on", "wert": 0.7}, {"id": "max_mode", "wert": 2.4}, {"id": "dither", "wert": 9}])",
+          R"([{"id": "dyn_on", "name": "Dynamik aktiv", "von": "Off", "nach": "On"},
+              {"id": "max_mode", "name": "Maximizer Kennlinie", "von": "Ausgewogen", "nach": "Druckvoll"},
+              {"id": "dither", "name": "Dither", "von": "Aus", "nach": "16 Bit geformt", "begrenzt": true}])", nullptr },
+        { R"([{"id": "out_gain", "wert": 2.04}])",
+          R"([{"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "+2.0 dB"}])", nullptr },
+        // "wert" wins over "text"; "text" alone is read as the display text; a numeric text is a number.
+        { R"([{"id": "max_mode", "wert": 3, "text": "Transparent"}, {"id": "max_mode", "text": "Druckvoll"}, {"id": "out_gain", "wert": " -3.5 "}])",
+          R"([{"id": "max_mode", "name": "Maximizer Kennlinie", "von": "Ausgewogen", "nach": "Clipper"},
+              {"id": "max_mode", "name": "Maximizer Kennlinie", "von": "Ausgewogen", "nach": "Druckvoll"},
+              {"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "-3.5 dB"}])", nullptr },
+        { R"([{"id": "compare", "wert": 1}])", nullptr, "unbekannt oder gesperrt: compare" },
+        { R"([{"id": "eq_b9_gain", "wert": 1}, {"id": "out_gain", "wert": 1}, 5, {"id": "ast_tone", "wert": 2}])",
+          R"([{"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "+1.0 dB"}])",
+          "unbekannt oder gesperrt: eq_b9_gain; unbekannt oder gesperrt: ; unbekannt oder gesperrt: ast_tone" },
+        // A value that is no number is skipped, never read as 0.
+        { R"([{"id": "max_ceiling", "wert": "abc"}, {"id": "out_gain", "wert": ""}, {"id": "in_gain", "wert": null}])", nullptr,
+          "ungültiger Wert für max_ceiling: »abc«; ungültiger Wert für out_gain: »«; ungültiger Wert für in_gain: »«" },
+        { R"([{"id": "max_ceiling", "wert": "-"}, {"id": "out_gain", "wert": 2}])",
+          R"([{"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "+2.0 dB"}])",
+          "ungültiger Wert für max_ceiling: »-«" },
+        { R"([{"id": "max_ceiling", "wert": -1}, {"id": "out_gain"}, {"id": "out_gain", "wert": 0.00001}])", nullptr,
+          "Keine Änderung: alle Werte stehen schon so." },
+        { R"("nicht mal eine Liste")", nullptr, "Keine Änderung: alle Werte stehen schon so." },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto proposalsBefore = aiBridge->proposals.size();
+        const auto reply = call ("aendern", juce::String ("{\"aenderungen\": ") + c.changes + "}");
+
+        if (c.expectedChanges == nullptr)
+        {
+            EXPECT_EQ (reply.error, utf8 (c.expectedSkipped)) << c.changes;
+            EXPECT_EQ (aiBridge->proposals.size(), proposalsBefore) << c.changes;
+            continue;
+        }
+
+        ASSERT_TRUE (reply.error.isEmpty()) << c.changes << ": " << reply.error;
+        EXPECT_EQ (json (reply.result["aenderungen"]), canonical (c.expectedChanges)) << c.changes;
+        EXPECT_EQ (reply.result["uebersprungen"].toString(), c.expectedSkipped != nullptr ? utf8 (c.expectedSkipped) : juce::String())
+            << c.changes;
+    }
+
+    EXPECT_FLOAT_EQ (valueOf ("max_ceiling"), -1.0f) << "nothing is applied while proposals wait";
+    EXPECT_FLOAT_EQ (valueOf ("out_gain"), 0.0f);
+}
+
+TEST_F (RequestTest, AWaitingProposalIsRepliedInFullAndAppliedOnlyWhenAccepted)
+{
+    const auto reply = call ("aendern", R"({"aenderungen": [{"id": "max_ceiling", "wert": 0}, {"id": "compare", "wert": 1}],
+                                           "reihenfolge": ["max", "eq"], "begruendung": "Mehr Luft"})", "Claude");
+    ASSERT_TRUE (reply.error.isEmpty());
+
+    const auto expected = utf8 (R"({"vorschlag": 1, "status": "wartet_auf_bestaetigung",
+        "aenderungen": [{"id": "max_ceiling", "name": "Maximizer Decke", "von": "-1.0 dB", "nach": "-0.1 dB", "begrenzt": true}],
+        "neue_reihenfolge": ["Maximizer", "Match-EQ", "Tonbalance", "Dynamik", "Bassfokus", "Impact", "Exciter", "Imager", "Equalizer"],
+        "hinweis": "Der Nutzer muss den Vorschlag im Plugin unter »KI-Brücke« übernehmen. Erkläre ihm kurz, was du vorschlägst und warum, und frag später mit vorschlag_status nach.",
+        "uebersprungen": "unbekannt oder gesperrt: compare"})");
+    EXPECT_EQ (json (reply.result), canonical (expected));
+    EXPECT_EQ (aiBridge->proposals.back().reason, "Mehr Luft");
+    EXPECT_EQ (aiBridge->proposals.back().client, "Claude");
+    EXPECT_TRUE (aiBridge->log[0].endsWith (utf8 ("Claude: Vorschlag #1 – 1 Änderung(en) + Reihenfolge")));
+    EXPECT_FLOAT_EQ (valueOf ("max_ceiling"), -1.0f);
+
+    aiBridge->acceptProposal (1);
+    EXPECT_NEAR (valueOf ("max_ceiling"), -0.1f, 1.0e-6f);
+    EXPECT_EQ (processor.getOrder()[0], 8);
+    EXPECT_EQ (processor.getOrder()[8], 0);
+}
+
+TEST_F (RequestTest, WithoutConfirmationAChangeIsAppliedAtOnce)
+{
+    aiBridge->confirmProposals = false;
+    const auto reply = call ("aendern", R"({"aenderungen": [{"id": "eq_b1_gain", "wert": 4.5}]})");
+
+    EXPECT_EQ (reply.result["status"].toString(), "uebernommen");
+    EXPECT_FALSE (reply.result.hasProperty ("hinweis"));
+    EXPECT_FLOAT_EQ (valueOf ("eq_b1_gain"), 4.5f);
+}
+
+TEST_F (RequestTest, TheNamedModulesSwapAmongThePlacesTheyHold)
+{
+    const struct
+    {
+        const char* order;
+        const char* expectedOrder; // "neue_reihenfolge", nullptr when nothing moves
+        const char* expectedSkipped;
+    } cases[] = {
+        { R"(["max", "eq"])", R"(["Maximizer", "Match-EQ", "Tonbalance", "Dynamik", "Bassfokus", "Impact", "Exciter", "Imager", "Equalizer"])", nullptr },
+        { R"(["dyn", "dyn", "eq"])", R"(["Dynamik", "Match-EQ", "Tonbalance", "Equalizer", "Bassfokus", "Impact", "Exciter", "Imager", "Maximizer"])", nullptr },
+        { R"(["  Maximizer", "IMAGER", "Exciter"])", R"(["Equalizer", "Match-EQ", "Tonbalance", "Dynamik", "Bassfokus", "Impact", "Maximizer", "Imager", "Exciter"])", nullptr },
+        { R"(["img", "global", "exc"])", R"(["Equalizer", "Match-EQ", "Tonbalance", "Dynamik", "Bassfokus", "Impact", "Imager", "Exciter", "Maximizer"])",
+          "unbekanntes Modul in reihenfolge: global" },
+        { R"(["dyn"])", nullptr, "Keine Änderung: alle Werte stehen schon so." },
+        { R"(["eq", "match", "bal"])", nullptr, "Keine Änderung: alle Werte stehen schon so." },
+        { R"(["global", "Kompressor"])", nullptr, "unbekanntes Modul in reihenfolge: global; unbekanntes Modul in reihenfolge: Kompressor" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reply = call ("aendern", juce::String ("{\"reihenfolge\": ") + c.order + "}");
+
+        if (c.expectedOrder == nullptr)
+        {
+            EXPECT_EQ (reply.error, utf8 (c.expectedSkipped)) << c.order;
+            continue;
+        }
+
+        ASSERT_TRUE (reply.error.isEmpty()) << c.order << ": " << reply.error;
+        EXPECT_EQ (json (reply.result["neue_reihenfolge"]), canonical (c.expectedOrder)) << c.order;
+        EXPECT_EQ (json (reply.result["aenderungen"]), "[]");
+        EXPECT_EQ (reply.result["uebersprungen"].toString(), c.expectedSkipped != nullptr ? utf8 (c.expectedSkipped) : juce::String());
+    }
+
+    // The order starts from where the chain is now, not from the natural order.
+    setOrder ({ 8, 7, 6, 5, 4, 3, 2, 1, 0 });
+    const auto reply = call ("aendern", R"({"reihenfolge": ["eq", "max"]})");
+    EXPECT_EQ (json (reply.result["neue_reihenfolge"]),
+               canonical (R"(["Equalizer", "Imager", "Exciter", "Impact", "Bassfokus", "Dynamik", "Tonbalance", "Match-EQ", "Maximizer"])"));
+}
+
+TEST_F (RequestTest, OnlyTheFirst600CharactersOfTheReasonAreKept)
+{
+    const auto reason = juce::String::repeatedString ("x", 700);
+    call ("aendern", "{\"aenderungen\": [{\"id\": \"out_gain\", \"wert\": 1}], \"begruendung\": \"" + reason + "\"}");
+    EXPECT_EQ (aiBridge->proposals.back().reason, reason.substring (0, 600));
+}

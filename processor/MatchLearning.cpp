@@ -2,6 +2,7 @@
 
 #include "processor/MatchCorrection.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace

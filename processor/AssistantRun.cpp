@@ -66,9 +66,7 @@ AssistantContext GlanzwerkProcessor::getAssistantContext() const
         context.referenceLufs = referenceLufs;
     }
 
-    // The own target curve joins here once the processor holds it; until then the recipe uses
-    // its fallback.
-    context.hasOwnCurve = false;
+    fillOwnTargetContext (context);
     return context;
 }
 

@@ -328,9 +328,8 @@ void GlanzwerkProcessor::renderReference (float* referenceLeft, float* reference
         return;
     }
 
-    // Reference songs from files play here once the reference player is part of the processor.
-    std::fill (referenceLeft, referenceLeft + n, 0.0f);
-    std::fill (referenceRight, referenceRight + n, 0.0f);
+    referencePlayer.render (referenceLeft, referenceRight, n, transport,
+                            p.refFollow->load() > 0.5f, p.refLock->load() > 0.5f, p.refLoop->load() > 0.5f);
 }
 
 void GlanzwerkProcessor::runChain (float* left, float* right, int n)
@@ -388,7 +387,7 @@ void GlanzwerkProcessor::mixListeningSources (float* left, float* right, int n, 
                                          ? gainFromDecibels (juce::jlimit (-24.0f, 24.0f, outputLufs - inputLufs))
                                          : 1.0f);
 
-    const float referenceLoudness = (int) p.refSource->load() == 1 ? sidechainMeter.shortTermLufs : -70.0f;
+    const float referenceLoudness = (int) p.refSource->load() == 1 ? sidechainMeter.shortTermLufs : referencePlayer.activeLufs.load();
     const float offset = matchLevel && outputLufs > -70.0f && referenceLoudness > -70.0f
                              ? juce::jlimit (-24.0f, 24.0f, outputLufs - referenceLoudness)
                              : 0.0f;

@@ -88,6 +88,7 @@ void GlanzwerkProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     assistantAnalyser.prepare (sampleRate);
     matchLearnAnalyser.prepare (sampleRate);
     displayAnalyser.prepare (sampleRate);
+    referencePlayer.setSampleRate (sampleRate);
 
     // The listening window splits mid and side into three bands at 150 Hz and 3 kHz.
     const float assistantSplits[Crossover::maxSplits] = { 150.0f, 3000.0f, 20000.0f };

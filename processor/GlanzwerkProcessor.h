@@ -1,6 +1,9 @@
 #pragma once
 
 #include "assistant/AssistantRecords.h"
+#include "assistant/ReferencePlayer.h"
+#include "assistant/TargetCurve.h"
+#include "assistant/TargetCurveBuilder.h"
 #include "assistant/ToneTargets.h"
 #include "dsp/BassFocusModule.h"
 #include "dsp/Crossover.h"
@@ -122,6 +125,18 @@ public:
     std::array<float, octaveBandCount> getTonalBalanceTarget() const;
 
     //==============================================================================
+    // Own target curve (message thread) and the target-curve builder.
+
+    /** Keeps the curve without its songs (song count and figures stay) as the own target curve
+        and writes it to the state child ZIELKURVE. */
+    void setOwnTargetCurve (const targets::Curve& curve);
+    /** Copies the own target curve into out when there is one; false (out unchanged) otherwise. */
+    bool getOwnTargetCurve (targets::Curve& out) const;
+
+    /** Learns target curves from song folders on its own thread for the processor's lifetime. */
+    targets::Builder targetBuilder;
+
+    //==============================================================================
     std::atomic<int> selectedModule { 0 };
     std::atomic<float> inputPeak[2] {};
     std::atomic<float> outputPeak[2] {};
@@ -195,6 +210,10 @@ public:
 
     /** The AI bridge of this instance: created in the constructor, released first on destruction. */
     std::unique_ptr<AiBridge> aiBridge;
+
+    /** Reference songs: the audio callback plays the active one when the reference source is a file;
+        the player's own worker loads songs and is stopped (never killed) when the processor goes. */
+    ReferencePlayer referencePlayer;
 
 private:
     static BusesProperties makeBuses();
@@ -286,6 +305,14 @@ private:
     void evaluateListeningWindow();
     void fineTuneOutput();
     void finishFineTune (const juce::String& reportLine);
+
+    // Own target curve, read by the timer and the assistant; ownTargetLock is held only for copies.
+    targets::Curve ownTargetCurve;
+    bool hasOwnTargetCurve = false;
+    juce::CriticalSection ownTargetLock;
+    void readTargetCurveState();
+    bool readOwnTargetOctaveLevels (std::array<float, octaveBandCount>& out) const;
+    void fillOwnTargetContext (AssistantContext& context) const;
 
     ThirdOctaveAnalyser matchLearnAnalyser;
     DisplayAnalyser displayAnalyser;

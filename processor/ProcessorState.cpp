@@ -55,4 +55,6 @@ void GlanzwerkProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // A stored order that was refused must not linger in the tree: it mirrors the order in use.
     writeOrderProperty();
+
+    readTargetCurveState();
 }

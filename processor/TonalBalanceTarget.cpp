@@ -1,6 +1,6 @@
 #include "processor/GlanzwerkProcessor.h"
 
-#include "processor/OctavePowerMeans.h"
+#include "processor/OctavePowerMean.h"
 
 namespace
 {
@@ -12,6 +12,11 @@ namespace
 std::array<float, octaveBandCount> GlanzwerkProcessor::getTonalBalanceTarget() const
 {
     const int choice = (int) parameterPointers->balTarget->load();
+
+    std::array<float, octaveBandCount> target {};
+
+    if (choice == ownCurveChoice && readOwnTargetOctaveLevels (target))
+        return target;
 
     // "Referenz (Match-EQ)", and any choice beyond the list: the reference's own octaves, where
     // bands without a measurement (at or below -100 dB) stay out of the mean.
@@ -30,11 +35,9 @@ std::array<float, octaveBandCount> GlanzwerkProcessor::getTonalBalanceTarget() c
             return octavePowerMeans (reference, lowestMeasuredReferenceDb);
     }
 
-    // The own target curve is not held by the processor yet: it takes the fallback row the
-    // assistant also uses when a curve is missing, as a missing reference does.
+    // Without their curve both choices take the fallback row the assistant also uses.
     const int row = choice >= firstCurveChoice ? fallbackToneRow : juce::jlimit (0, toneTargetCount - 1, choice);
 
-    std::array<float, octaveBandCount> target {};
     std::copy (builtinToneCurves[row], builtinToneCurves[row] + octaveBandCount, target.begin());
     return target;
 }

@@ -10,6 +10,7 @@ packages=(
     libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxcomposite-dev libfreetype-dev libfontconfig1-dev
     googletest libgtest-dev libebur128-dev
+    libsoxr-dev rapidjson-dev
     xvfb xauth fonts-dejavu-core fonts-open-sans
     clang
 )

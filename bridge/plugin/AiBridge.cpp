@@ -2,20 +2,33 @@
 
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/InstanceProtocol.h"
+#include "bridge/plugin/LineFraming.h"
 #include "bridge/plugin/SocketLines.h"
 #include "bridge/plugin/SystemRandom.h"
 
 #include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
     constexpr int tokenBytes = 24;
     constexpr int instanceIdBytes = 4;
     constexpr int stopTimeoutMs = 4000;
-    constexpr int acceptWaitMs = 100;
+    constexpr int lineTimeoutMs = 3000;
     constexpr int answerTimeoutMs = 15000;
-    constexpr int answerWaitSliceMs = 50;
     constexpr int replyTimeoutMs = 3000;
+
+    // The server loop waits in slices this short, and shorter while an answer is due.
+    constexpr int waitSliceMs = 50;
+    constexpr int answerWaitSliceMs = 1;
+
+    // Connections served side by side; reads per connection and turn, so that a fast sender
+    // cannot keep the loop from the others.
+    constexpr int maxOpenConnections = 128;
+    constexpr int readChunkBytes = 16384;
+    constexpr int readRoundsPerTurn = 16;
 
     juce::String makeInstanceId()
     {
@@ -111,7 +124,7 @@ void AiBridge::switchOn()
     auto socket = std::make_unique<juce::StreamingSocket>();
 
     // Port 0: the system picks a free port; 127.0.0.1: only this machine can connect.
-    if (! socket->createListener (0, "127.0.0.1") || ! bridge::makeListenerNonBlocking (*socket))
+    if (! socket->createListener (0, "127.0.0.1") || ! bridge::makeNonBlocking (*socket))
     {
         if (logSwitchOnFailures)
             addLogEntry (bridge::text (bridge::texts::noLocalPort));
@@ -156,82 +169,212 @@ void AiBridge::switchOff()
 }
 
 //==============================================================================
+namespace
+{
+    double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+    /** One client of the server loop: it reads its line, waits for the message thread's answer,
+        then writes its reply; each step with its own deadline. */
+    struct Connection
+    {
+        std::unique_ptr<juce::StreamingSocket> socket;
+        bridge::LineAccumulator line;
+        double lineDeadline = 0;
+        std::shared_ptr<Job> job; ///< set while the message thread works on the request
+        double answerDeadline = 0;
+        std::string reply;        ///< the reply's wire bytes, once there is one
+        std::size_t sent = 0;
+        double replyDeadline = 0;
+        bool finished = false;
+
+        bool isReading() const { return job == nullptr && reply.empty(); }
+
+        void startReply (const juce::String& text)
+        {
+            job.reset();
+            reply = bridge::formatLine (text);
+            sent = 0;
+            replyDeadline = nowMs() + replyTimeoutMs;
+        }
+
+        /** Sends what the socket takes now; finished when all went out, the peer is gone or
+            the time is up. */
+        void sendReply()
+        {
+            while (sent < reply.size())
+            {
+                const auto n = bridge::sendSome (*socket, reply.data() + sent, reply.size() - sent);
+
+                if (n < 0)
+                    break;
+
+                if (n == 0)
+                {
+                    finished = nowMs() > replyDeadline;
+                    return;
+                }
+
+                sent += (std::size_t) n;
+            }
+
+            finished = true;
+        }
+    };
+} // namespace
+
 void AiBridge::run()
 {
-    while (! threadShouldExit())
+    // Every connection is served side by side from this one thread: a silent or dripping
+    // client only ever holds its own connection, and each wait is a short slice, so a stop is
+    // noticed within one slice.
+    std::vector<Connection> connections;
+
+    const auto acceptNewConnections = [&]
     {
-        if (listener == nullptr)
-            return;
-
-        const auto ready = listener->waitUntilReady (true, acceptWaitMs);
-
-        if (ready < 0)
+        for (int accepted = 0; accepted < maxOpenConnections; ++accepted)
         {
-            wait (20);
-            continue;
+            // Null when nobody waits (the listener does not block).
+            std::unique_ptr<juce::StreamingSocket> socket { listener->waitForNextConnection() };
+
+            if (socket == nullptr)
+                return;
+
+            if (! bridge::makeNonBlocking (*socket))
+                continue;
+
+            // Full: the oldest connection still reading gives way, so newcomers are never
+            // locked out by connections that only wait.
+            if ((int) connections.size() >= maxOpenConnections)
+            {
+                const auto oldest = std::find_if (connections.begin(), connections.end(),
+                                                  [] (const Connection& c) { return c.isReading(); });
+
+                if (oldest == connections.end())
+                    return;
+
+                connections.erase (oldest);
+            }
+
+            Connection connection;
+            connection.socket = std::move (socket);
+            connection.lineDeadline = nowMs() + lineTimeoutMs;
+            connections.push_back (std::move (connection));
         }
-
-        if (ready == 0)
-            continue;
-
-        // Null when the client gave up between the readiness check and the accept.
-        if (std::unique_ptr<juce::StreamingSocket> connection { listener->waitForNextConnection() })
-            serve (*connection);
-    }
-}
-
-void AiBridge::serve (juce::StreamingSocket& connection)
-{
-    const auto stopRequested = [this] { return threadShouldExit(); };
-
-    bridge::LineReadOptions options;
-    options.stopRequested = stopRequested;
-    options.anotherClientWaiting = [this] { return bridge::hasPendingConnection (*listener); };
-
-    std::string lineBytes;
-
-    if (! bridge::readLine (connection, lineBytes, options))
-        return;
-
-    const auto reply = [&] (const juce::String& replyText)
-    {
-        bridge::writeLine (connection, replyText, replyTimeoutMs, stopRequested);
     };
 
-    auto check = bridge::interpretRequestLine (lineBytes, token);
-
-    if (! check.accepted)
+    const auto handOver = [this] (Connection& connection)
     {
-        reply (bridge::makeFailureReply (check.error));
-        return;
-    }
+        auto check = bridge::interpretRequestLine (connection.line.getLine(), token);
 
-    auto job = std::make_shared<Job>();
-
-    post ([self = this, job, request = std::move (check.request), weakAlive = std::weak_ptr<bool> (alive)]
-          {
-              const auto stillAlive = weakAlive.lock();
-
-              if (stillAlive == nullptr || ! *stillAlive)
-                  job->error = bridge::text (bridge::texts::closing);
-              else
-                  job->result = self->handleRequest (request.method, request.parameter, request.client, job->error);
-
-              job->done.signal();
-          });
-
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-
-    while (! threadShouldExit() && juce::Time::getMillisecondCounterHiRes() - start <= answerTimeoutMs)
-    {
-        if (job->done.wait (answerWaitSliceMs))
+        if (! check.accepted)
         {
-            reply (job->error.isNotEmpty() ? bridge::makeFailureReply (job->error)
-                                           : bridge::makeSuccessReply (job->result));
+            connection.startReply (bridge::makeFailureReply (check.error));
             return;
         }
+
+        auto job = std::make_shared<Job>();
+
+        post ([self = this, job, request = std::move (check.request), weakAlive = std::weak_ptr<bool> (alive)]
+              {
+                  const auto stillAlive = weakAlive.lock();
+
+                  if (stillAlive == nullptr || ! *stillAlive)
+                      job->error = bridge::text (bridge::texts::closing);
+                  else
+                      job->result = self->handleRequest (request.method, request.parameter, request.client, job->error);
+
+                  job->done.signal();
+              });
+
+        connection.job = std::move (job);
+        connection.answerDeadline = nowMs() + answerTimeoutMs;
+    };
+
+    const auto readSome = [&] (Connection& connection)
+    {
+        char chunk[readChunkBytes];
+
+        for (int round = 0; round < readRoundsPerTurn; ++round)
+        {
+            const auto n = bridge::receiveSome (*connection.socket, chunk, sizeof (chunk));
+
+            if (n == 0)
+                break;
+
+            if (n < 0)
+            {
+                connection.finished = true; // closed without a line: no reply
+                return;
+            }
+
+            switch (connection.line.append (chunk, (std::size_t) n))
+            {
+                case bridge::LineAccumulator::State::complete: handOver (connection); return;
+                case bridge::LineAccumulator::State::tooLong:  connection.finished = true; return;
+                case bridge::LineAccumulator::State::needMore: break;
+            }
+        }
+
+        if (nowMs() > connection.lineDeadline)
+            connection.finished = true;
+    };
+
+    const auto serveTurn = [&] (Connection& connection)
+    {
+        if (connection.isReading())
+            readSome (connection);
+        else if (connection.job != nullptr)
+        {
+            if (connection.job->done.wait (0))
+                connection.startReply (connection.job->error.isNotEmpty() ? bridge::makeFailureReply (connection.job->error)
+                                                                          : bridge::makeSuccessReply (connection.job->result));
+            else if (nowMs() > connection.answerDeadline)
+                connection.startReply (bridge::makeFailureReply (bridge::text (bridge::texts::noAnswer)));
+        }
+
+        if (! connection.finished && ! connection.reply.empty())
+            connection.sendReply();
+    };
+
+    while (! threadShouldExit() && listener != nullptr)
+    {
+        std::vector<bridge::SocketWait> waits { { listener.get(), false } };
+        bool answerPending = false;
+
+        for (auto& connection : connections)
+        {
+            if (connection.job != nullptr)
+                answerPending = true;
+            else
+                waits.push_back ({ connection.socket.get(), ! connection.reply.empty() });
+        }
+
+        // The message thread's answer is not a socket: while one is due, look in short slices.
+        bridge::waitForAny (waits, answerPending ? answerWaitSliceMs : waitSliceMs);
+        acceptNewConnections();
+
+        for (auto& connection : connections)
+        {
+            if (threadShouldExit())
+                break;
+
+            serveTurn (connection);
+        }
+
+        connections.erase (std::remove_if (connections.begin(), connections.end(),
+                                           [] (const Connection& c) { return c.finished; }),
+                           connections.end());
     }
 
-    // Too slow, or switching off: the call still runs later and its result is dropped.
-    reply (bridge::makeFailureReply (bridge::text (bridge::texts::noAnswer)));
+    // Stopping: a request still waiting for the message thread hears that the plug-in does not
+    // answer (one try, no waiting); every connection closes with the vector.
+    for (auto& connection : connections)
+    {
+        if (connection.job != nullptr)
+        {
+            connection.startReply (bridge::makeFailureReply (bridge::text (bridge::texts::noAnswer)));
+            connection.replyDeadline = 0;
+            connection.sendReply();
+        }
+    }
 }

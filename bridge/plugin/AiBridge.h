@@ -16,8 +16,8 @@ class GlanzwerkProcessor;
 /** The plug-in side of the AI bridge, one per processor.
 
     Switched on, it listens on 127.0.0.1 (a port the system chooses), announces itself in its
-    file in the announcement folder and runs a server thread that accepts one connection at a
-    time; each connection carries one request line and gets one reply line. The server thread
+    file in the announcement folder and runs a server thread that serves its connections side by
+    side; each connection carries one request line and gets one reply line. The server thread
     never touches the plug-in: it checks the request and the access token, hands the request to
     the message thread and waits at most 15 s for the answer. Everything else (requests,
     proposals, log, status, switching) runs on the message thread, except setTrackName. */
@@ -147,8 +147,11 @@ public:
     juce::String lastClient;
     juce::int64 lastRequestMs = 0;
 
+    /** The announcement could not be written (its folder is a link, a file or not writable):
+        AI programs cannot find this instance. Message thread. */
+    bool unannounced = false;
+
 private:
-    void serve (juce::StreamingSocket& connection);
     void switchOn();
     void switchOff();
 

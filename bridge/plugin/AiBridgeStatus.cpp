@@ -32,6 +32,9 @@ juce::String AiBridge::statusText() const
     if (track.isNotEmpty())
         status << bridge::text (statusTrackOpen) << track << bridge::text (statusTrackClose);
 
+    if (unannounced)
+        status << bridge::text (statusUnannounced);
+
     if (requestCount.load() <= 0)
         status << bridge::text (statusNoRequest);
     else
@@ -45,22 +48,29 @@ juce::String AiBridge::statusText() const
 void AiBridge::writeAnnouncementFile()
 {
     const auto folder = bridge::announcementFolder();
+    bool written = false;
 
-    if (folder == juce::File())
-        return;
+    if (folder != juce::File())
+    {
+        bridge::removeDeadAnnouncements (folder, instanceId,
+                                         [] (int otherPort) { return bridge::portAcceptsConnection (otherPort, probeTimeoutMs); });
 
-    bridge::removeDeadAnnouncements (folder, instanceId,
-                                     [] (int otherPort) { return bridge::portAcceptsConnection (otherPort, probeTimeoutMs); });
+        bridge::Announcement announcement;
+        announcement.instanceId = instanceId;
+        announcement.port = port.load();
+        announcement.token = token;
+        announcement.trackName = getTrackName();
+        announcement.created = juce::Time::getCurrentTime();
+        written = bridge::writeAnnouncement (folder, announcement);
+    }
 
-    bridge::Announcement announcement;
-    announcement.instanceId = instanceId;
-    announcement.port = port.load();
-    announcement.token = token;
-    announcement.trackName = getTrackName();
-    announcement.created = juce::Time::getCurrentTime();
+    // When the folder or file cannot be written the old file stays and the bridge keeps running,
+    // but the user hears that AI programs cannot find it (once, until it works again).
+    if (! written && ! unannounced)
+        addLogEntry (bridge::text (bridge::texts::unannouncedLogPrefix) + folder.getFullPathName()
+                     + bridge::text (bridge::texts::unannouncedLogSuffix));
 
-    // When the folder or file cannot be written the old file stays and the bridge keeps running.
-    bridge::writeAnnouncement (folder, announcement);
+    unannounced = ! written;
 }
 
 void AiBridge::deleteAnnouncementFile()

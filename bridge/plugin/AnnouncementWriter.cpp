@@ -2,6 +2,7 @@
 
 #include "bridge/plugin/InstanceAnnouncement.h"
 #include "bridge/plugin/PrivateFiles.h"
+#include "bridge/plugin/StrictJson.h"
 
 namespace bridge
 {
@@ -41,7 +42,7 @@ namespace bridge
         object->setProperty ("token", announcement.token);
         object->setProperty ("spur", announcement.trackName);
         object->setProperty ("erstellt", announcement.created.toISO8601 (true));
-        return withCrLfLineEnds (juce::JSON::toString (holder, false));
+        return withCrLfLineEnds (toJson (holder, false));
     }
 
     juce::File announcementFileFor (const juce::File& folder, const juce::String& instanceId)

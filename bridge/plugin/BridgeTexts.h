@@ -15,9 +15,7 @@ namespace bridge
         constexpr const char* noAnswer = "Plugin antwortet nicht (Oberfläche blockiert?)";
         constexpr const char* closing = "Plugin wird geschlossen";
         constexpr const char* unknownMethod = "Unbekannte Methode: ";
-        constexpr const char* nestedTooDeeply = "Anfrage ungültig: zu tief verschachtelt";
-        constexpr const char* numberTooLong = "Anfrage ungültig: Zahl mit zu vielen Stellen";
-        constexpr const char* numberNotFinite = "Anfrage ungültig: Zahlen müssen endlich sein";
+        constexpr const char* invalidRequest = "Anfrage ungültig: ";
 
         // Log lines of switching.
         constexpr const char* noLocalPort = "Brücke konnte keinen lokalen Port öffnen";
@@ -25,6 +23,8 @@ namespace bridge
         constexpr const char* bridgeOnPrefix = "Brücke an (Port ";
         constexpr const char* bridgeOnSuffix = ")";
         constexpr const char* bridgeOff = "Brücke aus";
+        constexpr const char* unannouncedLogPrefix = "Anmeldung nicht möglich: Ordner »";
+        constexpr const char* unannouncedLogSuffix = "« ist nicht nutzbar – KI-Programme finden diese Instanz nicht";
 
         // Loudness reset request.
         constexpr const char* loudnessResetLog = ": Lautheitsmessung zurückgesetzt";
@@ -56,5 +56,6 @@ namespace bridge
         constexpr const char* statusNoRequest = " · noch keine Anfrage";
         constexpr const char* statusLastRequest = " · zuletzt ";
         constexpr const char* statusAt = " um ";
+        constexpr const char* statusUnannounced = " · nicht angemeldet (Ordner nicht nutzbar)";
     } // namespace texts
 } // namespace bridge

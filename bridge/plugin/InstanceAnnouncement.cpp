@@ -1,5 +1,7 @@
 #include "bridge/plugin/InstanceAnnouncement.h"
 
+#include "bridge/plugin/BoundedJson.h"
+
 namespace bridge
 {
     juce::File announcementFolder()
@@ -14,10 +16,13 @@ namespace bridge
 
     std::optional<Instance> parseAnnouncement (const juce::String& text, const juce::File& file)
     {
-        juce::var parsed;
+        // Any local program can put a file into the folder: it is read like any outside JSON.
+        const auto read = readBoundedJson (text);
 
-        if (juce::JSON::parse (text, parsed).failed() || ! parsed.isObject())
+        if (! read.ok() || ! read.value.isObject())
             return std::nullopt;
+
+        const auto& parsed = read.value;
 
         if (static_cast<int> (parsed.getProperty ("protokoll", 0)) != announcementProtocolVersion)
             return std::nullopt;

@@ -1,159 +1,19 @@
 #include "bridge/plugin/SocketLines.h"
 
-#include "bridge/plugin/LineFraming.h"
-
-#include <cmath>
-
 #if JUCE_WINDOWS
  #include <winsock2.h>
 #else
  #include <cerrno>
  #include <fcntl.h>
+ #include <poll.h>
  #include <sys/socket.h>
 #endif
 
 namespace bridge
 {
-    namespace
+    bool makeNonBlocking (juce::StreamingSocket& socket)
     {
-        constexpr int waitSliceMs = 50;
-        constexpr int readChunkBytes = 4096;
-
-        double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
-        int remainingMs (double deadline) { return (int) std::ceil (deadline - nowMs()); }
-
-        bool asked (const std::function<bool()>& question) { return question != nullptr && question(); }
-
-        /** One send() that never raises SIGPIPE: >0 bytes sent, 0 when the socket would block,
-            <0 on failure. */
-        int sendSome (int handle, const char* data, std::size_t numBytes)
-        {
-           #if JUCE_WINDOWS
-            const auto n = ::send ((SOCKET) handle, data, (int) juce::jmin (numBytes, (std::size_t) 1 << 20), 0);
-
-            if (n == SOCKET_ERROR)
-                return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
-
-            return n;
-           #else
-            #if defined (MSG_NOSIGNAL)
-             constexpr int flags = MSG_NOSIGNAL;
-            #else
-             constexpr int flags = 0; // SO_NOSIGPIPE is set on the socket instead
-            #endif
-
-            for (;;)
-            {
-                const auto n = ::send (handle, data, numBytes, flags);
-
-                if (n >= 0)
-                    return n > 0 ? (int) n : -1;
-
-                if (errno == EINTR)
-                    continue;
-
-                return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
-            }
-           #endif
-        }
-
-        void suppressSigpipeOnSocket ([[maybe_unused]] int handle)
-        {
-           #if ! JUCE_WINDOWS && ! defined (MSG_NOSIGNAL) && defined (SO_NOSIGPIPE)
-            const int on = 1;
-            ::setsockopt (handle, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof (on));
-           #endif
-        }
-    } // namespace
-
-    bool readLine (juce::StreamingSocket& socket, std::string& lineBytes, const LineReadOptions& options)
-    {
-        const auto deadline = nowMs() + options.timeoutMs;
-        auto lastProgress = nowMs();
-        LineAccumulator accumulator;
-        char chunk[readChunkBytes];
-
-        for (;;)
-        {
-            const auto left = remainingMs (deadline);
-
-            if (left <= 0 || ! socket.isConnected() || asked (options.stopRequested))
-                return false;
-
-            const auto ready = socket.waitUntilReady (true, juce::jmin (left, waitSliceMs));
-
-            if (ready < 0)
-                return false;
-
-            if (ready == 0)
-            {
-                if (nowMs() - lastProgress >= options.stallGraceMs && asked (options.anotherClientWaiting))
-                    return false;
-
-                continue;
-            }
-
-            const auto n = socket.read (chunk, (int) sizeof (chunk), false);
-
-            if (n <= 0)
-                return false;
-
-            lastProgress = nowMs();
-
-            switch (accumulator.append (chunk, (std::size_t) n))
-            {
-                case LineAccumulator::State::complete: lineBytes = accumulator.getLine(); return true;
-                case LineAccumulator::State::tooLong:  return false;
-                case LineAccumulator::State::needMore: break;
-            }
-        }
-    }
-
-    bool writeLine (juce::StreamingSocket& socket, const juce::String& text, int timeoutMs,
-                    const std::function<bool()>& stopRequested)
-    {
-        const auto wire = formatLine (text);
         const auto handle = socket.getRawSocketHandle();
-        const auto deadline = nowMs() + timeoutMs;
-
-        if (handle < 0 || ! socket.isConnected())
-            return false;
-
-        suppressSigpipeOnSocket (handle);
-
-        // After a non-blocking read the socket may stay non-blocking: a full send buffer then
-        // means "wait", not "done".
-        std::size_t sent = 0;
-
-        while (sent < wire.size())
-        {
-            const auto n = sendSome (handle, wire.data() + sent, wire.size() - sent);
-
-            if (n < 0)
-                return false;
-
-            if (n > 0)
-            {
-                sent += (std::size_t) n;
-                continue;
-            }
-
-            const auto left = remainingMs (deadline);
-
-            if (left <= 0 || asked (stopRequested))
-                return false;
-
-            if (socket.waitUntilReady (false, juce::jmin (left, waitSliceMs)) < 0)
-                return false;
-        }
-
-        return true;
-    }
-
-    bool makeListenerNonBlocking (juce::StreamingSocket& listener)
-    {
-        const auto handle = listener.getRawSocketHandle();
 
         if (handle < 0)
             return false;
@@ -167,8 +27,110 @@ namespace bridge
        #endif
     }
 
-    bool hasPendingConnection (juce::StreamingSocket& listener)
+    int receiveSome (juce::StreamingSocket& socket, char* buffer, std::size_t size)
     {
-        return listener.waitUntilReady (true, 0) == 1;
+        const auto handle = socket.getRawSocketHandle();
+
+        if (handle < 0)
+            return -1;
+
+       #if JUCE_WINDOWS
+        const auto n = ::recv ((SOCKET) handle, buffer, (int) juce::jmin (size, (std::size_t) 1 << 20), 0);
+
+        if (n == SOCKET_ERROR)
+            return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+
+        return n > 0 ? n : -1;
+       #else
+        for (;;)
+        {
+            const auto n = ::recv (handle, buffer, size, 0);
+
+            if (n > 0)
+                return (int) n;
+
+            if (n == 0)
+                return -1; // orderly close
+
+            if (errno == EINTR)
+                continue;
+
+            return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+        }
+       #endif
+    }
+
+    int sendSome (juce::StreamingSocket& socket, const char* data, std::size_t size)
+    {
+        const auto handle = socket.getRawSocketHandle();
+
+        if (handle < 0)
+            return -1;
+
+       #if JUCE_WINDOWS
+        const auto n = ::send ((SOCKET) handle, data, (int) juce::jmin (size, (std::size_t) 1 << 20), 0);
+
+        if (n == SOCKET_ERROR)
+            return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+
+        return n;
+       #else
+        #if defined (MSG_NOSIGNAL)
+         constexpr int flags = MSG_NOSIGNAL;
+        #else
+         constexpr int flags = 0;
+         #if defined (SO_NOSIGPIPE)
+          const int on = 1;
+          ::setsockopt (handle, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof (on));
+         #endif
+        #endif
+
+        for (;;)
+        {
+            const auto n = ::send (handle, data, size, flags);
+
+            if (n >= 0)
+                return n > 0 ? (int) n : -1;
+
+            if (errno == EINTR)
+                continue;
+
+            return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+        }
+       #endif
+    }
+
+    void waitForAny (const std::vector<SocketWait>& sockets, int timeoutMs)
+    {
+       #if JUCE_WINDOWS
+        std::vector<WSAPOLLFD> waits;
+       #else
+        std::vector<pollfd> waits;
+       #endif
+        waits.reserve (sockets.size());
+
+        for (const auto& s : sockets)
+        {
+            const auto handle = s.socket != nullptr ? s.socket->getRawSocketHandle() : -1;
+
+            if (handle >= 0)
+               #if JUCE_WINDOWS
+                waits.push_back ({ (SOCKET) handle, (SHORT) (s.forWriting ? POLLWRNORM : POLLRDNORM), 0 });
+               #else
+                waits.push_back ({ handle, (short) (s.forWriting ? POLLOUT : POLLIN), 0 });
+               #endif
+        }
+
+        if (waits.empty())
+        {
+            juce::Thread::sleep (timeoutMs);
+            return;
+        }
+
+       #if JUCE_WINDOWS
+        ::WSAPoll (waits.data(), (ULONG) waits.size(), timeoutMs);
+       #else
+        ::poll (waits.data(), (nfds_t) waits.size(), timeoutMs);
+       #endif
     }
 } // namespace bridge

@@ -17,6 +17,7 @@ namespace bridge::texts
     constexpr const char* noneAnnounced = "  keine Instanz angemeldet (im Plugin KI-Bruecke einschalten)\n";
     constexpr const char* reachable = "erreichbar";
     constexpr const char* unreachable = "nicht erreichbar: ";
+    constexpr const char* infoFailed = "erreichbar, aber info scheiterte: ";
     constexpr const char* terminalClient = "Terminal";
     constexpr const char* defaultClient = "KI";
 

@@ -1,5 +1,6 @@
 #include "bridge/program/InstanceClient.h"
 
+#include "bridge/plugin/BoundedJson.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/Deadline.h"
 #include "bridge/program/JsonText.h"
@@ -122,7 +123,8 @@ namespace bridge
 
     juce::var interpretReplyLine (const juce::String& line, juce::String& error)
     {
-        const auto reply = juce::JSON::parse (line);
+        // The port came from a file any local program can write: the reply is outside input.
+        const auto reply = readBoundedJson (line).value;
 
         if (static_cast<bool> (reply.getProperty ("ok", false)))
         {
@@ -141,12 +143,16 @@ namespace bridge
 
     juce::var sendRequest (int port, const juce::String& token, const juce::String& method,
                            const juce::var& parameter, const juce::String& client, int timeoutMs,
-                           juce::String& error)
+                           juce::String& error, bool* connected)
     {
         error.clear();
         juce::StreamingSocket socket;
+        const bool accepted = socket.connect (localHost, port, juce::jmin (timeoutMs, maxConnectTimeoutMs));
 
-        if (! socket.connect (localHost, port, juce::jmin (timeoutMs, maxConnectTimeoutMs)))
+        if (connected != nullptr)
+            *connected = accepted;
+
+        if (! accepted)
         {
             error = texts::connectFailed (port);
             return {};

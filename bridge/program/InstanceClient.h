@@ -35,8 +35,10 @@ namespace bridge
     /** One request to the instance on 127.0.0.1:`port`. Connects within min(`timeoutMs`, 1500 ms),
         then sends the request line and waits for the reply line within `timeoutMs` (both together).
         Returns the instance's result with `error` empty; on any failure returns void with `error`
-        set to a German message. Never throws; the connection is closed on return. */
+        set to a German message. Never throws; the connection is closed on return. When
+        `connected` is given, it tells whether the instance accepted the connection (so that a
+        failure can say the instance is there but its answer failed). */
     juce::var sendRequest (int port, const juce::String& token, const juce::String& method,
                            const juce::var& parameter, const juce::String& client, int timeoutMs,
-                           juce::String& error);
+                           juce::String& error, bool* connected = nullptr);
 } // namespace bridge

@@ -216,20 +216,33 @@ namespace bridge
     juce::var McpServer::describeInstances (const std::vector<Instance>& instances) const
     {
         juce::Array<juce::var> infos;
+        int answered = 0;
 
         for (const auto& instance : instances)
         {
             juce::String error;
-            auto info = sendRequest (instance.port, instance.token, "info", makeObject(), clientName, infoTimeoutMs, error);
+            bool connected = false;
+            auto info = sendRequest (instance.port, instance.token, "info", makeObject(), clientName, infoTimeoutMs, error, &connected);
 
             if (error.isEmpty())
+            {
                 infos.add (std::move (info));
+                ++answered;
+                continue;
+            }
+
+            // A live instance whose info failed is still there: say so, and what failed.
+            auto failure = makeObject();
+            failure.getDynamicObject()->setProperty ("instanz", instance.id);
+            failure.getDynamicObject()->setProperty ("spur", instance.trackName);
+            failure.getDynamicObject()->setProperty ("fehler", (connected ? texts::infoFailed : texts::unreachable) + error);
+            infos.add (std::move (failure));
         }
 
         if (infos.isEmpty())
             return makeToolResult (texts::noLiveInstance(), false);
 
-        return makeToolResult (toJson (infos, false), false);
+        return makeToolResult (toJson (infos, false), answered == 0);
     }
 
     juce::var McpServer::callTool (const juce::var& params)

@@ -1,5 +1,6 @@
 #include "bridge/program/StdioProgram.h"
 
+#include "bridge/plugin/BoundedJson.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/InstanceClient.h"
 #include "bridge/program/JsonText.h"
@@ -9,6 +10,58 @@
 
 namespace bridge
 {
+    namespace
+    {
+        /** What an MCP message may hold: far more than any client sends, far less than could
+            make the program slow or large. */
+        JsonLimits messageLimits()
+        {
+            JsonLimits limits;
+            limits.maxMembersPerObject = 1000;
+            limits.maxValues = 20000;
+            limits.maxBytes = maxInputLineBytes;
+            return limits;
+        }
+
+        juce::String parseErrorLine (const juce::String& reason)
+        {
+            return toJson (makeErrorReply ({}, parseErrorCode, "Parse error: " + asciiGerman (reason)), true);
+        }
+
+        /** Reads one line of at most maxInputLineBytes into `line`. The rest of a longer line is
+            read and dropped, never held. False at the end of input (a last line without "\n" is
+            still returned first). */
+        bool readBoundedLine (std::streambuf& in, std::string& line, std::size_t& fullLength)
+        {
+            line.clear();
+            fullLength = 0;
+
+            for (;;)
+            {
+                const auto c = in.sbumpc();
+
+                if (c == std::char_traits<char>::eof())
+                    return fullLength > 0;
+
+                if (c == '\n')
+                    return true;
+
+                if (++fullLength <= maxInputLineBytes)
+                    line.push_back ((char) c);
+                else if (! line.empty())
+                    std::string().swap (line);
+            }
+        }
+    } // namespace
+
+    juce::String asciiGerman (const juce::String& text)
+    {
+        return text.replace (juce::String::fromUTF8 ("ä"), "ae").replace (juce::String::fromUTF8 ("ö"), "oe")
+                   .replace (juce::String::fromUTF8 ("ü"), "ue").replace (juce::String::fromUTF8 ("Ä"), "Ae")
+                   .replace (juce::String::fromUTF8 ("Ö"), "Oe").replace (juce::String::fromUTF8 ("Ü"), "Ue")
+                   .replace (juce::String::fromUTF8 ("ß"), "ss");
+    }
+
     juce::String replyToLine (McpServer& server, const std::string& line)
     {
         const auto text = decodeUtf8 (line.data(), line.size()).trim();
@@ -16,12 +69,12 @@ namespace bridge
         if (text.isEmpty())
             return {};
 
-        juce::var message;
-        const auto parsed = juce::JSON::parse (text, message);
+        const auto parsed = readBoundedJson (text, messageLimits());
 
-        const auto reply = parsed.failed()
-                             ? makeErrorReply ({}, parseErrorCode, "Parse error: " + parsed.getErrorMessage())
-                             : server.handleMessage (message);
+        if (! parsed.ok())
+            return parseErrorLine (parsed.error);
+
+        const auto reply = server.handleMessage (parsed.value);
 
         if (reply.isVoid())
             return {};
@@ -31,11 +84,17 @@ namespace bridge
 
     void serveLines (McpServer& server, std::istream& in, std::ostream& out)
     {
+        auto* buffer = in.rdbuf();
         std::string line;
+        std::size_t fullLength = 0;
 
-        while (std::getline (in, line))
+        while (buffer != nullptr && readBoundedLine (*buffer, line, fullLength))
         {
-            const auto reply = replyToLine (server, line);
+            const auto reply = fullLength > maxInputLineBytes
+                                 ? parseErrorLine (juce::String::fromUTF8 ("Zeile zu lang (")
+                                                   + juce::String ((juce::int64) fullLength) + " Bytes, hoechstens "
+                                                   + juce::String ((juce::int64) maxInputLineBytes) + ")")
+                                 : replyToLine (server, line);
 
             if (reply.isNotEmpty())
             {
@@ -58,10 +117,13 @@ namespace bridge
         for (const auto& instance : instances)
         {
             juce::String error;
-            sendRequest (instance.port, instance.token, "info", makeObject(), texts::terminalClient, timeoutMs, error);
+            bool connected = false;
+            sendRequest (instance.port, instance.token, "info", makeObject(), texts::terminalClient, timeoutMs, error, &connected);
 
+            const auto state = error.isEmpty() ? juce::String (texts::reachable)
+                                               : (connected ? texts::infoFailed : texts::unreachable) + error;
             listing << "  " << instance.id << "  Port " << instance.port << "  Spur '" << instance.trackName << "'  "
-                    << (error.isEmpty() ? juce::String (texts::reachable) : texts::unreachable + error) << "\n";
+                    << state << "\n";
         }
 
         return listing;

@@ -2,6 +2,7 @@
 
 #include "bridge/program/McpServer.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
@@ -9,9 +10,17 @@
 // listing for a person at a terminal and the MCP server loop over standard input and output.
 namespace bridge
 {
+    /** Longest input line the server reads (4 MiB, as the instances' request lines); a longer
+        one is answered with -32700 without being held in memory. */
+    constexpr std::size_t maxInputLineBytes = 4u << 20;
+
+    /** German text in the plain ASCII of the program's own texts (ae, oe, ue, ss). */
+    juce::String asciiGerman (const juce::String& text);
+
     /** The reply line (without its "\n") to one input line of bytes, or an empty string when
         nothing is to be written: a blank line, a notification or a batch of notifications.
-        A line that is not JSON gets the -32700 reply with the parser's message. */
+        A line that is not JSON, or breaks the bounded reader's limits, gets the -32700 reply
+        with the reader's message. */
     juce::String replyToLine (McpServer& server, const std::string& line);
 
     /** Answers every line of `in` on `out`, one reply line each, flushed at once, until `in` ends. */

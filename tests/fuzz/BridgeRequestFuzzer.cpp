@@ -1,12 +1,16 @@
 // libFuzzer target for what the AI bridge reads from any local program before the message thread
-// sees it: the line framing, the request checks (shape, UTF-8, token, numbers) and the replies.
+// sees it: the line framing, the request checks (token, then the bounded JSON reader) and the
+// replies; and the bounded JSON reader on its own, with small limits so that they are reached.
 
+#include "bridge/plugin/BoundedJson.h"
 #include "bridge/plugin/BridgeValues.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/LineFraming.h"
+#include "bridge/plugin/StrictJson.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -27,6 +31,45 @@ namespace
         bridge::readInteger (check.request.parameter.getProperty ("vorschlag", {}), 0);
         bridge::formatLine (bridge::makeSuccessReply (check.request.parameter));
     }
+
+    void require (bool condition)
+    {
+        if (! condition)
+            std::abort();
+    }
+
+    /** The reader and the scan agree; what the reader accepts, written back as JSON, is strict
+        JSON that reads again to the same text. */
+    void checkReader (const char* text, size_t size)
+    {
+        bridge::JsonLimits limits;
+        limits.maxDepth = 8;
+        limits.maxMembersPerObject = 16;
+        limits.maxValues = 256;
+
+        const auto read = bridge::readBoundedJson (text, size, limits);
+        const auto scan = bridge::scanBoundedJson (text, size, "token", limits);
+        require (read.error == scan.error);
+
+        if (! read.ok())
+        {
+            require (read.value.isVoid());
+            return;
+        }
+
+        if (scan.memberFound)
+            require (read.value["token"].toString() == juce::String::fromUTF8 (scan.memberText.data(), (int) scan.memberText.size()));
+
+        const auto written = bridge::toJson (read.value, true);
+        bridge::JsonLimits roomy = limits;
+        roomy.maxBytes = (size_t) written.getNumBytesAsUTF8() + 1;
+        const auto again = bridge::readBoundedJson (written, roomy);
+        require (again.ok());
+
+        // Doubles may move by their last digit when written with 15 decimals and read back.
+        if (! written.containsAnyOf (".eE"))
+            require (bridge::toJson (again.value, true) == written);
+    }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -46,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (lines.getState() == bridge::LineAccumulator::State::complete)
         checkLine (lines.getLine());
+
+    checkReader (text, textSize);
 
     // The whole input as one line, also with the token in front, so that requests that pass the
     // token check are explored too.

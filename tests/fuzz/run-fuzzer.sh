@@ -35,5 +35,7 @@ cmake --build "$build_dir" --target glanzwerk_fuzz_bridge_request
 
 corpus="$build_dir/corpus"
 mkdir -p "$corpus"
-"$build_dir/glanzwerk_fuzz_bridge_request" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 \
+# libFuzzer reports a finding with exit code 77 unless told otherwise, which CTest would take for
+# "skipped": a finding must fail the test.
+"$build_dir/glanzwerk_fuzz_bridge_request" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 -error_exitcode=1 \
     -print_final_stats=1 "$corpus" "$source_dir/seeds"

@@ -1,63 +1,121 @@
 #pragma once
 
+#include "assistant/ReferencePlayer.h"
+#include "helpers/MessagePump.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <functional>
+#include <memory>
 
-// Audio files written for one test into a folder of its own under the temporary folder, removed
-// with the object.
-class ScopedAudioFolder
+// Small generated audio files in a temporary folder for the reference player's tests, and a look
+// at the player's list and lock that only tests need.
+struct ReferencePlayerTestAccess
 {
-public:
-    ScopedAudioFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("glanzwerk-audio", "", false))
+    static juce::SpinLock& lock (ReferencePlayer& player) { return player.lock; }
+
+    static std::shared_ptr<ReferencePlayer::Track> track (ReferencePlayer& player, int index)
     {
-        folder.createDirectory();
+        const juce::SpinLock::ScopedLockType scopedLock (player.lock);
+        return player.tracks.at ((size_t) index);
     }
+};
 
-    ~ScopedAudioFolder() { folder.deleteRecursively(); }
+namespace testing_support
+{
+    /** Sample i of channel c, in −1 … 1. */
+    using SampleFunction = std::function<float (int channel, int index)>;
 
-    ScopedAudioFolder (const ScopedAudioFolder&) = delete;
-    ScopedAudioFolder& operator= (const ScopedAudioFolder&) = delete;
-
-    /** Writes a 32-bit float WAV file of the given length whose sample i of channel c is
-        sample (c, i); written in blocks, so long files cost little memory. */
-    juce::File writeWav (const juce::String& name, double sampleRate, int channels, juce::int64 length,
-                         const std::function<float (int channel, juce::int64 index)>& sample, int bitsPerSample = 32) const
+    /** A temporary folder that is deleted with its files when the test ends. Its name is unique, so
+        that test processes running side by side never share (and delete) each other's folder. */
+    struct TemporaryFolder
     {
-        auto file = folder.getChildFile (name);
-        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels,
-                                                                              bitsPerSample, {}, 0));
+        TemporaryFolder()
+            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("glanzwerk-referenz-" + juce::Uuid().toString()))
+        {
+            folder.createDirectory();
+        }
+
+        ~TemporaryFolder() { folder.deleteRecursively(); }
+
+        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+        const juce::File folder;
+    };
+
+    /** Writes a file in the format its extension names (.wav, .aif, .flac, .ogg). bits 32 gives
+        floating-point WAV. Returns whether it was written. */
+    inline bool writeAudioFile (const juce::File& file, double sampleRate, int channels, int length,
+                                const SampleFunction& sample, int bits = 24)
+    {
+        std::unique_ptr<juce::AudioFormat> format;
+        const auto extension = file.getFileExtension().toLowerCase();
+
+        if (extension == ".wav")
+            format = std::make_unique<juce::WavAudioFormat>();
+        else if (extension == ".aif" || extension == ".aiff")
+            format = std::make_unique<juce::AiffAudioFormat>();
+        else if (extension == ".flac")
+            format = std::make_unique<juce::FlacAudioFormat>();
+        else if (extension == ".ogg")
+            format = std::make_unique<juce::OggVorbisAudioFormat>();
+        else
+            return false;
+
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+
+        if (stream == nullptr)
+            return false;
+
+        const int quality = extension == ".ogg" ? (int) format->getQualityOptions().size() - 1 : 0;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels,
+                                                                                  extension == ".ogg" ? 16 : bits, {}, quality));
         if (writer == nullptr)
-            return {};
+            return false;
 
         stream.release(); // the writer owns it now
 
-        juce::AudioBuffer<float> block (channels, 8192);
+        constexpr int block = 65536;
+        juce::AudioBuffer<float> buffer (channels, block);
 
-        for (juce::int64 start = 0; start < length; start += block.getNumSamples())
+        for (int start = 0; start < length; start += block)
         {
-            const int n = (int) std::min ((juce::int64) block.getNumSamples(), length - start);
+            const int n = std::min (block, length - start);
 
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i)
-                    block.setSample (c, i, sample (c, start + i));
+                    buffer.setSample (c, i, sample (c, start + i));
 
-            writer->writeFromAudioSampleBuffer (block, 0, n);
+            if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+                return false;
         }
 
-        return file;
+        return true;
     }
 
-    juce::File writeBytes (const juce::String& name, const juce::MemoryBlock& bytes) const
+    /** Writes the file into the folder (see writeAudioFile) and returns it; when writing failed
+        the returned file does not exist. */
+    inline juce::File writeAudioFileIn (const TemporaryFolder& folder, const juce::String& name, double sampleRate, int channels,
+                                        int length, const SampleFunction& sample, int bits = 24)
     {
-        auto file = folder.getChildFile (name);
-        file.replaceWithData (bytes.getData(), bytes.getSize());
+        const auto file = folder.file (name);
+
+        if (! writeAudioFile (file, sampleRate, channels, length, sample, bits))
+            file.deleteFile();
+
         return file;
     }
 
-    const juce::File folder;
-};
+    inline SampleFunction sine (double sampleRate, double frequency, float amplitude)
+    {
+        return [=] (int, int i) { return amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate); };
+    }
+
+    /** Waits (pumping the message loop) until every queued load has run. */
+    inline bool waitForLoads (ReferencePlayer& player, int timeoutMs = 20000)
+    {
+        return pumpMessagesUntil ([&] { return player.pendingLoads.load() == 0; }, timeoutMs);
+    }
+} // namespace testing_support

@@ -142,9 +142,9 @@ TEST_F (MatchLearning, GainsAreTheFitOfTheCorrectionAndFollowEveryChangeAtTheNex
     EXPECT_EQ (gains(), BandCurve {});
 
     // A brighter reference: the same music with a strong 3 kHz tone and no low noise.
-    ScopedAudioFolder folder;
+    testing_support::TemporaryFolder folder;
     const auto brighter = makeMusicLikeSignal (rate, 3.0, 9);
-    const auto file = folder.writeWav ("hell.wav", rate, 2, brighter.size(), [&] (int channel, juce::int64 i)
+    const auto file = testing_support::writeAudioFileIn (folder, "hell.wav", rate, 2, brighter.size(), [&] (int channel, juce::int64 i)
                                        {
                                            const auto& samples = channel == 0 ? brighter.left : brighter.right;
                                            return 0.5f * samples[(size_t) i] + 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 3000.0 * (double) i / rate);
@@ -189,8 +189,8 @@ TEST_F (MatchLearning, TheAssistantSeesTheReference)
 {
     EXPECT_FALSE (processor.getAssistantContext().hasReference);
 
-    ScopedAudioFolder folder;
-    const auto file = folder.writeWav ("ref.wav", rate, 1, (juce::int64) rate * 2, [] (int, juce::int64 i)
+    testing_support::TemporaryFolder folder;
+    const auto file = testing_support::writeAudioFileIn (folder, "ref.wav", rate, 1, (int) rate * 2, [] (int, juce::int64 i)
                                        { return 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 500.0 * (double) i / rate); });
     ASSERT_TRUE (processor.loadReference (file));
     ASSERT_TRUE (waitForReference (processor));

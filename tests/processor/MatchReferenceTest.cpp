@@ -64,6 +64,13 @@ namespace
         EXPECT_NEAR (actual.lufs, expected.lufs, 0.01) << what;
     }
 
+    juce::File writeBytes (const testing_support::TemporaryFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.file (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
     // A canonical 44-byte PCM WAV header followed by dataBytes bytes of silence, with free rate and
     // data length fields.
     juce::MemoryBlock pcmWav (juce::uint32 sampleRate, juce::uint32 claimedDataBytes, size_t dataBytes)
@@ -88,9 +95,9 @@ namespace
 
 TEST (MatchReference, ASecondLoadWhileOneRunsIsRefusedAndAcceptedAfterwards)
 {
-    ScopedAudioFolder folder;
-    const auto first = folder.writeWav ("erste.wav", 48000.0, 1, 48000 * 60, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 16);
-    const auto second = folder.writeWav ("zweite.wav", 48000.0, 1, 48000, [] (int, juce::int64 i) { return sine (2000.0, 0.3f, 48000.0, i); }, 16);
+    testing_support::TemporaryFolder folder;
+    const auto first = testing_support::writeAudioFileIn (folder, "erste.wav", 48000.0, 1, 48000 * 60, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 16);
+    const auto second = testing_support::writeAudioFileIn (folder, "zweite.wav", 48000.0, 1, 48000, [] (int, juce::int64 i) { return sine (2000.0, 0.3f, 48000.0, i); }, 16);
 
     GlanzwerkProcessor processor;
     ASSERT_TRUE (processor.loadReference (first));
@@ -110,8 +117,8 @@ TEST (MatchReference, AFileOverTenMinutesIsMeasuredOverItsFirst600Seconds)
     const auto firstPart = (juce::int64) (fileRate * 600.0);
     const auto sample = [firstPart] (juce::int64 i) { return i < firstPart ? sine (1000.0, 0.5f, fileRate, i) : sine (250.0, 0.9f, fileRate, i); };
 
-    ScopedAudioFolder folder;
-    const auto file = folder.writeWav ("lang.wav", fileRate, 1, firstPart + (juce::int64) (fileRate * 15.0), [&] (int, juce::int64 i) { return sample (i); });
+    testing_support::TemporaryFolder folder;
+    const auto file = testing_support::writeAudioFileIn (folder, "lang.wav", fileRate, 1, (int) (firstPart + (juce::int64) (fileRate * 15.0)), [&] (int, juce::int64 i) { return sample (i); }, 32);
 
     GlanzwerkProcessor processor;
     ASSERT_TRUE (processor.loadReference (file));
@@ -130,12 +137,12 @@ TEST (MatchReference, AMonoFileIsMeasuredAsIfBothChannelsCarriedIt)
     const auto sample = [] (juce::int64 i) { return sine (100.0, 0.4f, fileRate, i) + sine (5000.0, 0.1f, fileRate, i); };
     const auto expected = measure (fileRate, length, sample);
 
-    ScopedAudioFolder folder;
+    testing_support::TemporaryFolder folder;
     struct Case { const char* name; int channels; };
 
     for (const auto& c : { Case { "mono.wav", 1 }, Case { "stereo.wav", 2 } })
     {
-        const auto file = folder.writeWav (c.name, fileRate, c.channels, length, [&] (int, juce::int64 i) { return sample (i); });
+        const auto file = testing_support::writeAudioFileIn (folder, c.name, fileRate, c.channels, (int) length, [&] (int, juce::int64 i) { return sample (i); }, 32);
 
         GlanzwerkProcessor processor;
         ASSERT_TRUE (processor.loadReference (file));
@@ -150,22 +157,22 @@ TEST (MatchReference, AMonoFileIsMeasuredAsIfBothChannelsCarriedIt)
 
 TEST (MatchReference, AFileThatCannotBeMeasuredChangesNothingButTheLoadingFlag)
 {
-    ScopedAudioFolder folder;
-    const auto good = folder.writeWav ("gut.wav", 48000.0, 2, 48000, [] (int, juce::int64 i) { return sine (1000.0, 0.5f, 48000.0, i); });
+    testing_support::TemporaryFolder folder;
+    const auto good = testing_support::writeAudioFileIn (folder, "gut.wav", 48000.0, 2, 48000, [] (int, juce::int64 i) { return sine (1000.0, 0.5f, 48000.0, i); });
 
     juce::MemoryBlock text;
     text.append ("kein Audio, nur Text", 20);
 
     struct Case { const char* what; juce::File file; };
     const Case cases[] = {
-        { "text named .wav", folder.writeBytes ("text.wav", text) },
+        { "text named .wav", writeBytes (folder, "text.wav", text) },
         { "missing file", folder.folder.getChildFile ("fehlt.wav") },
         { "a folder", folder.folder },
-        { "no samples", folder.writeBytes ("leer.wav", pcmWav (48000, 0, 0)) },
-        { "rate 0", folder.writeBytes ("rate0.wav", pcmWav (0, 2000, 2000)) },
-        { "rate 4 GHz", folder.writeBytes ("rate4g.wav", pcmWav (4000000000u, 2000, 2000)) },
-        { "rate 100 Hz", folder.writeBytes ("rate100.wav", pcmWav (100, 2000, 2000)) },
-        { "2 GB claimed in 2 kB", folder.writeBytes ("kurz.wav", pcmWav (48000, 0x7ffffff0u, 2000)) },
+        { "no samples", writeBytes (folder, "leer.wav", pcmWav (48000, 0, 0)) },
+        { "rate 0", writeBytes (folder, "rate0.wav", pcmWav (0, 2000, 2000)) },
+        { "rate 4 GHz", writeBytes (folder, "rate4g.wav", pcmWav (4000000000u, 2000, 2000)) },
+        { "rate 100 Hz", writeBytes (folder, "rate100.wav", pcmWav (100, 2000, 2000)) },
+        { "2 GB claimed in 2 kB", writeBytes (folder, "kurz.wav", pcmWav (48000, 0x7ffffff0u, 2000)) },
     };
 
     GlanzwerkProcessor processor;
@@ -202,8 +209,8 @@ TEST (MatchReference, NonFiniteSamplesCountAsSilence)
         return i % 1000 == 0 ? specials[(i / 1000) % 3] : sample (i);
     };
 
-    ScopedAudioFolder folder;
-    const auto file = folder.writeWav ("nan.wav", 48000.0, 1, 96000, [&] (int, juce::int64 i) { return poisoned (i); });
+    testing_support::TemporaryFolder folder;
+    const auto file = testing_support::writeAudioFileIn (folder, "nan.wav", 48000.0, 1, 96000, [&] (int, juce::int64 i) { return poisoned (i); }, 32);
     const auto analysis = analyseReferenceAudio (file, [] { return false; });
     ASSERT_TRUE (analysis.has_value());
 
@@ -217,8 +224,8 @@ TEST (MatchReference, NonFiniteSamplesCountAsSilence)
 
 TEST (MatchReference, TheAnalysisAsksForAStopBeforeEveryReadBlock)
 {
-    ScopedAudioFolder folder;
-    const auto file = folder.writeWav ("bloecke.wav", 48000.0, 1, referenceReadBlockSamples * 5 + 10, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 16);
+    testing_support::TemporaryFolder folder;
+    const auto file = testing_support::writeAudioFileIn (folder, "bloecke.wav", 48000.0, 1, referenceReadBlockSamples * 5 + 10, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 16);
 
     int asked = 0;
     EXPECT_TRUE (analyseReferenceAudio (file, [&] { ++asked; return false; }).has_value());
@@ -232,8 +239,8 @@ TEST (MatchReference, TheAnalysisAsksForAStopBeforeEveryReadBlock)
 TEST (MatchReference, DestroyingTheProcessorDuringAnAnalysisReturnsPromptly)
 {
     // Ten minutes at 48 kHz take seconds to measure; the destruction must not wait for them.
-    ScopedAudioFolder folder;
-    const auto file = folder.writeWav ("zehn-minuten.wav", 48000.0, 1, 48000 * 600, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 8);
+    testing_support::TemporaryFolder folder;
+    const auto file = testing_support::writeAudioFileIn (folder, "zehn-minuten.wav", 48000.0, 1, 48000 * 600, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 8);
 
     const auto started = std::chrono::steady_clock::now();
     auto whole = analyseReferenceAudio (file, [&] { return std::chrono::steady_clock::now() - started > std::chrono::seconds (1); });

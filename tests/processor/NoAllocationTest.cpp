@@ -1,4 +1,5 @@
 #include "helpers/ProcessorRunner.h"
+#include "helpers/ReferenceFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,22 @@ TEST (AudioPath, AllocatesAndLocksNothingOncePrepared)
     // The host's bypass: fading out of the chain, bypassed, and fading back in.
     run (3, true);
     run (3);
+
+    // The file reference: a loaded song rendered with a pending seek, a loop region and the host lock.
+    testing_support::TemporaryFolder folder;
+    const auto song = folder.file ("Referenz.wav");
+    ASSERT_TRUE (testing_support::writeAudioFile (song, 48000.0, 2, 48000, testing_support::sine (48000.0, 440.0, 0.5f)));
+    processor.referencePlayer.load (song);
+    ASSERT_TRUE (testing_support::waitForLoads (processor.referencePlayer));
+    ASSERT_EQ (processor.referencePlayer.numTracks(), 1);
+    processor.setParameterValue ("ref_source", 0.0f);
+    processor.setParameterValue ("ref_loop", 1.0f);
+    processor.referencePlayer.seekSeconds.store (0.5);
+    processor.referencePlayer.loopStart.store (0.2);
+    processor.referencePlayer.loopEnd.store (0.8);
+    run (5);
+    processor.setParameterValue ("ref_lock", 1.0f);
+    run (5);
 
     EXPECT_EQ (allocationsSeen.load(), 0);
     EXPECT_EQ (locksSeen.load(), 0);

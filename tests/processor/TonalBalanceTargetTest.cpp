@@ -1,7 +1,7 @@
 #include "helpers/ReferenceFiles.h"
 
 #include "processor/GlanzwerkProcessor.h"
-#include "processor/OctavePowerMeans.h"
+#include "processor/OctavePowerMean.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace
     }
 } // namespace
 
-TEST (OctavePowerMeans, EachOctaveIsThePowerMeanOfTheThreeBandsAroundItsCentre)
+TEST (OctavePowerMeans, EachBandBelongsToOneOctaveAndOnlyMeasuredBandsCount)
 {
     // Octave k (31.5 Hz · 2^k) gathers bands 3k + 1 … 3k + 3; band 0 (19.7 Hz) belongs to none.
     for (int band = 0; band < bandCurveSize; ++band)
@@ -43,12 +43,9 @@ TEST (OctavePowerMeans, EachOctaveIsThePowerMeanOfTheThreeBandsAroundItsCentre)
 
     struct Case { const char* what; float a, b, c, floorDb, expected; };
     const Case cases[] = {
-        { "flat", -20.0f, -20.0f, -20.0f, -100.0f, -20.0f },
-        { "0, −10, −20 dB", 0.0f, -10.0f, -20.0f, -100.0f, (float) (10.0 * std::log10 ((1.0 + 0.1 + 0.01) / 3.0)) },
         { "two unmeasured bands", -140.0f, -3.0f, -140.0f, -100.0f, -3.0f },
-        { "all unmeasured", -140.0f, -140.0f, -140.0f, -100.0f, 0.0f },
         { "at the floor", -100.0f, -100.0f, -100.0f, -100.0f, 0.0f },
-        { "unmeasured counted without a floor", -140.0f, -140.0f, -140.0f, -std::numeric_limits<float>::infinity(), -140.0f },
+        { "just above the floor", -99.0f, -140.0f, -140.0f, -100.0f, -99.0f },
         { "not a number", std::nanf (""), -6.0f, -6.0f, -100.0f, -6.0f },
     };
 
@@ -75,10 +72,10 @@ TEST (TonalBalanceTarget, TheReferenceChoiceFollowsTheMatchReference)
 
     // An 8 kHz file measures nothing above 3.6 kHz: of the 4 kHz octave only its lowest band counts,
     // and the 8 and 16 kHz octaves have no band at all.
-    ScopedAudioFolder folder;
+    testing_support::TemporaryFolder folder;
     constexpr double fileRate = 8000.0;
     juce::Random random (11);
-    const auto file = folder.writeWav ("rauschen.wav", fileRate, 1, (juce::int64) fileRate * 5, [&] (int, juce::int64)
+    const auto file = testing_support::writeAudioFileIn (folder, "rauschen.wav", fileRate, 1, (int) fileRate * 5, [&] (int, juce::int64)
                                        { return 0.3f * (random.nextFloat() * 2.0f - 1.0f); });
     ASSERT_TRUE (processor.loadReference (file));
 

@@ -1,8 +1,12 @@
 # CTest driver: configures and builds tests/tsan as a project of its own under the main build
-# folder, then runs the ring test under ThreadSanitizer. Prints "ThreadSanitizer unavailable"
-# (which CTest reports as skipped) when the compiler cannot build with -fsanitize=thread.
+# folder, then runs one of its stress tests under ThreadSanitizer. Prints "ThreadSanitizer
+# unavailable" (which CTest reports as skipped) when the compiler cannot build with -fsanitize=thread.
 #
-# Expects: SOURCE_DIR (tests/tsan), BINARY_DIR, GENERATOR, CXX_COMPILER, LAUNCHER (may be empty).
+# Expects: SOURCE_DIR (tests/tsan), BINARY_DIR, GENERATOR, CXX_COMPILER, LAUNCHER (may be empty),
+# TEST_TARGET (optional; the ring test glanzwerk_tsan_tests when not given).
+if(NOT TEST_TARGET)
+    set(TEST_TARGET glanzwerk_tsan_tests)
+endif()
 set(configure_args -S "${SOURCE_DIR}" -B "${BINARY_DIR}" -G "${GENERATOR}"
     -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
 if(LAUNCHER)
@@ -15,13 +19,13 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "Configuring the ThreadSanitizer build failed:\n${output}")
 endif()
 
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY_DIR}"
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY_DIR}" --target "${TEST_TARGET}" --parallel 3
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "Building the ThreadSanitizer build failed:\n${output}")
 endif()
 
-set(test_program "${BINARY_DIR}/glanzwerk_tsan_tests")
+set(test_program "${BINARY_DIR}/${TEST_TARGET}")
 if(NOT EXISTS "${test_program}")
     message("ThreadSanitizer unavailable with ${CXX_COMPILER}: nothing to run")
     return()
@@ -42,5 +46,5 @@ endif()
 
 message("${output}")
 if(NOT result EQUAL 0)
-    message(FATAL_ERROR "The ring test failed under ThreadSanitizer (exit ${result})")
+    message(FATAL_ERROR "${TEST_TARGET} failed under ThreadSanitizer (exit ${result})")
 endif()

@@ -72,6 +72,44 @@ TEST_F (BridgeTest, TheStatusLineTellsWhetherAndByWhomTheBridgeIsUsed)
     EXPECT_EQ (aiBridge->statusText(), bridge::text (bridge::texts::statusOff));
 }
 
+TEST_F (BridgeTest, AnUnusableAnnouncementFolderIsToldInTheLogAndTheStatusLine)
+{
+    const auto folder = bridge::announcementFolder();
+    const auto elsewhere = folder.getSiblingFile ("anderswo");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+
+    const std::function<void()> spoil[] = {
+        [&] { ASSERT_TRUE (elsewhere.createSymbolicLink (folder, true)); },
+        [&] { ASSERT_TRUE (folder.replaceWithText ("keine Ordner")); },
+    };
+
+    for (const auto& makeUnusable : spoil)
+    {
+        folder.deleteRecursively (false);
+        folder.deleteFile();
+        makeUnusable();
+
+        switchOn();
+        EXPECT_TRUE (aiBridge->port.load() > 0) << "the bridge still listens";
+        EXPECT_TRUE (aiBridge->statusText().endsWith (bridge::text (" · nicht angemeldet (Ordner nicht nutzbar) · noch keine Anfrage")))
+            << aiBridge->statusText();
+        EXPECT_TRUE (aiBridge->log.joinIntoString ("\n").contains (bridge::text ("Anmeldung nicht möglich: Ordner »") + folder.getFullPathName()))
+            << aiBridge->log.joinIntoString ("\n");
+
+        // A track name change rewrites the file: still unusable, logged only once.
+        const auto lines = aiBridge->log.size();
+        aiBridge->setTrackName ("Bass");
+        EXPECT_EQ (aiBridge->log.size(), lines);
+        aiBridge->setEnabled (false);
+    }
+
+    // Usable again: announced, and the status line says nothing more.
+    folder.deleteFile();
+    switchOn();
+    EXPECT_TRUE (findAnnouncement (aiBridge->instanceId).has_value());
+    EXPECT_FALSE (aiBridge->statusText().contains (bridge::text ("nicht angemeldet")));
+}
+
 TEST (BridgeProgramLocation, PointsToTheUserInstallFolderEvenWhenNothingIsInstalled)
 {
     ScopedHome home;

@@ -1,7 +1,9 @@
 #include "BridgeFixture.h"
 
 #include "bridge/plugin/AnnouncementWriter.h"
+#include "bridge/plugin/BoundedJson.h"
 #include "bridge/plugin/BridgeTexts.h"
+#include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/LineFraming.h"
 
 #include <dirent.h>
@@ -50,7 +52,7 @@ TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
         { "token in upper case", requestLine (token.toUpperCase(), "vorschlag"), denied },
         { "token correct", requestLine (token, "vorschlag"), answered },
         { "not JSON", "kein json\n", denied },
-        { "deep nesting", std::string (100000, '[') + "\n", bridge::text (bridge::texts::nestedTooDeeply) },
+        { "deep nesting", std::string (100000, '[') + "\n", denied },
         { "oversize line", std::string (bridge::maxLineBytes + 1, 'x'), noReply },
         { "CR LF", request (token, "vorschlag") + "\r\n", answered },
         { "trailing data", requestLine (token, "vorschlag") + requestLine (token, "vorschlag") + "mehr", answered },
@@ -58,7 +60,7 @@ TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
         { "unknown method", requestLine (token, "Info"), bridge::text (bridge::texts::unknownMethod) + "Info" },
         { "method missing", "{\"token\": \"" + token.toStdString() + "\"}\n", bridge::text (bridge::texts::unknownMethod) },
         { "infinite number", requestLine (token, "vorschlag", R"(, "parameter": {"vorschlag": 1e999})"),
-          bridge::text (bridge::texts::numberNotFinite) },
+          bridge::text (bridge::texts::invalidRequest) + "Ungültiges JSON bei Byte 113: Zahl nicht endlich (zu groß)" },
     };
 
     for (const auto& c : cases)
@@ -230,4 +232,172 @@ TEST_F (BridgeTest, DestroyingTheBridgeWhileARequestWaitsLeavesTheLateCallHarmle
 
     pumpMessagesFor (200);
     EXPECT_FALSE (processor.resetLoudnessRequest.load()) << "no handler runs for a destroyed bridge";
+}
+
+namespace
+{
+    /** The heaviest request the request limits let through: 19 objects of 1000 distinct,
+        long member names each (every name becomes a pooled identifier), close to 4 MiB. */
+    std::string heaviestParameter()
+    {
+        std::string parameter = "[";
+
+        for (int object = 0; object < 19; ++object)
+        {
+            parameter += object > 0 ? ",{" : "{";
+
+            for (int member = 0; member < 1000; ++member)
+                parameter += (member > 0 ? ",\"" : "\"") + std::to_string (object) + "_" + std::to_string (member)
+                           + std::string (190, 'x') + "\":0";
+
+            parameter += "}";
+        }
+
+        return parameter + "]";
+    }
+
+    std::string manyKeysLine (int keys)
+    {
+        std::string line = "{";
+
+        for (int i = 0; i < keys; ++i)
+            line += (i > 0 ? ",\"" : "\"") + std::to_string (i) + "\":0";
+
+        return line + "}\n";
+    }
+} // namespace
+
+TEST_F (BridgeTest, AHugeObjectWithoutTheTokenIsRefusedWithinASecond)
+{
+    switchOn();
+    const auto line = manyKeysLine (320000);
+    ASSERT_LT (line.size(), bridge::maxLineBytes);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto received = exchangeWhilePumping (line);
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    ASSERT_TRUE (received.has_value());
+    EXPECT_EQ (parseReply (*received)["fehler"].toString(), bridge::text (bridge::texts::accessDenied));
+    EXPECT_LT (elapsed, 1000.0);
+}
+
+TEST_F (BridgeTest, SwitchingOffDuringTheLargestRequestsReturnsWithinOneSlice)
+{
+    const auto heavy = heaviestParameter();
+    const auto withoutToken = manyKeysLine (320000);
+
+    // Checked alone first: what the server thread does with the line in one go.
+    const auto token = switchOn();
+    const auto heavyLine = request (token, "vorschlag", ", \"parameter\": " + juce::String (heavy));
+    ASSERT_LT (heavyLine.size(), bridge::maxLineBytes);
+    const auto checkStart = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (bridge::interpretRequestLine (heavyLine, token).accepted);
+    const auto checkMs = juce::Time::getMillisecondCounterHiRes() - checkStart;
+    aiBridge->setEnabled (false);
+
+    for (const auto delayMs : { 0, 5, 20, 40, 80 })
+    {
+        for (const bool authorised : { true, false })
+        {
+            SCOPED_TRACE (juce::String (authorised ? "with" : "without") + " token, switched off after " + juce::String (delayMs) + " ms");
+            const auto currentToken = switchOn();
+            const auto line = authorised ? request (currentToken, "vorschlag", ", \"parameter\": " + juce::String (heavy)) + "\n"
+                                         : withoutToken;
+            const auto targetPort = aiBridge->port.load();
+
+            std::thread client ([&] { exchangeLine (targetPort, line, 5000); });
+            juce::Thread::sleep (delayMs);
+
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            aiBridge->setEnabled (false);
+            const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+            client.join();
+
+            EXPECT_LT (elapsed, 100.0) << "checking the heaviest request alone takes " << checkMs << " ms";
+            EXPECT_FALSE (aiBridge->isThreadRunning());
+        }
+    }
+}
+
+TEST_F (BridgeTest, ARequestWithTheTokenIsAnsweredQuicklyBehindSilentAndDrippingConnections)
+{
+    const auto token = switchOn();
+    const auto targetPort = aiBridge->port.load();
+
+    std::vector<std::unique_ptr<RawClient>> silent;
+
+    for (int i = 0; i < 40; ++i)
+        silent.push_back (std::make_unique<RawClient> (targetPort));
+
+    std::vector<std::unique_ptr<RawClient>> dripping;
+
+    for (int i = 0; i < 8; ++i)
+        dripping.push_back (std::make_unique<RawClient> (targetPort));
+
+    std::atomic<bool> stopDripping { false };
+    std::thread dripper ([&]
+    {
+        for (int round = 0; round < 20 && ! stopDripping.load(); ++round)
+        {
+            for (auto& client : dripping)
+                client->send ("{");
+
+            for (int wait = 0; wait < 8 && ! stopDripping.load(); ++wait)
+                juce::Thread::sleep (50);
+        }
+    });
+
+    juce::Thread::sleep (500); // every idle connection is open and the first drops have come
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto received = exchangeWhilePumping (requestLine (token, "vorschlag"));
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+        ASSERT_TRUE (received.has_value());
+        EXPECT_TRUE ((bool) parseReply (*received)["ok"]);
+        EXPECT_LT (elapsed, 2000.0);
+    }
+
+    stopDripping = true;
+    dripper.join();
+}
+
+TEST_F (BridgeTest, RepliesAreStrictJsonWithoutObjectAddresses)
+{
+    const auto token = switchOn();
+
+    const struct
+    {
+        const char* name;
+        std::string line;
+        const char* fehler;
+    } cases[] = {
+        { "bell in the method", requestLine (token, "a\\u0007b"), "Unbekannte Methode: a\x07" "b" },
+        { "object as method", "{\"token\": \"" + token.toStdString() + "\", \"methode\": {\"x\": [1, \"\\u0007\"]}}\n",
+          R"(Unbekannte Methode: {"x": [1, "\u0007"]})" },
+        { "array as method", "{\"token\": \"" + token.toStdString() + "\", \"methode\": [true]}\n",
+          "Unbekannte Methode: [true]" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto received = exchangeWhilePumping (c.line);
+        ASSERT_TRUE (received.has_value());
+
+        EXPECT_EQ (received->find ("\\a"), std::string::npos) << *received;
+        EXPECT_EQ (received->find ("0x"), std::string::npos) << *received;
+
+        const auto strict = bridge::readBoundedJson (received->data(), received->size());
+        ASSERT_TRUE (strict.ok()) << strict.error << ": " << *received;
+        EXPECT_EQ (strict.value["fehler"].toString(), juce::String::fromUTF8 (c.fehler));
+    }
+
+    // A client name that is an object reaches the log and status line as its JSON text.
+    exchangeWhilePumping (requestLine (token, "messung_zuruecksetzen", R"(, "client": {"name": "KI"})"));
+    EXPECT_EQ (aiBridge->lastClient, R"({"name": "KI"})");
+    EXPECT_FALSE (aiBridge->log.joinIntoString ("\n").contains ("0x"));
 }

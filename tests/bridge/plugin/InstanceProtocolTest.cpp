@@ -4,72 +4,98 @@
 
 #include <gtest/gtest.h>
 
-using bridge::JsonShape;
-
 namespace
 {
     const juce::String token = "0123456789abcdef0123456789abcdef0123456789abcdef";
 
-    JsonShape shapeOf (const std::string& text) { return bridge::checkJsonShape (text.data(), text.size()); }
+    std::string withToken (const std::string& parameter)
+    {
+        return "{\"token\": \"" + token.toStdString() + "\", \"methode\": \"info\", \"parameter\": " + parameter + "}";
+    }
 } // namespace
 
-TEST (JsonShape, AcceptsWhatTheWriterProducesAndRefusesWhatTheParserCannotTakeSafely)
+TEST (RequestLine, ABrokenRequestWithTheRightTokenIsRefusedWithWhatIsWrong)
 {
+    const auto invalid = bridge::text (bridge::texts::invalidRequest);
+
     const struct
     {
-        std::string text;
-        JsonShape expected;
+        std::string parameter;
+        const char* reason; // nullptr: accepted
     } cases[] = {
-        { R"({"token": "x", "methode": "info", "parameter": {}})", JsonShape::valid },
-        { R"({"a": [1, -2.5, 3e-7, 1E+308, true, false, null, "s\"\\\n\u00e4\a"]})", JsonShape::valid },
-        { "  [ ]  ", JsonShape::valid },
-        { R"({"a": 'einfach'})", JsonShape::valid },
-        { "{\"a\": \"\xc3\xa4\"}", JsonShape::valid },
-        { "", JsonShape::malformed },
-        { "hallo", JsonShape::malformed },
-        { "42", JsonShape::malformed },
-        { R"("text")", JsonShape::malformed },
-        { "{", JsonShape::malformed },
-        { "[-", JsonShape::malformed },        // the parser would read past the end here
-        { "[-]", JsonShape::malformed },
-        { "[1.]", JsonShape::malformed },
-        { "[1e]", JsonShape::malformed },
-        { "[1,]", JsonShape::malformed },
-        { "{\"a\" 1}", JsonShape::malformed },
-        { "{'a': 1}", JsonShape::malformed },
-        { "{\"a\": 1} x", JsonShape::malformed },
-        { "[\"\\u12\"]", JsonShape::malformed },
-        { "[\"offen", JsonShape::malformed },
-        { "[\"ende\\", JsonShape::malformed },
-        { "[tru]", JsonShape::malformed },
-        { "[1] [2]", JsonShape::malformed },
-        { "[123456789012345678]", JsonShape::valid },
-        { "[1234567890123456789]", JsonShape::numberTooLong },
-        { "[-1234567890123456789.5]", JsonShape::numberTooLong },
-        { "[1e9999]", JsonShape::valid },
-        { "[1e10000]", JsonShape::numberTooLong },
-        { "[0.12345678901234567890123456789]", JsonShape::valid },
+        { R"({"a": [1, -2.5, 3e-7, 1E+308, true, false, null, "s\"\\\n\u00e4\u0007"]})", nullptr },
+        { "  [ ]  ", nullptr },
+        { "{\"a\": \"\xc3\xa4\"}", nullptr },
+        { "[123456789012345678]", nullptr },
+        { "[1e308]", nullptr },
+        { "[0.12345678901234567890123456789]", nullptr },
+        { R"({"a": 'einfach'})", "ltiger Wert" },
+        { R"(["\a"])", "Escape" },
+        { "hallo", "ltiger Wert" },
+        { "{", "'}' erwartet" },
+        { "[-", "ltiger Wert" }, // JUCE's own parser would read past the end here
+        { "[-]", "ltiger Wert" },
+        { "[1.]", "Nachkommastellen" },
+        { "[1e]", "Exponent" },
+        { "[1,]", "ltiger Wert" },
+        { "{\"a\" 1}", "':' erwartet" },
+        { "{'a': 1}", "Name in Anf" },
+        { "[\"\\u12\"]", "\\u-Folge" },
+        { "[\"offen", "Anführungszeichen" },
+        { "[tru]", "ltiger Wert" },
+        { "[1e9999]", "nicht endlich" },
+        { "[-1e400]", "nicht endlich" },
+        { "[\"\xff\"]", "UTF-8" },
+        { std::string ("[\"a\0b\"]", 7), "NUL" },
+        { std::string (100000, '['), "64 Ebenen" },
+        { std::string (1000, '[') + std::string (1000, ']'), "64 Ebenen" },
+        { "{" + [] { std::string keys; for (int i = 0; i < 1001; ++i) keys += (i ? ",\"k" : "\"k") + std::to_string (i) + "\":0"; return keys; }() + "}",
+          "mehr als 1000 Eintr" },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (shapeOf (c.text), c.expected) << c.text;
+    {
+        const auto check = bridge::interpretRequestLine (withToken (c.parameter), token);
+        const auto shown = c.parameter.substr (0, 60);
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE (check.accepted) << shown << ": " << check.error;
+            continue;
+        }
+
+        EXPECT_FALSE (check.accepted) << shown;
+        EXPECT_TRUE (check.error.startsWith (invalid)) << shown << ": " << check.error;
+        EXPECT_TRUE (check.error.contains (juce::String::fromUTF8 (c.reason))) << shown << ": " << check.error;
+    }
 }
 
-TEST (JsonShape, LimitsNestingWithoutRecursing)
+TEST (RequestLine, WithoutTheTokenEveryLineIsDeniedQuicklyWhateverItHolds)
 {
-    const auto nested = [] (int depth) { return std::string ((size_t) depth, '[') + std::string ((size_t) depth, ']'); };
+    std::string manyKeys = "{";
 
-    EXPECT_EQ (shapeOf (nested (bridge::maxJsonNesting)), JsonShape::valid);
-    EXPECT_EQ (shapeOf (nested (bridge::maxJsonNesting + 1)), JsonShape::nestedTooDeeply);
-    EXPECT_EQ (shapeOf (std::string (100000, '[')), JsonShape::nestedTooDeeply);
-    EXPECT_EQ (shapeOf (std::string (50000, '{')), JsonShape::malformed); // an object needs a key first
+    for (int i = 0; i < 320000; ++i)
+        manyKeys += (i ? ",\"" : "\"") + std::to_string (i) + "\":0";
 
-    std::string objects;
+    manyKeys += "}";
+    ASSERT_LE (manyKeys.size(), bridge::maxLineBytes);
 
-    for (int i = 0; i < 1000; ++i)
-        objects += "{\"a\":";
+    const std::string lines[] = {
+        manyKeys,
+        std::string (bridge::maxLineBytes / 2, '[') + std::string (bridge::maxLineBytes / 2, ']'),
+        "[" + std::string (bridge::maxLineBytes - 2, '1') + "]",
+        std::string ("{\"x\":\"") + std::string (bridge::maxLineBytes - 9, 'a') + "\"}",
+    };
 
-    EXPECT_EQ (shapeOf (objects), JsonShape::nestedTooDeeply);
+    for (const auto& line : lines)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto check = bridge::interpretRequestLine (line, token);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+
+        EXPECT_EQ (check.error, bridge::text (bridge::texts::accessDenied)) << line.substr (0, 40);
+        EXPECT_LT (elapsed, 500.0) << line.substr (0, 40);
+    }
 }
 
 TEST (TokensMatch, OnlyTheExactTokenMatches)
@@ -86,6 +112,7 @@ TEST (TokensMatch, OnlyTheExactTokenMatches)
 TEST (RequestLine, IsCheckedBeforeItReachesTheMessageThread)
 {
     const auto denied = bridge::text (bridge::texts::accessDenied);
+    const auto invalid = bridge::text (bridge::texts::invalidRequest);
     const auto line = [] (const juce::String& json) { return json.toStdString(); };
 
     const struct
@@ -100,15 +127,13 @@ TEST (RequestLine, IsCheckedBeforeItReachesTheMessageThread)
         { line (R"(["token", ")" + token + "\"]"), denied },
         { "kein json", denied },
         { "", denied },
-        { "{\"token\": \"" + token.toStdString() + "\", \"x\": \"\xff\"}", denied }, // not UTF-8
-        { "{\"token\": \"" + token.toStdString() + std::string ("\"}\0x", 4), denied }, // NUL would cut the text
-        { std::string (100000, '['), bridge::text (bridge::texts::nestedTooDeeply) },
-        { line (R"({"token": ")" + token + R"(", "parameter": {"wert": 12345678901234567890}})"),
-          bridge::text (bridge::texts::numberTooLong) },
-        { line (R"({"token": ")" + token + R"(", "parameter": {"wert": 1e999}})"),
-          bridge::text (bridge::texts::numberNotFinite) },
-        { line (R"({"token": ")" + token + R"(", "parameter": [[-1e400]]})"),
-          bridge::text (bridge::texts::numberNotFinite) },
+        { std::string (100000, '['), denied },
+        // With the right token the client hears what is wrong with its request.
+        { "{\"token\": \"" + token.toStdString() + "\", \"x\": \"\xff\"}", invalid + "Ungültiges JSON bei Byte 68: ungültiges UTF-8" },
+        { "{\"token\": \"" + token.toStdString() + std::string ("\"}\0x", 4), invalid + "Ungültiges JSON bei Byte 61: NUL-Zeichen im Text" },
+        { "{\"token\": \"" + token.toStdString() + "\", \"parameter\": [1,]}", invalid + "Ungültiges JSON bei Byte 78: ungültiger Wert" },
+        { line (R"({"token": ")" + token + R"(", "parameter": {"wert": 12345678901234567890}})"), {} },
+        { line (R"({"token": ")" + token + R"(", "parameter": [[-1e400]]})"), invalid + "Ungültiges JSON bei Byte 77: Zahl nicht endlich (zu groß)" },
         { line (R"(  {"token": ")" + token + "\"}\r"), {} },
     };
 

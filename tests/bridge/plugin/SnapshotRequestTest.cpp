@@ -106,8 +106,8 @@ TEST_F (RequestTest, AReferenceFileIsCheckedBeforeTheAnalysisIsAskedFor)
     m4a.replaceWithText ("....");
 
     // A long reference keeps the processor analysing while the requests come in.
-    ScopedAudioFolder audio;
-    const auto longReference = audio.writeWav ("lang.wav", 48000.0, 1, 48000 * 60, [] (int, juce::int64 i)
+    testing_support::TemporaryFolder audio;
+    const auto longReference = testing_support::writeAudioFileIn (audio, "lang.wav", 48000.0, 1, 48000 * 60, [] (int, juce::int64 i)
                                                { return 0.3f * (float) std::sin (0.05 * (double) i); }, 16);
     ASSERT_TRUE (processor.loadReference (longReference));
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <unistd.h>
 #include <sys/wait.h>
 
 // The built program, started the way an MCP client or a person at a terminal starts it: with its
@@ -22,12 +25,19 @@ namespace
         return "'" + text.replace ("'", "'\\''") + "'";
     }
 
-    Run runProgram (const juce::File& home, const juce::String& arguments, const std::string& input)
+    juce::File writeInput (const juce::File& home, const std::string& input)
     {
-        const auto in = home.getChildFile ("stdin.bin"), out = home.getChildFile ("stdout.bin"), err = home.getChildFile ("stderr.bin");
+        const auto in = home.getChildFile ("stdin.bin");
         in.deleteFile();
         in.create();
         in.appendData (input.data(), input.size());
+        return in;
+    }
+
+    /** Runs the program on the input already written by writeInput. */
+    Run runProgramOnInput (const juce::File& home, const juce::String& arguments)
+    {
+        const auto in = home.getChildFile ("stdin.bin"), out = home.getChildFile ("stdout.bin"), err = home.getChildFile ("stderr.bin");
 
         const auto command = "HOME=" + quoted (home.getFullPathName()) + " " + quoted (GLANZWERK_BRIDGE_PROGRAM) + " " + arguments
                            + " < " + quoted (in.getFullPathName()) + " > " + quoted (out.getFullPathName())
@@ -39,6 +49,12 @@ namespace
         run.out = out.loadFileAsString();
         run.err = err.loadFileAsString();
         return run;
+    }
+
+    Run runProgram (const juce::File& home, const juce::String& arguments, const std::string& input)
+    {
+        writeInput (home, input);
+        return runProgramOnInput (home, arguments);
     }
 
     juce::File announcementFolderOf (const juce::File& home)
@@ -156,4 +172,137 @@ TEST (ProgramProcess, AClosedStandardOutputDoesNotKillTheProgram)
 
     ASSERT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 0);
+}
+
+namespace
+{
+    /** The built program in server mode on two pipes, for feeding it line by line and watching
+        its size while it runs. */
+    class RunningProgram
+    {
+    public:
+        explicit RunningProgram (const juce::File& home)
+        {
+            int toProgram[2], fromProgram[2];
+
+            if (::pipe (toProgram) != 0 || ::pipe (fromProgram) != 0)
+                return;
+
+            pid = ::fork();
+
+            if (pid == 0)
+            {
+                ::dup2 (toProgram[0], 0);
+                ::dup2 (fromProgram[1], 1);
+                ::close (toProgram[1]);
+                ::close (fromProgram[0]);
+                ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+                ::execl (GLANZWERK_BRIDGE_PROGRAM, GLANZWERK_BRIDGE_PROGRAM, (char*) nullptr);
+                ::_exit (127);
+            }
+
+            ::close (toProgram[0]);
+            ::close (fromProgram[1]);
+            input = toProgram[1];
+            output = fromProgram[0];
+        }
+
+        ~RunningProgram()
+        {
+            if (input >= 0)
+                ::close (input);
+
+            if (output >= 0)
+                ::close (output);
+
+            if (pid > 0)
+                ::waitpid (pid, nullptr, 0);
+        }
+
+        /** Writes the bytes from a thread of its own (the program may answer before it read them
+            all); they must stay alive until the thread is joined. */
+        std::thread write (const std::string& text)
+        {
+            return std::thread ([this, &text]
+            {
+                for (std::size_t sent = 0; sent < text.size();)
+                {
+                    const auto n = ::write (input, text.data() + sent, text.size() - sent);
+
+                    if (n <= 0)
+                        return;
+
+                    sent += (std::size_t) n;
+                }
+            });
+        }
+
+        std::string readLine()
+        {
+            std::string line;
+            char c;
+
+            while (::read (output, &c, 1) == 1 && c != '\n')
+                line.push_back (c);
+
+            return line;
+        }
+
+        /** The program's peak resident size so far, in kB. */
+        long peakResidentKb() const
+        {
+            const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+            return status.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue();
+        }
+
+    private:
+        pid_t pid = -1;
+        int input = -1, output = -1;
+    };
+} // namespace
+
+TEST (ProgramProcess, HostileInputLinesGetAParseErrorEachInBoundedTimeAndMemory)
+{
+    TestFolder home;
+    const std::string ping = "{\"jsonrpc\": \"2.0\", \"id\": 7, \"method\": \"ping\"}\n";
+    const std::string pong = R"({"jsonrpc": "2.0", "id": 7, "result": {}})";
+
+    RunningProgram program (home.folder);
+    program.write (ping).join();
+    ASSERT_EQ (program.readLine(), pong);
+    const auto idleKb = program.peakResidentKb();
+    ASSERT_GT (idleKb, 0);
+
+    std::string manyKeys = "{";
+
+    for (int i = 0; i < 200000; ++i)
+        manyKeys += (i ? ",\"" : "\"") + std::to_string (i) + "\":0";
+
+    const struct
+    {
+        const char* name;
+        std::string line;
+    } cases[] = {
+        { "100000 deep", std::string (100000, '[') + std::string (100000, ']') + "\n" + ping },
+        { "200000 keys", manyKeys + "}\n" + ping },
+        { "64 MiB", "[" + std::string (64u << 20, '1') + "]\n" + ping },
+        { "ends in '-'", "[1,-\n" + ping },
+        { "ends in '-' alone", "-\n" + ping },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto started = std::chrono::steady_clock::now();
+        auto writer = program.write (c.line);
+        const auto reply = program.readLine();
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+
+        EXPECT_TRUE (juce::String (reply).startsWith (R"({"jsonrpc": "2.0", "id": null, "error": {"code": -32700, "message": "Parse error: )")) << reply;
+        EXPECT_LT (seconds, 2.0);
+        EXPECT_EQ (program.readLine(), pong) << "the program keeps serving";
+        writer.join();
+    }
+
+    EXPECT_LT (program.peakResidentKb() - idleKb, 64 * 1024) << "idle " << idleKb << " kB";
 }

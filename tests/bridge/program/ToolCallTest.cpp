@@ -156,14 +156,50 @@ TEST (ToolCall, InstancesToolGathersTheInfoOfEveryInstanceThatAnswers)
     EXPECT_FALSE (isError (result));
     const auto infos = juce::JSON::parse (textOf (result));
     ASSERT_TRUE (infos.isArray()) << textOf (result);
-    ASSERT_EQ (infos.size(), 2);
+    ASSERT_EQ (infos.size(), 3);
     EXPECT_EQ (infos[0]["instanz"].toString(), "aaaa0001");
-    EXPECT_EQ (infos[1]["instanz"].toString(), "cccc0003");
+    EXPECT_EQ (infos[2]["instanz"].toString(), "cccc0003");
     EXPECT_TRUE (textOf (result).contains ("\n"));
+
+    // The instance that took the connection but gave no info is named with what failed.
+    EXPECT_EQ (infos[1]["instanz"].toString(), "bbbb0002");
+    EXPECT_TRUE (infos[1]["fehler"].toString().startsWith ("erreichbar, aber info scheiterte: ")) << textOf (result);
 
     const auto asked = juce::JSON::parse (juce::String (first.requests().at (0)));
     EXPECT_EQ (asked["methode"].toString(), "info");
     EXPECT_EQ (asked["client"].toString(), "KI");
+}
+
+TEST (ToolCall, InstancesToolSaysSoWhenTheOnlyLiveInstanceFailsItsInfo)
+{
+    const struct
+    {
+        Behaviour behaviour;
+        const char* failure;
+    } cases[] = {
+        { Behaviour::closeWithoutReply, "Keine Antwort" },
+        { Behaviour::hang, "Keine Antwort (Zeitueberschreitung)" },
+        { Behaviour::answer, "Plugin antwortet nicht" },
+    };
+
+    for (const auto& c : cases)
+    {
+        FakeInstance instance (c.behaviour, [] (const std::string&)
+        {
+            return std::string ("{\"ok\": false, \"fehler\": \"Plugin antwortet nicht (Oberfl\u00e4che blockiert?)\"}\n");
+        });
+        bridge::McpServer server;
+        serveOnly (server, { instance.instance ("aaaa0001") });
+
+        const auto result = call (server, R"({"name": "instanzen", "arguments": {}})");
+
+        EXPECT_TRUE (isError (result)) << textOf (result);
+        const auto entries = juce::JSON::parse (textOf (result));
+        ASSERT_EQ (entries.size(), 1) << textOf (result);
+        EXPECT_EQ (entries[0]["instanz"].toString(), "aaaa0001");
+        EXPECT_TRUE (entries[0]["fehler"].toString().startsWith ("erreichbar, aber info scheiterte: ")) << textOf (result);
+        EXPECT_TRUE (entries[0]["fehler"].toString().contains (juce::String::fromUTF8 (c.failure))) << textOf (result);
+    }
 }
 
 TEST (ToolCall, TheAnnouncementOfAnInstanceThatStoppedListeningDisappearsAtTheNextCall)
@@ -204,7 +240,7 @@ TEST (ToolCall, TerminalListingReportsEachAnnouncedInstanceAndDeletesNothing)
     ASSERT_EQ (lines.size(), 3) << listing;
     EXPECT_EQ (lines[0], "Bruecken-Ordner: " + scratch.folder.getFullPathName());
     EXPECT_TRUE (lines.contains ("  aaaa0001  Port " + juce::String (live.port()) + juce::String::fromUTF8 ("  Spur 'Gesang – Lead'  erreichbar")));
-    EXPECT_TRUE (lines.contains ("  bbbb0002  Port " + juce::String (hung.port()) + "  Spur ''  nicht erreichbar: Keine Antwort (Zeitueberschreitung)"));
+    EXPECT_TRUE (lines.contains ("  bbbb0002  Port " + juce::String (hung.port()) + "  Spur ''  erreichbar, aber info scheiterte: Keine Antwort (Zeitueberschreitung)"));
     EXPECT_GE (elapsed, 290u);
     EXPECT_TRUE (liveFile.existsAsFile());
     EXPECT_TRUE (hungFile.existsAsFile());

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+// The steps of loading a reference song, as free functions so that the player's worker job and the
+// benchmark run the same code: decode, bring to the player rate, measure, build the overview.
+// Each long step looks at shouldStop between blocks and returns early when it says so.
+namespace referenceLoading
+{
+    using StopRequest = std::function<bool()>;
+
+    constexpr int overviewPoints = 1200;
+    constexpr double maxSeconds = 720.0;          // at most 12 minutes of a song are loaded
+    constexpr double lowestFileRate = 8000.0;     // file rates outside this range are refused
+    constexpr double highestFileRate = 768000.0;
+
+    struct DecodedFile
+    {
+        juce::AudioBuffer<float> audio; // 2 channels; a mono file's left channel on both
+        double sampleRate = 0.0;        // the file's own rate
+        bool readable = false;          // false: refused or stopped (see stopped)
+        bool stopped = false;
+    };
+
+    /** The German message for a file that cannot be loaded: "<name.ext>: kein lesbares Audioformat". */
+    juce::String unreadableFileMessage (const juce::File& file);
+
+    /** Decodes at most 12 minutes of the file (at its own rate) into two channels. Refuses files that
+        no basic format reads, that are empty, whose rate lies outside 8 kHz … 768 kHz, whose header
+        promises more audio than the file holds (uncompressed: more frames than bytes allow;
+        compressed: millions of silent samples decoded after the last byte) or that do not fit into
+        memory. Memory grows with the audio actually decoded, never with what a header claims. */
+    DecodedFile decodeFile (const juce::File& file, const StopRequest& shouldStop);
+
+    /** Output length of a conversion of count samples by ratio = fileRate / playerRate:
+        floor((count − 1) / ratio), at least 1. */
+    int resampledLength (int count, double ratio);
+
+    /** Band-limited conversion of both channels from fromRate to toRate (soxr, very high quality)
+        into resampledLength samples. Returns false when stopped or when the resampler fails. */
+    bool resample (const juce::AudioBuffer<float>& input, double fromRate, double toRate,
+                   juce::AudioBuffer<float>& output, const StopRequest& shouldStop);
+
+    struct Loudness
+    {
+        float lufs = -70.0f;      // integrated, LUFS
+        float truePeak = -120.0f; // dBTP, at least −120
+        float lra = 0.0f;         // LU
+    };
+
+    /** Integrated loudness, loudness range and true peak of both channels, measured in blocks of
+        8192 samples. Returns false when stopped. */
+    bool measure (const juce::AudioBuffer<float>& audio, double sampleRate, Loudness& result, const StopRequest& shouldStop);
+
+    /** 1200 peaks: point k is the largest magnitude of both channels over samples
+        [n·k / 1200, n·(k+1) / 1200), 0 for an empty segment. */
+    std::vector<float> buildOverview (const juce::AudioBuffer<float>& audio);
+} // namespace referenceLoading

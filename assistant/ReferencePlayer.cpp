@@ -1,0 +1,319 @@
+#include "assistant/ReferencePlayer.h"
+
+#include "assistant/ReferenceLoading.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <utility>
+
+namespace
+{
+    constexpr double fallbackRate = 48000.0;
+    constexpr double rateTolerance = 0.5;   // Hz
+    constexpr int destructorWaitMs = 15000;
+    constexpr float noLoudness = -70.0f;
+} // namespace
+
+// One queued load. The player outlives every job that has started: its destructor waits for
+// running jobs (which stop between blocks once asked) and drops queued ones unrun.
+class ReferencePlayer::LoadJob : public juce::ThreadPoolJob
+{
+public:
+    LoadJob (ReferencePlayer& owner, const juce::String& fullPath, double rateToLoad)
+        : juce::ThreadPoolJob ("Referenz laden"), player (owner), path (fullPath), rate (rateToLoad), alive (owner.alive)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        if (auto flag = alive.lock(); flag != nullptr && flag->load())
+            player.loadAndMeasure (juce::File (path), rate);
+
+        player.pendingLoads.fetch_sub (1);
+        return jobHasFinished;
+    }
+
+private:
+    ReferencePlayer& player;
+    juce::String path;
+    double rate;
+    std::weak_ptr<std::atomic<bool>> alive;
+};
+
+ReferencePlayer::ReferencePlayer()
+{
+    tracks.reserve ((size_t) maxTracks); // insertions never allocate under the lock
+}
+
+ReferencePlayer::~ReferencePlayer()
+{
+    alive->store (false);
+
+    // A load job checks its stop request between blocks, so it ends soon after being asked; should
+    // it still run after the usual wait, the player keeps waiting rather than letting the pool kill
+    // the thread (which could leave a file or the heap in a broken state).
+    if (! pool.removeAllJobs (true, destructorWaitMs))
+        pool.removeAllJobs (true, -1);
+}
+
+double ReferencePlayer::playerRate() const noexcept
+{
+    const auto rate = sampleRate.load();
+    return rate > 0.0 ? rate : fallbackRate;
+}
+
+//==============================================================================
+void ReferencePlayer::load (const juce::File& file)
+{
+    pendingLoads.fetch_add (1);
+    pool.addJob (new LoadJob (*this, file.getFullPathName(), playerRate()), true);
+}
+
+void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
+{
+    // The meter's filters decay into denormals after quiet passages; flushed they cost nothing.
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! (rate > 0.0 && std::isfinite (rate)))
+        rate = playerRate();
+
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    const referenceLoading::StopRequest shouldStop = [this, job] {
+        return (job != nullptr && job->shouldExit()) || ! alive->load();
+    };
+
+    try
+    {
+        auto decoded = referenceLoading::decodeFile (file, shouldStop);
+
+        if (decoded.stopped || shouldStop())
+            return;
+
+        if (! decoded.readable)
+        {
+            setError (referenceLoading::unreadableFileMessage (file));
+            return;
+        }
+
+        for (;;)
+        {
+            auto track = std::make_shared<Track>();
+            track->name = file.getFileNameWithoutExtension();
+            track->file = file;
+            track->sampleRate = rate;
+
+            const bool sameRate = std::abs (decoded.sampleRate - rate) < rateTolerance;
+
+            if (sameRate)
+                track->audio = std::move (decoded.audio);
+            else if (! referenceLoading::resample (decoded.audio, decoded.sampleRate, rate, track->audio, shouldStop))
+            {
+                if (! shouldStop())
+                    setError (referenceLoading::unreadableFileMessage (file));
+                return;
+            }
+
+            referenceLoading::Loudness loudness;
+
+            if (! referenceLoading::measure (track->audio, rate, loudness, shouldStop))
+                return;
+
+            track->lufs = loudness.lufs;
+            track->truePeak = loudness.truePeak;
+            track->lra = loudness.lra;
+            track->overview = referenceLoading::buildOverview (track->audio);
+
+            if (shouldStop())
+                return;
+
+            if (insert (track))
+                break;
+
+            // The player's rate changed while this song was being prepared: a track inserted now
+            // would play at the wrong speed for good, so it is prepared again for the new rate.
+            if (sameRate)
+                decoded.audio = std::move (track->audio);
+
+            rate = playerRate();
+        }
+    }
+    catch (const std::exception&)
+    {
+        // Out of memory while converting or measuring: refused like an unreadable file.
+        setError (referenceLoading::unreadableFileMessage (file));
+        return;
+    }
+
+    setError ({});
+    publish();
+}
+
+bool ReferencePlayer::insert (TrackPointer track)
+{
+    DroppedTracks dropped; // released after the lock is let go
+
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (lock);
+
+        if (std::abs (track->sampleRate - playerRate()) > rateTolerance)
+            return false;
+
+        size_t droppedCount = 0;
+
+        for (auto& existing : tracks)
+            if (existing->file == track->file)
+                dropped[droppedCount++] = std::exchange (existing, track);
+
+        if (droppedCount == 0)
+        {
+            if (tracks.size() >= (size_t) maxTracks)
+            {
+                dropped[droppedCount++] = std::move (tracks.front());
+                tracks.erase (tracks.begin());
+            }
+
+            tracks.push_back (std::move (track));
+            active.store ((int) tracks.size() - 1);
+            playheadSamples = 0.0;
+        }
+    }
+
+    return true;
+}
+
+void ReferencePlayer::remove (int index)
+{
+    TrackPointer dropped; // released after the lock is let go
+
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (lock);
+
+        if (index < 0 || index >= (int) tracks.size())
+            return;
+
+        dropped = std::move (tracks[(size_t) index]);
+        tracks.erase (tracks.begin() + index);
+
+        const int count = (int) tracks.size();
+        const int previous = active.load();
+        const int closest = count == 0 ? -1 : std::min (count - 1, index);
+
+        if (previous >= count || index == previous)
+            active.store (closest);
+        else if (index < previous)
+            active.store (previous - 1);
+
+        playheadSamples = 0.0;
+    }
+
+    publish();
+}
+
+void ReferencePlayer::setActive (int index)
+{
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (lock);
+
+        if (index < 0 || index >= (int) tracks.size() || index == active.load())
+            return;
+
+        active.store (index);
+        loopStart.store (0.0);
+        loopEnd.store (0.0);
+    }
+
+    publish();
+}
+
+void ReferencePlayer::setSampleRate (double rate)
+{
+    if (! (rate > 0.0 && std::isfinite (rate)) || std::abs (rate - sampleRate.load()) < rateTolerance)
+        return;
+
+    sampleRate.store (rate);
+
+    // A load still running for the old rate notices the change when it inserts (see insert).
+    for (auto& track : copyTracks())
+        if (track != nullptr && std::abs (track->sampleRate - rate) > rateTolerance)
+            load (track->file);
+}
+
+//==============================================================================
+std::array<ReferencePlayer::TrackPointer, ReferencePlayer::maxTracks> ReferencePlayer::copyTracks() const
+{
+    std::array<TrackPointer, maxTracks> copy;
+    const juce::SpinLock::ScopedLockType scopedLock (lock);
+
+    for (size_t i = 0; i < tracks.size(); ++i)
+        copy[i] = tracks[i];
+
+    return copy;
+}
+
+std::vector<ReferencePlayer::TrackInfo> ReferencePlayer::snapshot() const
+{
+    // Pointers are copied under the lock; the copies of names and overviews are made after it.
+    std::vector<TrackInfo> infos;
+
+    for (auto& track : copyTracks())
+    {
+        if (track == nullptr)
+            continue;
+
+        TrackInfo info;
+        info.name = track->name;
+        info.path = track->file.getFullPathName();
+        info.lufs = track->lufs;
+        info.truePeak = track->truePeak;
+        info.lra = track->lra;
+        info.durationSeconds = track->audio.getNumSamples() / track->sampleRate;
+        info.overview = track->overview;
+        infos.push_back (std::move (info));
+    }
+
+    return infos;
+}
+
+juce::StringArray ReferencePlayer::paths() const
+{
+    juce::StringArray result;
+
+    for (auto& track : copyTracks())
+        if (track != nullptr)
+            result.add (track->file.getFullPathName());
+
+    return result;
+}
+
+int ReferencePlayer::numTracks() const
+{
+    const juce::SpinLock::ScopedLockType scopedLock (lock);
+    return (int) tracks.size();
+}
+
+juce::String ReferencePlayer::lastError() const
+{
+    const juce::ScopedLock scopedLock (errorLock);
+    return lastErrorText;
+}
+
+void ReferencePlayer::setError (const juce::String& text)
+{
+    const juce::ScopedLock scopedLock (errorLock);
+    lastErrorText = text;
+}
+
+void ReferencePlayer::publish()
+{
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (lock);
+        const int index = active.load();
+        activeLufs.store (index >= 0 && index < (int) tracks.size() ? tracks[(size_t) index]->lufs : noLoudness);
+    }
+
+    juce::MessageManager::callAsync ([this, weakAlive = std::weak_ptr<std::atomic<bool>> (alive)] {
+        if (auto flag = weakAlive.lock(); flag != nullptr && flag->load() && onChange)
+            onChange();
+    });
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include "processor/ProcessorTypes.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Up to four reference songs that the user compares with the master. Songs load on the player's
+// own worker thread (decode, bring to the player rate, measure, overview) and the worker inserts
+// the finished track under the spin lock; the audio thread plays the active track and only ever
+// tries that lock. The spin lock is held for pointer moves only: a track's memory is always
+// released after the lock is let go, never under it.
+class ReferencePlayer
+{
+public:
+    /** A loaded song; never changed once published, shared by the list, snapshots and renders. */
+    struct Track
+    {
+        juce::String name;                // file name without its extension
+        juce::File file;
+        juce::AudioBuffer<float> audio;   // exactly 2 channels at sampleRate
+        double sampleRate = 48000.0;      // the player rate the audio was prepared for
+        float lufs = -70.0f;              // integrated loudness
+        float truePeak = -120.0f;         // dBTP
+        float lra = 0.0f;                 // loudness range, LU
+        std::vector<float> overview;      // 1200 peaks for the waveform display
+    };
+
+    /** A copy of one track for the user interface and the AI bridge. */
+    struct TrackInfo
+    {
+        juce::String name;
+        juce::String path;
+        float lufs = -70.0f;
+        float truePeak = -120.0f;
+        float lra = 0.0f;
+        double durationSeconds = 0.0;
+        std::vector<float> overview;
+    };
+
+    static constexpr int maxTracks = 4;
+
+    ReferencePlayer();
+    ~ReferencePlayer();
+
+    //==============================================================================
+    // Message thread (load and setSampleRate also from the host's state and prepare calls).
+
+    /** Queues the file for loading; the track appears (and becomes active) when the job inserts it. */
+    void load (const juce::File& file);
+    /** The job body: decode, resample to rate, measure, overview, insert. Any thread but the audio thread;
+        returns early when the calling pool job is asked to stop. */
+    void loadAndMeasure (const juce::File& file, double rate);
+    /** Removes the track at index; an index out of range changes nothing. */
+    void remove (int index);
+    /** Makes the track at index active and clears the loop region; the playhead stays. */
+    void setActive (int index);
+    /** Tells the player its rate; tracks prepared for another rate are loaded again. Rates ≤ 0 and
+        changes below 0.5 Hz are ignored. */
+    void setSampleRate (double rate);
+
+    std::vector<TrackInfo> snapshot() const;
+    juce::StringArray paths() const;
+    int numTracks() const;
+    juce::String lastError() const;
+
+    //==============================================================================
+    // Audio thread.
+
+    /** Writes n samples of the active track into both buffers (overwriting). Never waits: when the
+        lock is taken, the block is silent and nothing moves. follow: play only while the host plays;
+        lockToHost: take the position from the host's time; loop: repeat the play region. No allocation. */
+    void render (float* left, float* right, int n, const TransportSnapshot& transport, bool follow, bool lockToHost, bool loop) noexcept;
+
+    //==============================================================================
+    /** Called on the message thread after every publish (the overlays poll instead). */
+    std::function<void()> onChange;
+
+    std::atomic<int> active { -1 };
+    std::atomic<int> pendingLoads { 0 };
+    std::atomic<double> positionSeconds { 0.0 };
+    std::atomic<double> seekSeconds { -1.0 };
+    std::atomic<double> loopStart { 0.0 };
+    std::atomic<double> loopEnd { 0.0 };
+    std::atomic<float> activeLufs { -70.0f };
+
+private:
+    friend struct ReferencePlayerTestAccess;
+
+    using TrackPointer = std::shared_ptr<Track>;
+    /** Tracks taken out of the list under the lock, released once it is let go. */
+    using DroppedTracks = std::array<TrackPointer, maxTracks>;
+
+    class LoadJob;
+
+    double playerRate() const noexcept;
+    /** Inserts the track under the lock unless the player's rate moved away from the track's;
+        returns false in that case (the caller prepares it again for the new rate). */
+    bool insert (TrackPointer track);
+    void publish();
+    void setError (const juce::String& text);
+    std::array<TrackPointer, maxTracks> copyTracks() const;
+
+    mutable juce::SpinLock lock;       // guards tracks and playheadSamples
+    std::vector<TrackPointer> tracks;  // oldest first, capacity reserved for maxTracks
+    double playheadSamples = 0.0;
+    std::atomic<double> sampleRate { 0.0 }; // 0 = not yet known
+    juce::String lastErrorText;
+    juce::CriticalSection errorLock;   // guards lastErrorText
+    juce::ThreadPool pool { 1 };
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    JUCE_DECLARE_NON_COPYABLE (ReferencePlayer)
+};

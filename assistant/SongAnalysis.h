@@ -1,0 +1,43 @@
+#pragma once
+
+#include "assistant/TargetCurve.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <vector>
+
+// Measuring finished songs for a learned target curve and combining them into the curve.
+// No shared state: each call works on its own reader, buffers and meter, or on the record it is
+// given (the caller guards that record).
+namespace targets
+{
+    /** Most songs one build takes from a folder. */
+    constexpr int maxSongsPerFolder = 200;
+
+    /** Measures the first 600 s of a song file into out: third-octave levels of the mid signal over
+        the frames above −60 dB (8192-point FFT, hop 4096), side-to-mid in three ranges, integrated
+        loudness, loudness range, true peak and crest factor. Returns false, leaving out unchanged,
+        for unreadable files, files shorter than 10 s, fewer than ten frames above −60 dB, and when
+        cancel is set (checked before every block of 65536 samples). out.use keeps its value.
+        Non-finite samples are measured as silence. */
+    bool analyseSong (juce::AudioFormatManager& formats, const juce::File& file, Song& out,
+                      const std::atomic<bool>& cancel);
+
+    /** The song files of a folder and its subfolders (wav, aif, aiff, flac, mp3, ogg, m4a in any
+        letter case), at most 200, sorted ignoring case. Hidden files (names starting with ".")
+        are skipped, and no folder is walked twice, so linked folders cannot loop. A single song
+        file gives itself; a missing path or any other file gives nothing. */
+    juce::StringArray collectAudioFiles (const juce::File& folderOrFile);
+
+    /** The middle value, the mean of the two middle values for an even count, 0 for none. */
+    float median (std::vector<float> values);
+
+    /** RMS distance in dB between the song's normalised bands and the curve over the bands centred
+        in 40 … 16000 Hz where the song has data (above −130 dB); 0 when none qualifies. */
+    float songDeviation (const Curve& curve, const Song& song);
+
+    /** Recomputes curveDb, spreadDb, songCount and the summary figures from the songs in use.
+        Without a song in use both curves are 0 and the summary figures keep their values. */
+    void aggregateCurve (Curve& curve);
+} // namespace targets

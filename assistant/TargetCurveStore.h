@@ -1,0 +1,38 @@
+#pragma once
+
+#include "assistant/TargetCurve.h"
+
+// The store of learned target curves: one JSON file per curve in the user's application data
+// ("Brannvik Audio/Glanzwerk/Zielkurven"), listed, loaded, named uniquely and saved crash-safely.
+// Free functions without locks; callers serialise access to one file.
+namespace targets
+{
+    /** The curve folder; an invalid juce::File when the system names no application-data folder. */
+    juce::File curveFolder();
+
+    /** The legal file name of the name with every "." replaced by "_", plus ".json"
+        ("_.json" when no legal character is left, so the file is never hidden). */
+    juce::String curveFileName (const juce::String& name);
+
+    /** The curve's file exists. */
+    bool curveExists (const juce::String& name);
+
+    /** Reads the curve's file into out (a file that does not parse gives an empty curve).
+        False when the file is missing or a folder, leaving out unchanged, or when the curve
+        read has no name. */
+    bool loadCurve (const juce::String& name, Curve& out);
+
+    /** Writes the curve's file through a hidden temporary file in the same folder that then
+        replaces the old file, with CR LF line ends. Refuses (false) when the file belongs to a
+        curve of another name, so two names that share a file name never overwrite each other;
+        false too when the file cannot be written or moved, and the old file stays. */
+    bool saveCurve (const Curve& curve);
+
+    /** The names of the curve files directly in the folder, in natural order ignoring case.
+        Hidden files, files that do not parse or are too large, and files without a name are left out. */
+    juce::StringArray listCurves();
+
+    /** wanted trimmed and cut to 40 characters ("Meine Zielkurve" when empty), followed by " 2",
+        " 3", … while a listed curve has that name ignoring case or its file name is taken. */
+    juce::String uniqueCurveName (const juce::String& wanted);
+} // namespace targets

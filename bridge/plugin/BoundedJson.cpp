@@ -1,0 +1,313 @@
+#include "bridge/plugin/BoundedJson.h"
+
+#include <rapidjson/error/error.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace bridge
+{
+    namespace
+    {
+        juce::String german (const char* utf8) { return juce::String::fromUTF8 (utf8); }
+
+        juce::String describeSyntaxError (rapidjson::ParseErrorCode code)
+        {
+            switch (code)
+            {
+                case rapidjson::kParseErrorDocumentEmpty:                  return german ("leerer Text");
+                case rapidjson::kParseErrorDocumentRootNotSingular:        return german ("nach dem Wert folgt weiterer Text");
+                case rapidjson::kParseErrorValueInvalid:                   return german ("ungültiger Wert");
+                case rapidjson::kParseErrorObjectMissName:                 return german ("Name in Anführungszeichen erwartet");
+                case rapidjson::kParseErrorObjectMissColon:                return german ("':' erwartet");
+                case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:  return german ("',' oder '}' erwartet");
+                case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:  return german ("',' oder ']' erwartet");
+                case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:  return german ("ungültige \\u-Folge");
+                case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:  return german ("ungültiges UTF-16-Ersatzpaar");
+                case rapidjson::kParseErrorStringEscapeInvalid:            return german ("ungültige Escape-Folge oder Steuerzeichen im Text");
+                case rapidjson::kParseErrorStringMissQuotationMark:        return german ("Text ohne schließendes Anführungszeichen");
+                case rapidjson::kParseErrorStringInvalidEncoding:          return german ("ungültiges UTF-8");
+                case rapidjson::kParseErrorNumberTooBig:                   return german ("Zahl nicht endlich (zu groß)");
+                case rapidjson::kParseErrorNumberMissFraction:             return german ("Nachkommastellen fehlen");
+                case rapidjson::kParseErrorNumberMissExponent:             return german ("Exponent fehlt");
+                case rapidjson::kParseErrorNone:
+                case rapidjson::kParseErrorTermination:
+                case rapidjson::kParseErrorUnspecificSyntaxError:
+                default:                                                   return german ("Syntaxfehler");
+            }
+        }
+
+        juce::String withPosition (const juce::String& description, size_t offset)
+        {
+            return german ("Ungültiges JSON bei Byte ") + juce::String ((juce::int64) offset) + ": " + description;
+        }
+
+        /** The handler of rapidjson's iterative reader: counts and limits as the values arrive,
+            notes one member of the outermost object and, when `build` is set, assembles the
+            juce::var. Returning false stops the reader at once. */
+        template <bool build>
+        class LimitedHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LimitedHandler<build>>
+        {
+        public:
+            LimitedHandler (const JsonLimits& limitsToUse, const char* outerMemberName)
+                : limits (limitsToUse), memberName (outerMemberName)
+            {
+            }
+
+            bool Null()           { return scalar ([] { return juce::var(); }); }
+            bool Bool (bool b)    { return scalar ([b] { return juce::var (b); }); }
+            bool Int (int i)      { return integer (i); }
+            bool Uint (unsigned u) { return integer ((std::int64_t) u); }
+            bool Int64 (std::int64_t i) { return integer (i); }
+
+            bool Uint64 (std::uint64_t u)
+            {
+                if (u <= (std::uint64_t) std::numeric_limits<std::int64_t>::max())
+                    return integer ((std::int64_t) u);
+
+                return Double ((double) u);
+            }
+
+            bool Double (double d)
+            {
+                if (! std::isfinite (d))
+                    return fail ("Zahl nicht endlich");
+
+                return scalar ([d] { return juce::var (d); });
+            }
+
+            bool String (const char* text, rapidjson::SizeType length, bool)
+            {
+                if (std::memchr (text, 0, length) != nullptr)
+                    return fail ("Text mit NUL-Zeichen");
+
+                if (memberValueNext())
+                {
+                    memberFound = true;
+                    memberText.assign (text, length);
+                }
+
+                return scalar ([text, length] { return juce::var (juce::String::fromUTF8 (text, (int) length)); });
+            }
+
+            bool Key (const char* text, rapidjson::SizeType length, bool)
+            {
+                auto& frame = frames.back();
+
+                if (++frame.members > limits.maxMembersPerObject)
+                    return fail ("Objekt mit mehr als " + juce::String (limits.maxMembersPerObject) + " Einträgen");
+
+                if (length == 0)
+                    return fail ("leerer Name eines Eintrags");
+
+                if (std::memchr (text, 0, length) != nullptr)
+                    return fail ("Name mit NUL-Zeichen");
+
+                if (frames.size() == 1)
+                    memberIsNext = memberName != nullptr && std::strlen (memberName) == length
+                                   && std::memcmp (memberName, text, length) == 0;
+
+                if constexpr (build)
+                    frame.key = juce::Identifier (juce::String::fromUTF8 (text, (int) length));
+
+                return true;
+            }
+
+            bool StartObject() { return open (true); }
+            bool StartArray()  { return open (false); }
+            bool EndObject (rapidjson::SizeType) { return close(); }
+            bool EndArray (rapidjson::SizeType)  { return close(); }
+
+            const juce::String& getLimitError() const noexcept { return limitError; }
+            juce::var& getValue() noexcept { return root; }
+
+            bool memberFound = false;
+            std::string memberText;
+
+        private:
+            struct Frame
+            {
+                juce::var container;
+                juce::Identifier key;
+                int members = 0;
+            };
+
+            const JsonLimits& limits;
+            const char* memberName;
+            std::vector<Frame> frames;
+            juce::var root;
+            juce::String limitError;
+            int values = 0;
+            bool memberIsNext = false;
+
+            bool fail (const juce::String& message)
+            {
+                limitError = message;
+                return false;
+            }
+
+            /** True when the value now arriving belongs to the asked member of the outer object;
+                a later value of the same name replaces what an earlier one said. */
+            bool memberValueNext()
+            {
+                const bool next = memberIsNext && frames.size() == 1;
+                memberIsNext = false;
+
+                if (next)
+                {
+                    memberFound = false;
+                    memberText.clear();
+                }
+
+                return next;
+            }
+
+            bool countValue()
+            {
+                if (++values > limits.maxValues)
+                    return fail ("mehr als " + juce::String (limits.maxValues) + " Werte");
+
+                return true;
+            }
+
+            bool integer (std::int64_t i)
+            {
+                // As JUCE's own reader: magnitudes below 2^31 are int, larger ones int64.
+                const bool fitsInt = i > -2147483648LL && i < 2147483648LL;
+                return scalar ([i, fitsInt] { return fitsInt ? juce::var ((int) i) : juce::var ((juce::int64) i); });
+            }
+
+            template <typename MakeValue>
+            bool scalar (MakeValue&& makeValue)
+            {
+                if (! countValue())
+                    return false;
+
+                memberValueNext();
+
+                if constexpr (build)
+                    add (makeValue());
+
+                return true;
+            }
+
+            bool open (bool isObject)
+            {
+                if (! countValue())
+                    return false;
+
+                if ((int) frames.size() >= limits.maxDepth)
+                    return fail ("mehr als " + juce::String (limits.maxDepth) + " Ebenen verschachtelt");
+
+                memberValueNext();
+                frames.emplace_back();
+
+                if constexpr (build)
+                    frames.back().container = isObject ? juce::var (new juce::DynamicObject())
+                                                       : juce::var (juce::Array<juce::var>());
+
+                return true;
+            }
+
+            bool close()
+            {
+                auto finished = std::move (frames.back().container);
+                frames.pop_back();
+
+                if constexpr (build)
+                    add (std::move (finished));
+
+                return true;
+            }
+
+            void add (juce::var&& value)
+            {
+                if (frames.empty())
+                {
+                    root = std::move (value);
+                    return;
+                }
+
+                auto& frame = frames.back();
+
+                if (auto* object = frame.container.getDynamicObject())
+                    object->setProperty (frame.key, std::move (value));
+                else
+                    frame.container.getArray()->add (std::move (value));
+            }
+        };
+
+        // Without kParseFullPrecisionFlag: its path in RapidJSON 1.1.0 counts the leading zeros
+        // of a zero significand ("0e99"), which is undefined; the normal path is within one unit
+        // in the last place, as close as JUCE's own reader.
+        constexpr unsigned readerFlags = rapidjson::kParseIterativeFlag
+                                       | rapidjson::kParseValidateEncodingFlag;
+
+        /** Runs the reader over the bytes; returns the German error, empty on success. */
+        template <bool build>
+        juce::String run (const char* utf8, size_t size, const JsonLimits& limits, LimitedHandler<build>& handler)
+        {
+            if (size > limits.maxBytes)
+                return german ("Text zu lang (") + juce::String ((juce::int64) size) + " Bytes, höchstens "
+                       + juce::String ((juce::int64) limits.maxBytes) + ")";
+
+            if (utf8 == nullptr)
+                size = 0;
+
+            // The reader takes a NUL byte for the end of the text: it reads only up to the first
+            // one, and a NUL it reaches is refused as what it is.
+            const auto* nul = size > 0 ? static_cast<const char*> (std::memchr (utf8, 0, size)) : nullptr;
+            const auto readable = nul != nullptr ? (size_t) (nul - utf8) : size;
+
+            rapidjson::MemoryStream stream (utf8 != nullptr ? utf8 : "", readable);
+            rapidjson::Reader reader;
+            const auto outcome = reader.Parse<readerFlags> (stream, handler);
+
+            if (outcome.IsError())
+            {
+                if (outcome.Code() == rapidjson::kParseErrorTermination)
+                    return withPosition (handler.getLimitError(), outcome.Offset());
+
+                if (nul == nullptr || outcome.Offset() < readable)
+                    return withPosition (describeSyntaxError (outcome.Code()), outcome.Offset());
+            }
+
+            if (nul != nullptr)
+                return withPosition (german ("NUL-Zeichen im Text"), readable);
+
+            return {};
+        }
+    } // namespace
+
+    JsonReadResult readBoundedJson (const char* utf8, size_t size, const JsonLimits& limits)
+    {
+        LimitedHandler<true> handler (limits, nullptr);
+        JsonReadResult result;
+        result.error = run (utf8, size, limits, handler);
+
+        if (result.ok())
+            result.value = std::move (handler.getValue());
+
+        return result;
+    }
+
+    JsonReadResult readBoundedJson (const juce::String& text, const JsonLimits& limits)
+    {
+        return readBoundedJson (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+    }
+
+    JsonScanResult scanBoundedJson (const char* utf8, size_t size, const char* outerMemberName, const JsonLimits& limits)
+    {
+        LimitedHandler<false> handler (limits, outerMemberName);
+        JsonScanResult result;
+        result.error = run (utf8, size, limits, handler);
+        result.memberFound = handler.memberFound;
+        result.memberText = std::move (handler.memberText);
+        return result;
+    }
+} // namespace bridge

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <string>
+
+// The one reader for JSON that comes from outside the program: request lines of the AI bridge,
+// the bridge program's standard input, curve files and the curve text in the plug-in state.
+// It never recurses, checks its limits while it reads (so a hostile text costs at most one pass
+// over its bytes before it is refused) and refuses what juce::var cannot hold faithfully:
+// numbers that are not finite, text with NUL characters, empty member names.
+namespace bridge
+{
+    struct JsonLimits
+    {
+        int maxDepth = 64;                 ///< open objects and arrays at once
+        int maxMembersPerObject = 10000;   ///< members of one object, repeated names counted
+        int maxValues = 1000000;           ///< every value of the text, containers included
+        size_t maxBytes = 4u << 20;        ///< length of the whole text
+    };
+
+    struct JsonReadResult
+    {
+        juce::var value;
+        juce::String error; ///< German; empty when ok
+
+        bool ok() const { return error.isEmpty(); }
+    };
+
+    /** Reads one JSON value (RFC 8259: objects, arrays and scalars; white space around it) from
+        UTF-8 bytes. Objects become DynamicObjects with their members in text order (a repeated
+        name keeps its first place and takes the last value); integers of up to 31 bits become
+        int, larger ones int64, others double. On failure the value is void. */
+    JsonReadResult readBoundedJson (const char* utf8, size_t size, const JsonLimits& limits = {});
+    JsonReadResult readBoundedJson (const juce::String& text, const JsonLimits& limits = {});
+
+    /** The outcome of checking a text without building its value. */
+    struct JsonScanResult
+    {
+        juce::String error;        ///< as readBoundedJson would report it; empty when ok
+        bool memberFound = false;  ///< the asked member of the outermost object had a string value
+        std::string memberText;    ///< that value (the last one, before any error), as UTF-8
+
+        bool ok() const { return error.isEmpty(); }
+    };
+
+    /** Checks the text exactly as readBoundedJson does, but builds nothing and allocates little,
+        and notes the string value of one member of the outermost object, so that a caller can
+        decide on that member (an access token) before paying for the whole value. */
+    JsonScanResult scanBoundedJson (const char* utf8, size_t size, const char* outerMemberName,
+                                    const JsonLimits& limits = {});
+} // namespace bridge

@@ -1,0 +1,399 @@
+#include "assistant/ReferenceLoading.h"
+#include "assistant/ReferencePlayer.h"
+#include "helpers/ReferenceFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace testing_support;
+
+namespace
+{
+    // A 997 Hz sine of amplitude 0.5 in both channels reads −6.02 LUFS and −6.02 dBTP.
+    const float sineAmplitude = 0.5f;
+    const double sineLevel = 20.0 * std::log10 (0.5);
+
+    // Loads files one after another and waits until all of them are in.
+    void loadAll (ReferencePlayer& player, const std::vector<juce::File>& files)
+    {
+        for (auto& file : files)
+            player.load (file);
+
+        ASSERT_TRUE (waitForLoads (player));
+    }
+
+    std::vector<juce::File> writeShortSongs (const TemporaryFolder& folder, const juce::StringArray& names)
+    {
+        std::vector<juce::File> files;
+
+        for (int k = 0; k < names.size(); ++k)
+        {
+            // Each song its own level, so that the loudness tells which song is where.
+            files.push_back (folder.file (names[k] + ".wav"));
+            EXPECT_TRUE (writeAudioFile (files.back(), 48000.0, 2, 24000, sine (48000.0, 997.0, 0.05f * (float) (k + 1))));
+        }
+
+        return files;
+    }
+
+    juce::StringArray names (const ReferencePlayer& player)
+    {
+        juce::StringArray result;
+
+        for (auto& info : player.snapshot())
+            result.add (info.name);
+
+        return result;
+    }
+
+    double rmsOver (const float* samples, int count)
+    {
+        double sum = 0.0;
+
+        for (int i = 0; i < count; ++i)
+            sum += (double) samples[i] * samples[i];
+
+        return std::sqrt (sum / count);
+    }
+} // namespace
+
+TEST (ReferencePlayerLoading, EachFormatLoadsAtThePlayerRateWithItsLoudness)
+{
+    struct Case
+    {
+        const char* fileName;
+        double fileRate;
+        int channels;
+        int length;
+        int expectedLength;       // at a player rate of 48000 Hz; -1: lossy, checked by duration only
+        double loudnessTolerance; // dB
+    };
+
+    const Case cases[] = {
+        { "Lied eins.wav", 48000.0, 2, 96000, 96000, 0.05 },
+        { "Mono Lied.aif", 48000.0, 1, 72000, 72000, 0.05 },
+        // 96 kHz → 48 kHz: floor((count − 1) / 2) samples.
+        { "Hoch.aufgeloest.flac", 96000.0, 2, 192001, 96000, 0.05 },
+        { "cd.wav", 44100.0, 2, 88200, (int) std::floor ((88200 - 1) / (44100.0 / 48000.0)), 0.05 },
+        { "Vorbis.ogg", 48000.0, 2, 96000, -1, 0.2 },
+    };
+
+    TemporaryFolder folder;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto file = folder.file (c.fileName);
+        ASSERT_TRUE (writeAudioFile (file, c.fileRate, c.channels, c.length, sine (c.fileRate, 997.0, sineAmplitude)));
+
+        ReferencePlayer player;
+        player.setSampleRate (48000.0);
+        loadAll (player, { file });
+
+        ASSERT_EQ (player.numTracks(), 1);
+        EXPECT_TRUE (player.lastError().isEmpty());
+        EXPECT_EQ (player.active.load(), 0);
+
+        const auto info = player.snapshot().front();
+        EXPECT_EQ (info.name, file.getFileNameWithoutExtension());
+        EXPECT_EQ (info.path, file.getFullPathName());
+        EXPECT_NEAR (info.lufs, sineLevel, c.loudnessTolerance);
+        EXPECT_NEAR (info.truePeak, sineLevel, c.loudnessTolerance);
+        EXPECT_NEAR (player.activeLufs.load(), info.lufs, 1e-6);
+        EXPECT_NEAR (info.durationSeconds, c.length / c.fileRate, 0.01);
+        ASSERT_EQ (info.overview.size(), 1200u);
+        EXPECT_NEAR (info.overview[600], sineAmplitude, 0.05);
+
+        const auto track = ReferencePlayerTestAccess::track (player, 0);
+        ASSERT_EQ (track->audio.getNumChannels(), 2);
+        EXPECT_EQ (track->sampleRate, 48000.0);
+
+        if (c.expectedLength >= 0)
+            EXPECT_EQ (track->audio.getNumSamples(), c.expectedLength);
+
+        // A mono song plays on both channels.
+        if (c.channels == 1)
+            for (int i = 0; i < track->audio.getNumSamples(); i += 997)
+                ASSERT_EQ (track->audio.getSample (1, i), track->audio.getSample (0, i));
+    }
+}
+
+TEST (ReferencePlayerLoading, ConversionIsBandLimitedAndKeepsTheLevelInTheBand)
+{
+    // 96 kHz floating-point files: a 30 kHz tone has no place at 48 kHz and must not fold back
+    // to 18 kHz; a 1 kHz tone keeps its level.
+    struct Case
+    {
+        double frequency;
+        double maxLevelChangeDb; // upper bound of 20·log10(rms out / rms in)
+        double minLevelChangeDb;
+    };
+
+    const Case cases[] = {
+        { 30000.0, -90.0, -1000.0 },
+        { 1000.0, 0.01, -0.01 },
+    };
+
+    TemporaryFolder folder;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.frequency);
+        const auto file = folder.file ("ton.wav");
+        ASSERT_TRUE (writeAudioFile (file, 96000.0, 2, 96000 * 2, sine (96000.0, c.frequency, sineAmplitude), 32));
+
+        ReferencePlayer player;
+        player.setSampleRate (48000.0);
+        loadAll (player, { file });
+        ASSERT_EQ (player.numTracks(), 1);
+
+        // The middle second, 48000 samples: a whole number of 1 kHz periods, away from both ends.
+        const auto track = ReferencePlayerTestAccess::track (player, 0);
+        const auto rms = rmsOver (track->audio.getReadPointer (0, 24000), 48000);
+        const auto change = 20.0 * std::log10 (std::max (rms, 1e-30) / (sineAmplitude / std::sqrt (2.0)));
+        EXPECT_LE (change, c.maxLevelChangeDb);
+        EXPECT_GE (change, c.minLevelChangeDb);
+    }
+}
+
+TEST (ReferencePlayerLoading, LongSongsAreCutAtTwelveMinutesAndTinyOnesGiveEmptySegments)
+{
+    TemporaryFolder folder;
+
+    // 721 s at 8 kHz: cut at 720 s of the file's own rate.
+    const auto longFile = folder.file ("lang.wav");
+    ASSERT_TRUE (writeAudioFile (longFile, 8000.0, 1, 8000 * 721, [] (int, int) { return 0.25f; }, 16));
+
+    // 10 samples: 1190 of the 1200 segments are empty and hold 0; the others hold |sample|.
+    const auto tinyFile = folder.file ("kurz.wav");
+    ASSERT_TRUE (writeAudioFile (tinyFile, 8000.0, 2, 10, [] (int c, int i) { return (c == 0 ? -0.01f : 0.005f) * (float) (i + 1); }, 32));
+
+    ReferencePlayer player;
+    player.setSampleRate (8000.0);
+    loadAll (player, { longFile, tinyFile });
+    ASSERT_EQ (player.numTracks(), 2);
+
+    const auto infos = player.snapshot();
+    EXPECT_DOUBLE_EQ (infos[0].durationSeconds, 720.0);
+    EXPECT_EQ (ReferencePlayerTestAccess::track (player, 0)->audio.getNumSamples(), 8000 * 720);
+
+    int empty = 0, matching = 0;
+
+    for (size_t k = 0; k < infos[1].overview.size(); ++k)
+    {
+        if (infos[1].overview[k] == 0.0f)
+            ++empty;
+        else if (std::abs (infos[1].overview[k] - 0.01f * (float) (k * 10 / 1200 + 1)) < 1e-6f)
+            ++matching;
+    }
+
+    EXPECT_EQ (empty, 1190);
+    EXPECT_EQ (matching, 10);
+}
+
+TEST (ReferencePlayerLoading, TheFifthSongDropsTheOldestAndALoadedFileIsReplacedInPlace)
+{
+    TemporaryFolder folder;
+    const auto files = writeShortSongs (folder, { "A", "B", "C", "D", "E" });
+
+    ReferencePlayer player;
+    int changes = 0;
+    player.onChange = [&] { ++changes; };
+    loadAll (player, files);
+
+    EXPECT_EQ (names (player), juce::StringArray ({ "B", "C", "D", "E" }));
+    EXPECT_EQ (player.active.load(), 3);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return changes == 5; }, 5000)); // one notification per insertion
+    EXPECT_NEAR (player.activeLufs.load(), 20.0 * std::log10 (0.25), 0.05);
+
+    // C again, louder now: it stays at its place and E stays active.
+    player.setActive (3);
+    ASSERT_TRUE (writeAudioFile (files[2], 48000.0, 2, 24000, sine (48000.0, 997.0, 0.5f)));
+    loadAll (player, { files[2] });
+
+    EXPECT_EQ (names (player), juce::StringArray ({ "B", "C", "D", "E" }));
+    EXPECT_EQ (player.active.load(), 3);
+    EXPECT_NEAR (player.snapshot()[1].lufs, sineLevel, 0.05);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return changes == 6; }, 5000));
+}
+
+TEST (ReferencePlayerLoading, RemovalPicksTheNextActiveSongByTheRules)
+{
+    struct Case
+    {
+        int tracks, active, removed;
+        int expectedActive;
+        const char* expectedActiveName; // nullptr: none
+        bool changes;
+    };
+
+    const Case cases[] = {
+        { 3, 1, 1, 1, "C", true },  // the active one: the song that moved into its place
+        { 3, 2, 2, 1, "B", true },  // the active last one: the new last one
+        { 3, 1, 0, 0, "B", true },  // one before the active: the same song stays active
+        { 3, 2, 0, 0, "B", true },  // before the active last one: the song that moved into the removed index
+        { 3, 0, 2, 0, "A", true },  // after the active: nothing moves
+        { 1, 0, 0, -1, nullptr, true },
+        { 3, 1, 3, 1, "B", false }, // out of range: ignored
+        { 3, 1, -1, 1, "B", false },
+    };
+
+    TemporaryFolder folder;
+    const auto files = writeShortSongs (folder, { "A", "B", "C" });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tracks) + " Titel, aktiv " + juce::String (c.active) + ", entfernt " + juce::String (c.removed));
+        ReferencePlayer player;
+        loadAll (player, std::vector<juce::File> (files.begin(), files.begin() + c.tracks));
+        player.setActive (c.active);
+
+        // The playhead goes back to 0 on a removal, and only then.
+        player.seekSeconds.store (0.25);
+        float left[16], right[16];
+        player.render (left, right, 16, {}, false, false, false);
+
+        player.remove (c.removed);
+        EXPECT_EQ (player.numTracks(), c.changes ? c.tracks - 1 : c.tracks);
+        EXPECT_EQ (player.active.load(), c.expectedActive);
+
+        if (c.expectedActiveName != nullptr)
+            EXPECT_EQ (player.snapshot()[(size_t) c.expectedActive].name, c.expectedActiveName);
+        else
+            EXPECT_EQ (player.activeLufs.load(), -70.0f);
+
+        if (c.expectedActive >= 0)
+        {
+            player.render (left, right, 16, {}, false, false, false);
+            EXPECT_NEAR (player.positionSeconds.load(), c.changes ? 16 / 48000.0 : 0.25 + 32 / 48000.0, 1e-9);
+        }
+    }
+}
+
+TEST (ReferencePlayerLoading, RateChangesReloadEveryTrackForTheNewRate)
+{
+    TemporaryFolder folder;
+    const auto files = writeShortSongs (folder, { "A", "B" });
+
+    ReferencePlayer player;
+    player.setSampleRate (48000.0);
+    loadAll (player, files);
+
+    player.setSampleRate (48000.3);
+    EXPECT_EQ (player.pendingLoads.load(), 0);
+
+    player.setSampleRate (44100.0);
+    EXPECT_EQ (player.pendingLoads.load(), 2);
+    ASSERT_TRUE (waitForLoads (player));
+
+    ASSERT_EQ (player.numTracks(), 2);
+    EXPECT_EQ (names (player), juce::StringArray ({ "A", "B" }));
+
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto track = ReferencePlayerTestAccess::track (player, k);
+        EXPECT_EQ (track->sampleRate, 44100.0);
+        EXPECT_EQ (track->audio.getNumSamples(), (int) std::floor ((24000 - 1) / (48000.0 / 44100.0)));
+    }
+
+    // A load prepared for a rate that the player has left meanwhile is prepared again for the
+    // player's rate before it goes in, instead of playing at the wrong speed for good.
+    player.loadAndMeasure (files[0], 96000.0);
+    const auto track = ReferencePlayerTestAccess::track (player, 0);
+    EXPECT_EQ (track->sampleRate, 44100.0);
+    EXPECT_EQ (track->audio.getNumSamples(), (int) std::floor ((24000 - 1) / (48000.0 / 44100.0)));
+}
+
+TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothing)
+{
+    TemporaryFolder folder;
+    const auto good = writeShortSongs (folder, { "Gut" }).front();
+
+    // A canonical 16-bit stereo WAV header with the given rate and data size in front of 64 bytes of data.
+    const auto writeWavHeader = [&] (const juce::String& name, juce::uint32 rate, juce::uint32 dataBytes) {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + dataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (2);
+        out.writeInt ((int) rate);
+        out.writeInt ((int) (rate * 4));
+        out.writeShort (4);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        for (int i = 0; i < 64; ++i)
+            out.writeByte (1);
+        const auto file = folder.file (name);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    };
+
+    // A FLAC file of 4800 samples whose stream information promises 2^36 − 1 of them.
+    const auto lyingFlac = folder.file ("luege.flac");
+    ASSERT_TRUE (writeAudioFile (lyingFlac, 48000.0, 2, 4800, sine (48000.0, 997.0, sineAmplitude)));
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (lyingFlac.loadFileAsData (bytes));
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+        ASSERT_EQ (juce::String::fromUTF8 ((const char*) data, 4), "fLaC");
+        // The total sample count: the low 4 bits of byte 21 and bytes 22 … 25 (big-endian).
+        ASSERT_EQ (((juce::uint64) (data[21] & 0x0f) << 32) | ((juce::uint64) data[22] << 24) | ((juce::uint64) data[23] << 16)
+                       | ((juce::uint64) data[24] << 8) | data[25], 4800u);
+        data[21] |= 0x0f;
+        data[22] = data[23] = data[24] = data[25] = 0xff;
+        ASSERT_TRUE (lyingFlac.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    const auto textFile = folder.file ("notizen.wav");
+    textFile.replaceWithText ("Das ist kein Klang.");
+    const auto emptyFile = folder.file ("leer.flac");
+    emptyFile.create();
+
+    const juce::File refused[] = {
+        textFile,
+        emptyFile,
+        folder.file ("fehlt.wav"),
+        folder.file ("bild.png"),
+        writeWavHeader ("langsam.wav", 4000, 64),
+        writeWavHeader ("schnell.wav", 1000000, 64),
+        writeWavHeader ("riesig.wav", 48000, 0xfffffff0u), // promises 1 GiB of frames in a 108-byte file
+        lyingFlac,
+    };
+    folder.file ("bild.png").replaceWithText ("PNG");
+
+    ReferencePlayer player;
+    loadAll (player, { good });
+    const auto lufsBefore = player.activeLufs.load();
+
+    for (const auto& file : refused)
+    {
+        SCOPED_TRACE (file.getFileName());
+        loadAll (player, { file });
+        EXPECT_EQ (player.lastError(), file.getFileName() + ": kein lesbares Audioformat");
+        EXPECT_EQ (player.numTracks(), 1);
+        EXPECT_EQ (player.activeLufs.load(), lufsBefore);
+    }
+
+    // A song that loads clears the earlier error.
+    loadAll (player, { good });
+    EXPECT_TRUE (player.lastError().isEmpty());
+}
+
+TEST (ReferencePlayerLoading, ResampledLengthFollowsTheRuleAndNeverDropsToZero)
+{
+    struct Case
+    {
+        int count;
+        double ratio;
+        int expected;
+    };
+
+    const Case cases[] = { { 192001, 2.0, 96000 }, { 10, 2.0, 4 }, { 1, 2.0, 1 }, { 2, 4.0, 1 }, { 441, 44100.0 / 48000.0, 478 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (referenceLoading::resampledLength (c.count, c.ratio), c.expected) << c.count << " / " << c.ratio;
+}

@@ -1,0 +1,203 @@
+#include "assistant/TargetCurveBuilder.h"
+#include "assistant/TargetCurveStore.h"
+#include "helpers/ScopedHome.h"
+#include "helpers/SongFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+using song_files::TempFolder;
+
+namespace
+{
+    constexpr double fs = 8000.0;
+    using Clock = std::chrono::steady_clock;
+
+    // Short songs keep the builds quick: 8 kHz mono, 16 bits.
+    juce::String writeSong (const TempFolder& temp, const juce::String& name, double seconds, double hz = 440.0)
+    {
+        const auto file = temp.file (name);
+        song_files::writeWav (file, fs, 1, (juce::int64) (seconds * fs),
+                              [hz] (int, juce::int64 n) { return 0.3f * (float) std::sin (2.0 * 3.14159265358979 * hz * (double) n / fs); }, 16);
+        return file.getFullPathName();
+    }
+
+    bool waitUntil (const std::function<bool()>& condition, double seconds = 60.0)
+    {
+        const auto end = Clock::now() + std::chrono::duration<double> (seconds);
+
+        while (! condition())
+        {
+            if (Clock::now() > end)
+                return false;
+
+            juce::Thread::sleep (1);
+        }
+
+        return true;
+    }
+
+    struct Outcome
+    {
+        bool taken = false;
+        targets::Curve curve;
+        juce::String status;
+    };
+
+    Outcome finish (targets::Builder& builder)
+    {
+        EXPECT_TRUE (waitUntil ([&] { return ! builder.isThreadRunning(); }));
+        Outcome outcome;
+        outcome.taken = builder.takeResult (outcome.curve, outcome.status);
+        return outcome;
+    }
+
+    juce::String learned (const char* text) { return juce::String::fromUTF8 (text); }
+} // namespace
+
+TEST (TargetCurveBuilder, ReportsWhatItLearnedSkippedOrCouldNotUse)
+{
+    ScopedHome home;
+    TempFolder temp;
+    const auto good = writeSong (temp, "gut.wav", 10.5);
+    const auto shortSong = writeSong (temp, "kurz.wav", 9.9);
+    temp.file ("kaputt.wav").replaceWithText ("kein Audio");
+    const auto broken = temp.file ("kaputt.wav").getFullPathName();
+
+    juce::StringArray twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.add (i == 3 || i == 8 ? shortSong : good);
+
+    const struct { juce::StringArray files; const char* wanted; const char* status; int songs; } cases[] = {
+        { twelve, "Rock", "»Rock« aus 10 Songs gelernt, 2 übersprungen.", 10 },
+        { { good, good, good }, "  Pop  ", "»Pop« aus 3 Songs gelernt.", 3 },
+        { { shortSong, broken, temp.file ("fehlt.wav").getFullPathName() }, "Leer",
+          "Keine brauchbare Datei gefunden (mindestens 10 s, lesbares Format).", 0 },
+    };
+
+    targets::Builder builder;
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (builder.start (c.files, c.wanted));
+        EXPECT_EQ (builder.total.load(), c.files.size());
+        const auto outcome = finish (builder);
+        ASSERT_TRUE (outcome.taken) << c.wanted;
+        EXPECT_EQ (outcome.status, learned (c.status));
+        EXPECT_EQ ((int) outcome.curve.songs.size(), c.songs);
+        EXPECT_EQ (outcome.curve.songCount, c.songs);
+        EXPECT_EQ (builder.processed.load(), c.files.size());
+        EXPECT_TRUE (builder.currentFileName().isEmpty());
+        EXPECT_EQ (targets::curveExists (juce::String (c.wanted).trim()), c.songs > 0) << c.wanted;
+
+        // The result is handed over once.
+        targets::Curve again;
+        juce::String status;
+        EXPECT_FALSE (builder.takeResult (again, status));
+    }
+
+    targets::Curve saved;
+    ASSERT_TRUE (targets::loadCurve ("Rock", saved));
+    EXPECT_EQ (saved.songs.size(), 10u);
+    EXPECT_EQ (saved.songs[0].name, "gut");
+}
+
+TEST (TargetCurveBuilder, ChoosesAUniqueNameBeforeTheBuildAndSaysWhenSavingFailed)
+{
+    ScopedHome home;
+    TempFolder temp;
+    const auto good = writeSong (temp, "gut.wav", 10.5);
+
+    targets::Curve existing;
+    existing.name = "Rock";
+    ASSERT_TRUE (targets::saveCurve (existing));
+
+    targets::Builder builder;
+    ASSERT_TRUE (builder.start ({ good }, "Rock"));
+    auto outcome = finish (builder);
+    EXPECT_EQ (outcome.status, learned ("»Rock 2« aus 1 Songs gelernt."));
+    EXPECT_EQ (outcome.curve.name, "Rock 2");
+    EXPECT_TRUE (targets::curveExists ("Rock 2"));
+    targets::Curve old;
+    ASSERT_TRUE (targets::loadCurve ("Rock", old));
+    EXPECT_TRUE (old.songs.empty());
+
+    // A curve folder that cannot be created: the curve is still handed over, and the status says so.
+    targets::curveFolder().deleteRecursively();
+    ASSERT_TRUE (targets::curveFolder().replaceWithText ("im Weg"));
+    ASSERT_TRUE (builder.start ({ good }, "Jazz"));
+    outcome = finish (builder);
+    EXPECT_EQ (outcome.status, learned ("»Jazz« aus 1 Songs gelernt. Die Zielkurve konnte nicht gespeichert werden."));
+    EXPECT_EQ (outcome.curve.songs.size(), 1u);
+}
+
+TEST (TargetCurveBuilder, RefusesEmptyListsAndSecondStartsAndKeepsTheResultWhileRunning)
+{
+    ScopedHome home;
+    TempFolder temp;
+    const auto longSong = writeSong (temp, "lang.wav", 600.0);
+
+    targets::Builder builder;
+    EXPECT_FALSE (builder.start ({}, "Leer"));
+    EXPECT_FALSE (builder.isThreadRunning());
+
+    ASSERT_TRUE (builder.start ({ longSong, longSong, longSong }, "Lang"));
+    EXPECT_FALSE (builder.start ({ longSong }, "Zweiter"));
+    EXPECT_EQ (builder.total.load(), 3);
+
+    targets::Curve curve;
+    juce::String status;
+    EXPECT_FALSE (builder.takeResult (curve, status));
+    EXPECT_TRUE (waitUntil ([&] { return builder.currentFileName() == "lang.wav"; }));
+
+    builder.cancel = true;
+    const auto outcome = finish (builder);
+    EXPECT_EQ (outcome.status, "Abgebrochen.");
+}
+
+TEST (TargetCurveBuilder, CancelAfterThreeFilesEndsAtTheNextBlockAndSavesNothing)
+{
+    ScopedHome home;
+    TempFolder temp;
+    const auto good = writeSong (temp, "gut.wav", 10.5);
+    const auto longSong = writeSong (temp, "lang.wav", 600.0);
+
+    targets::Builder builder;
+    ASSERT_TRUE (builder.start ({ good, good, good, longSong, longSong, longSong }, "Abbruch"));
+    ASSERT_TRUE (waitUntil ([&] { return builder.processed.load() >= 3; }));
+
+    builder.cancel = true;
+    const auto cancelledAt = Clock::now();
+    const auto outcome = finish (builder);
+    // One read block of 65536 samples, not a whole song; the bound only proves it does not hang.
+    EXPECT_LT (std::chrono::duration<double> (Clock::now() - cancelledAt).count(), 5.0);
+
+    ASSERT_TRUE (outcome.taken);
+    EXPECT_EQ (outcome.status, "Abgebrochen.");
+    EXPECT_TRUE (outcome.curve.songs.empty());
+    EXPECT_TRUE (outcome.curve.name.isEmpty());
+    // The song being read when the request came counts as handled, never as skipped.
+    EXPECT_GE (builder.processed.load(), 3);
+    EXPECT_LE (builder.processed.load(), 4);
+    EXPECT_FALSE (targets::curveExists ("Abbruch"));
+    EXPECT_TRUE (targets::listCurves().isEmpty());
+}
+
+TEST (TargetCurveBuilder, DestroyingARunningBuilderReturnsPromptly)
+{
+    ScopedHome home;
+    TempFolder temp;
+    const auto longSong = writeSong (temp, "lang.wav", 600.0);
+
+    auto builder = std::make_unique<targets::Builder>();
+    ASSERT_TRUE (builder->start ({ longSong, longSong, longSong, longSong }, "Ende"));
+    ASSERT_TRUE (waitUntil ([&] { return builder->currentFileName().isNotEmpty(); }));
+
+    const auto started = Clock::now();
+    builder.reset();
+    EXPECT_LT (std::chrono::duration<double> (Clock::now() - started).count(), 5.0);
+    EXPECT_FALSE (targets::curveExists ("Ende"));
+}

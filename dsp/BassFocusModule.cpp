@@ -19,6 +19,16 @@ void BassFocusModule::prepare (double sampleRate) noexcept
     crossover.reset();
     detector.prepare (sampleRate);
     deviationDb = 0.0f;
+    bandGainDb.prepare ((int) std::lround (0.02 * sampleRate)); // a 20 ms glide
+}
+
+void BassFocusModule::reset() noexcept
+{
+    crossover.reset();
+    detector.reset();
+    deviationDb = 0.0f;
+    if (bandGainDb.hasValue)
+        bandGainDb.jumpTo (bandGainDb.target);
 }
 
 void BassFocusModule::setParameters (float lowEdgeHz, float highEdgeHz, float contrastPercent, float gainDb) noexcept
@@ -27,7 +37,7 @@ void BassFocusModule::setParameters (float lowEdgeHz, float highEdgeHz, float co
     bassFocusSplits (lowEdgeHz, highEdgeHz, splits);
     crossover.setSplits (3, splits);
     contrast = std::clamp (contrastPercent * 0.01f, -1.0f, 1.0f);
-    bandGainDb = gainDb;
+    bandGainDb.setTarget (gainDb);
 }
 
 void BassFocusModule::process (float* left, float* right, int count) noexcept
@@ -42,7 +52,7 @@ void BassFocusModule::process (float* left, float* right, int count) noexcept
         if (std::abs (t) > std::abs (largest))
             largest = t;
 
-        const double g = bandGain (t + bandGainDb, [] (float db) { return std::pow (10.0, db * 0.05); });
+        const double g = bandGain (t + bandGainDb.next(), [] (float db) { return std::pow (10.0, db * 0.05); });
         const DoublePair out = bands[0] + bands[1] * g + bands[2];
         left[i] = (float) out.first();
         right[i] = (float) out.second();

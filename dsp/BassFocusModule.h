@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CosineGlide.h"
 #include "Crossover.h"
 #include "TransientDetector.h"
 
@@ -14,11 +15,14 @@ struct BassFocusModule
     Crossover crossover;          // always three bands
     TransientDetector detector;   // on the middle band, stereo-linked; its gainDb is the current transient gain
     float contrast = 0.0f;        // −1 … 1
-    float bandGainDb = 0.0f;      // static gain of the middle band, dB
+    CosineGlide bandGainDb;       // static gain of the middle band, dB, gliding over 20 ms to each new setting
     float deviationDb = 0.0f;     // readout: transient gain of largest magnitude in the last block, with its sign
 
     // Prepares the crossover and the detector for the rate (Hz) and clears the readout.
     void prepare (double sampleRate) noexcept;
+
+    // Clears the crossover, the detector and the readout; the band's gain settles at its setting.
+    void reset() noexcept;
 
     // Once per chunk: the lower and upper edge of the band (Hz; the band never collapses, see
     // bassFocusSplits), the contrast in percent (clamped to ±100) and the band's gain in dB.

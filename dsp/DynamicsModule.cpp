@@ -8,6 +8,7 @@
 namespace
 {
 constexpr double detectorSeconds = 0.005;
+constexpr double makeupGlideSeconds = 0.02;
 
 float smoothingCoef (float milliseconds, double sampleRate) noexcept
 {
@@ -37,6 +38,22 @@ void DynamicsModule::prepare (double sampleRate) noexcept
         band.envelopeCoef = std::exp (-1.0 / (sampleRate * detectorSeconds));
         band.gainDb = 0.0f;
     }
+    for (auto& makeup : makeupDb)
+        makeup.prepare ((int) std::lround (makeupGlideSeconds * sampleRate));
+}
+
+void DynamicsModule::reset() noexcept
+{
+    crossover.reset();
+    for (int b = 0; b < maxBands; ++b)
+    {
+        bands[b].envelope = 0.0;
+        bands[b].gainDb = 0.0f;
+        if (makeupDb[b].hasValue)
+            makeupDb[b].jumpTo (makeupDb[b].target);
+    }
+    for (auto& reduction : gainReductionDb)
+        reduction = 0.0f;
 }
 
 void DynamicsModule::setParameters (int bandCount, const float splits[Crossover::maxSplits],
@@ -53,7 +70,7 @@ void DynamicsModule::setParameters (int bandCount, const float splits[Crossover:
         band.makeupDb = params[b].makeupDb;
         band.attackCoef = smoothingCoef (band.attackMs, band.sampleRate);
         band.releaseCoef = smoothingCoef (band.releaseMs, band.sampleRate);
-        makeupDb[b] = band.makeupDb;
+        makeupDb[b].setTarget (band.makeupDb);
     }
     mix = std::clamp (mixPercent * 0.01f, 0.0f, 1.0f);
 }
@@ -101,7 +118,7 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
                 band.gainDb = target + (band.gainDb - target) * c;
                 blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
 
-                gain[b][t] = lastGain[b] (band.gainDb + makeupDb[b], [] (float db) { return std::pow (10.0, db * 0.05); });
+                gain[b][t] = lastGain[b] (band.gainDb + makeupDb[b].next(), [] (float db) { return std::pow (10.0, db * 0.05); });
             }
         }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CosineGlide.h"
 #include "Crossover.h"
 
 // The Dynamik module: a stereo-linked multiband compressor with one to four bands of its own
@@ -37,11 +38,14 @@ struct DynamicsModule
     Crossover crossover;
     DynamicsBand bands[maxBands];
     float gainReductionDb[maxBands] {}; // readout: lowest band gain of the last block (dB), 0 above the band count
-    float makeupDb[maxBands] {};        // dB
+    CosineGlide makeupDb[maxBands];     // dB, gliding over 20 ms to each new setting
     float mix = 1.0f;                   // 0 (crossover sum) … 1 (compressed)
 
     // Prepares crossover and bands for the rate (Hz) and clears envelopes and gains.
     void prepare (double sampleRate) noexcept;
+
+    // Clears the crossover, envelopes and gains; the make-up gains settle at their settings.
+    void reset() noexcept;
 
     // Once per chunk: band count (clamped to 1 … 4), the three split points (Hz, gliding), the
     // settings of all four bands and the mix in percent (clamped to 0 … 100).

@@ -362,12 +362,17 @@ void GlanzwerkProcessor::runChain (float* left, float* right, int n)
         }
 
         // The maximizer always runs: switched off it still delays by its look-ahead, so the latency holds.
-        if (m == Modules::max || moduleOnParams[m]->load() > 0.5f)
+        // The other modules crossfade when they are switched.
+        if (m == Modules::max)
             processModule (m, left, right, n);
+        else
+            runSwitchedModule (m, left, right, n);
 
         if (m == selected && tapOutput)
             analyserPostFifo.pushMono (left, right, n);
     }
+
+    moduleWeightsPrimed = true;
 }
 
 void GlanzwerkProcessor::mixListeningSources (float* left, float* right, int n, const float* dryLeft, const float* dryRight,

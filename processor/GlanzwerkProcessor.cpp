@@ -54,6 +54,9 @@ GlanzwerkProcessor::GlanzwerkProcessor()
 
     writeOrderProperty();
 
+    // Hosts may read the latency before the first prepare: report the default rate's already.
+    setLatencySamples (chainLatencySamples());
+
     aiBridge = std::make_unique<AiBridge> (*this);
 
     startTimer (serviceTimerPeriodMs);
@@ -97,7 +100,7 @@ void GlanzwerkProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     assistantCrossover.reset();
     assistantCrossover.setSplits (3, assistantSplits);
 
-    const auto latency = maximizerLookaheadSamples (sampleRate) + truePeakAlignmentSamples;
+    const auto latency = chainLatencySamples();
     dryDelay.resize (std::max (1, latency));
     sidechainRing.resize (std::max (1, latency));
     dryDelayIndex = 0;

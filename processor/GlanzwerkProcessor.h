@@ -6,6 +6,7 @@
 #include "assistant/TargetCurveBuilder.h"
 #include "assistant/ToneTargets.h"
 #include "dsp/BassFocusModule.h"
+#include "dsp/CosineGlide.h"
 #include "dsp/Crossover.h"
 #include "dsp/DisplayAnalyser.h"
 #include "dsp/Dither.h"
@@ -18,6 +19,7 @@
 #include "dsp/MatchEqModule.h"
 #include "dsp/MaximizerModule.h"
 #include "dsp/ScopeFifo.h"
+#include "dsp/ShortStereoDelay.h"
 #include "dsp/ThirdOctaveAnalyser.h"
 #include "dsp/TonalBalanceModule.h"
 #include "dsp/juce/ExciterModule.h"
@@ -69,6 +71,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     void updateTrackProperties (const TrackProperties& properties) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** Forgets all audio heard (the host stopped processing); never allocates. */
+    void reset() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -320,6 +324,35 @@ private:
     EqBandParamPointers eqBandParams[Modules::eqBandCount];
     std::atomic<float>* moduleOnParams[Modules::count] {};
     std::atomic<int> chainOrder[Modules::count];
+
+    //==============================================================================
+    // Click-free changes (audio thread): a switched module, a changed band layout and a changed
+    // EQ filter type crossfade over 20 ms between the old and the new sound.
+    struct LayoutCrossfade
+    {
+        int bandCount = 0;          // the layout the module ran with last; 0 before its first chunk
+        int outgoingBandCount = 0;  // the layout the outgoing copy finishes with
+        CosineGlide weight;         // of the new layout against the outgoing one
+    };
+    CosineGlide moduleWeight[Modules::count]; // of each switched module against its input
+    bool moduleWeightsPrimed = false;         // the weights start at the switches after prepare or reset
+    LayoutCrossfade layoutCrossfade[Modules::count];
+    DynamicsModule dynamicsOutgoing;
+    ImpactModule impactOutgoing;
+    ExciterModule exciterOutgoing;
+    ImagerModule imagerOutgoing;
+    EqBand eqBandOutgoing[Modules::eqBandCount];
+    CosineGlide eqTypeWeight[Modules::eqBandCount];
+    ShortStereoDelay exciterOffDelay; // the exciter's latency while it is switched off
+
+    int chainLatencySamples() const;
+    void prepareCrossfades();
+    void runSwitchedModule (int m, float* left, float* right, int n);
+    void resetModule (int m);
+    void processEqualizerBand (int b, float* left, float* right, int n);
+    template <typename Module, typename SetLayout>
+    void runWithLayoutCrossfade (int m, Module& module, Module& outgoing, int bandCount, float* left, float* right, int n,
+                                 SetLayout&& setLayout);
 
     // Host bypass (audio thread): the input delayed by the reported latency, crossfaded with the chain.
     HostBypass hostBypass;

@@ -1,6 +1,8 @@
 #include "processor/GlanzwerkProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 // Each module reads its parameters once per chunk through the raw values, in its own units;
 // choices are truncated. Smoothing of changed settings happens inside the modules.
@@ -34,6 +36,63 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    constexpr int maxChunk = 512;
+
+    // The outgoing copy takes over the module as it was, memory and all. The exciter's oversampler
+    // cannot be copied: the two exciters trade places and the one taking the new layout starts
+    // from rest (its first 20 ms are faded in).
+    template <typename Module>
+    void takeOver (Module& outgoing, Module& module) { outgoing = module; }
+
+    void takeOver (ExciterModule& outgoing, ExciterModule& module)
+    {
+        std::swap (outgoing, module);
+        module.reset();
+        module.crossover.primed = false;
+    }
+} // namespace
+
+template <typename Module, typename SetLayout>
+void GlanzwerkProcessor::runWithLayoutCrossfade (int m, Module& module, Module& outgoing, int bandCount,
+                                                 float* left, float* right, int n, SetLayout&& setLayout)
+{
+    auto& fade = layoutCrossfade[m];
+    const int bands = juce::jlimit (1, Crossover::maxBands, bandCount);
+
+    // A new band count starts while the module as it was finishes the old layout; a further
+    // change waits until this crossfade has ended.
+    if (! fade.weight.isGliding())
+    {
+        if (fade.bandCount != 0 && bands != fade.bandCount)
+        {
+            takeOver (outgoing, module);
+            fade.outgoingBandCount = fade.bandCount;
+            fade.weight.jumpTo (0.0f);
+            fade.weight.setTarget (1.0f);
+        }
+        fade.bandCount = bands;
+    }
+
+    setLayout (module, fade.bandCount);
+
+    if (! fade.weight.isGliding())
+    {
+        module.process (left, right, n);
+        return;
+    }
+
+    float oldLeft[maxChunk], oldRight[maxChunk];
+    std::copy (left, left + n, oldLeft);
+    std::copy (right, right + n, oldRight);
+    setLayout (outgoing, fade.outgoingBandCount);
+    outgoing.process (oldLeft, oldRight, n);
+    module.process (left, right, n);
+
+    crossfadeStereo (left, right, oldLeft, oldRight, n, fade.weight);
+}
+
 void GlanzwerkProcessor::prepareModules()
 {
     for (int b = 0; b < Modules::eqBandCount; ++b)
@@ -47,6 +106,7 @@ void GlanzwerkProcessor::prepareModules()
     exciter.prepare (sampleRate);
     imager.prepare (sampleRate);
     maximizer.prepare (sampleRate);
+    prepareCrossfades();
 }
 
 void GlanzwerkProcessor::processModule (int m, float* left, float* right, int n)
@@ -71,8 +131,7 @@ void GlanzwerkProcessor::processEqualizer (float* left, float* right, int n)
     // Every band runs, an inactive one too: it fades itself out and in.
     for (int b = 0; b < Modules::eqBandCount; ++b)
     {
-        eqBands[b].target = getEqBandSettings (b);
-        eqBands[b].process (left, right, n);
+        processEqualizerBand (b, left, right, n);
         eqDynamicGainDb[b].store (eqBands[b].dynamicGainDb, std::memory_order_relaxed);
     }
 }
@@ -119,8 +178,9 @@ void GlanzwerkProcessor::processDynamics (float* left, float* right, int n)
         bands[k] = { p.dynThreshold[k]->load(), p.dynRatio[k]->load(), p.dynAttack[k]->load(),
                      p.dynRelease[k]->load(), p.dynGain[k]->load() };
 
-    dynamics.setParameters (truncated (p.dynBands), splits, bands, p.dynMix->load());
-    dynamics.process (left, right, n);
+    const float mix = p.dynMix->load();
+    runWithLayoutCrossfade (Modules::dyn, dynamics, dynamicsOutgoing, truncated (p.dynBands), left, right, n,
+                            [&] (DynamicsModule& module, int bandCount) { module.setParameters (bandCount, splits, bands, mix); });
 
     for (int k = 0; k < DynamicsModule::maxBands; ++k)
         keepLowest (dynamicsGainReductionDb[k], dynamics.gainReductionDb[k]);
@@ -141,8 +201,8 @@ void GlanzwerkProcessor::processImpact (float* left, float* right, int n)
     loadSplits (p.impSplit, splits);
     loadBandValues (p.impPunch, punch);
 
-    impact.setParameters (truncated (p.impBands), splits, punch);
-    impact.process (left, right, n);
+    runWithLayoutCrossfade (Modules::imp, impact, impactOutgoing, truncated (p.impBands), left, right, n,
+                            [&] (ImpactModule& module, int bandCount) { module.setParameters (bandCount, splits, punch); });
 
     for (int k = 0; k < ImpactModule::maxBands; ++k)
         keepLargestMagnitude (impactGainDb[k], impact.peakGainDb[k]);
@@ -159,8 +219,9 @@ void GlanzwerkProcessor::processExciter (float* left, float* right, int n)
     for (int k = 0; k < ExciterModule::maxBands; ++k)
         modes[k] = juce::jlimit (0, 3, truncated (p.excMode[k]));
 
-    exciter.setParameters (truncated (p.excBands), splits, drive, modes, p.excMix->load());
-    exciter.process (left, right, n);
+    const float mix = p.excMix->load();
+    runWithLayoutCrossfade (Modules::exc, exciter, exciterOutgoing, truncated (p.excBands), left, right, n,
+                            [&] (ExciterModule& module, int bandCount) { module.setParameters (bandCount, splits, drive, modes, mix); });
 }
 
 void GlanzwerkProcessor::processImager (float* left, float* right, int n)
@@ -171,8 +232,8 @@ void GlanzwerkProcessor::processImager (float* left, float* right, int n)
     loadBandValues (p.imgWidth, width);
     loadBandValues (p.imgStereoize, stereoize);
 
-    imager.setParameters (truncated (p.imgBands), splits, width, stereoize);
-    imager.process (left, right, n);
+    runWithLayoutCrossfade (Modules::img, imager, imagerOutgoing, truncated (p.imgBands), left, right, n,
+                            [&] (ImagerModule& module, int bandCount) { module.setParameters (bandCount, splits, width, stereoize); });
 }
 
 void GlanzwerkProcessor::processMaximizer (float* left, float* right, int n)

@@ -6,10 +6,14 @@
 namespace
 {
 constexpr double tubeBias = 0.25;
-constexpr double tubeOffset = 0.24491866; // tanh(0.25): the tube curve passes through 0
+// tanh(0.25) to the last bit, so the tube curve passes exactly through 0 and silence stays
+// silence (a rounded constant leaves a tiny offset that the DC blocker lets through as a step).
+const double tubeOffset = std::tanh (tubeBias);
 constexpr double twoPiTimesDcCornerHz = 50.26548245743669; // 2π·8 Hz
 constexpr double driveRangeDecades = 1.5;                   // drive 1 means 10^1.5, 30 dB
 constexpr double harmonicWeightBase = 0.5;                  // weight = drive + 0.5
+constexpr double matchTimeConstantSeconds = 0.01;           // per stage of the level match's averages
+constexpr double matchFloor = 1.0e-15;                      // keeps the match at 1 in silence
 } // namespace
 
 namespace
@@ -46,6 +50,14 @@ ExciterModule::ExciterModule()
     // The default constructor starts with a placeholder stage; replace it with the one 2× stage.
     oversampling->clearOversamplingStages();
     oversampling->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.06f, -75.0f);
+    // A whole-sample delay can be reported to the host and matched when the exciter is off.
+    oversampling->setUsingIntegerLatency (true);
+    oversampling->initProcessing (maxSamplesPerPass); // the latency is known from construction on
+}
+
+int ExciterModule::latencySamples() const noexcept
+{
+    return (int) std::lround (oversampling->getLatencyInSamples());
 }
 
 void ExciterModule::prepare (double sampleRate)
@@ -54,6 +66,7 @@ void ExciterModule::prepare (double sampleRate)
     crossover.sampleRate = 2.0 * sampleRate;
     crossover.primed = false;
     dcBlockCoef = 1.0 - twoPiTimesDcCornerHz / (2.0 * sampleRate);
+    matchCoef = std::exp (-1.0 / (matchTimeConstantSeconds * 2.0 * sampleRate));
     prepared = true;
     reset();
 }
@@ -67,6 +80,8 @@ void ExciterModule::reset() noexcept
         dcPreviousInput[c] = 0.0;
         dcPreviousOutput[c] = 0.0;
     }
+    for (auto& band : match)
+        band = {};
 }
 
 void ExciterModule::setParameters (int bandCount, const float splitsHz[Crossover::maxSplits], const float drivePercent[maxBands],
@@ -112,10 +127,18 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
     }
 
     const DoublePair dcCoef = DoublePair::both (dcBlockCoef);
+    const DoublePair averageCoef = DoublePair::both (matchCoef), averageInput = DoublePair::both (1.0 - matchCoef);
+    const DoublePair floor = DoublePair::both (matchFloor);
     DoublePair dcInput = DoublePair::load (dcPreviousInput), dcOutput = DoublePair::load (dcPreviousOutput);
     // Per block of the crossover run: each driven band's harmonics over the whole block first (the
     // bands are independent, and a run of one curve overlaps in the processor), then per sample
     // the sums in band order, the DC blocker and the mix.
+    //
+    // A saturating curve also changes the level of the band's own signal. So that only harmonics
+    // are added, the saturated band is scaled by k = <b·b>/<b·s> before the clean band b is taken
+    // away: the part of s that moves with b then equals b, and for a steady tone the difference
+    // holds no fundamental. The averages are smoothed over two 10 ms stages, which keeps their
+    // ripple at twice a bass tone's frequency far below the harmonics.
     const auto input = [upLeft, upRight] (int n) { return DoublePair::of (upLeft[n], upRight[n]); };
     crossover.splitStereoBlocks (upCount, input, [&] (int start, int m, const DoublePair* const split[maxBands])
     {
@@ -123,10 +146,30 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
         for (int b = 0; b < bands; ++b)
         {
             if (weight[b] == 0.0)
+            {
+                match[b] = {}; // an undriven band starts its match afresh when driven again
                 continue;
+            }
             const double g = inputGain[b];
+            LevelMatch& lm = match[b];
+            DoublePair cleanPower[2] = { DoublePair::load (lm.cleanPower[0]), DoublePair::load (lm.cleanPower[1]) };
+            DoublePair crossPower[2] = { DoublePair::load (lm.crossPower[0]), DoublePair::load (lm.crossPower[1]) };
             for (int t = 0; t < m; ++t)
-                harmonicsOf[b][t] = (curve (curveMode[b], split[b][t] * g) / g - split[b][t]) * weight[b];
+            {
+                const DoublePair clean = split[b][t];
+                const DoublePair saturated = curve (curveMode[b], clean * g) / g;
+                cleanPower[0] = averageCoef * cleanPower[0] + averageInput * (clean * clean);
+                crossPower[0] = averageCoef * crossPower[0] + averageInput * (clean * saturated);
+                cleanPower[1] = averageCoef * cleanPower[1] + averageInput * cleanPower[0];
+                crossPower[1] = averageCoef * crossPower[1] + averageInput * crossPower[0];
+                const DoublePair levelMatch = (cleanPower[1] + floor) / (crossPower[1] + floor);
+                harmonicsOf[b][t] = (saturated * levelMatch - clean) * weight[b];
+            }
+            for (int stage = 0; stage < 2; ++stage)
+            {
+                cleanPower[stage].store (lm.cleanPower[stage]);
+                crossPower[stage].store (lm.crossPower[stage]);
+            }
         }
 
         for (int t = 0; t < m; ++t)

@@ -13,12 +13,13 @@
 double exciterCurve (int mode, double x) noexcept;
 
 // Adds harmonics per crossover band. The signal runs at twice the rate through a half-band
-// polyphase IIR oversampler; each driven band goes into its saturation curve, only the difference
-// between the saturated and the clean band (the generated harmonics) is kept, freed of DC by an
-// 8 Hz blocker and mixed onto the clean bands. With every drive at 0 or with mix 0 the output is
-// the input through the crossover all-pass and the two oversampling filters.
+// polyphase IIR oversampler; each driven band goes into its saturation curve, is matched to the
+// clean band's level and only the difference between the two (the generated harmonics) is kept,
+// freed of DC by an 8 Hz blocker and mixed onto the clean bands, so the band's own signal keeps
+// its level and polarity at any drive. With every drive at 0 or with mix 0 the output is the
+// input through the crossover all-pass and the two oversampling filters.
 //
-// prepare allocates the oversampler's buffers; process never allocates. The oversampler holds 512
+// Construction and prepare allocate the oversampler's buffers; process never allocates. The oversampler holds 512
 // input samples per pass, so process works through longer calls in pieces of 512. Until prepare
 // has run, process leaves the audio untouched. Audio thread only.
 //
@@ -38,6 +39,17 @@ struct ExciterModule
     float mix = 1.0f;                       // 0 … 1, amount of the harmonics added
     bool prepared = false;
 
+    // Per band, both channels side by side: the averages that match the saturated band's level to
+    // the clean band's, <b·b> and <b·s> after each of two smoothing stages.
+    struct LevelMatch
+    {
+        double cleanPower[2][2] {};
+        double crossPower[2][2] {};
+    };
+    LevelMatch match[maxBands];
+    double matchCoef = 0.999;               // one smoothing stage, 10 ms once prepared
+
+
     ExciterModule();
 
     // Sets the rate (Hz): sizes and resets the oversampler (allocates), runs the crossover at
@@ -54,6 +66,11 @@ struct ExciterModule
 
     // In place on both channels, any count.
     void process (float* left, float* right, int count) noexcept;
+
+    // The delay of process in whole samples in the passband: the oversampler's filters delay by
+    // a fraction that the oversampler itself rounds up to whole samples, so the owner can report
+    // it and delay by as much while the exciter is switched off.
+    int latencySamples() const noexcept;
 
 private:
     void processPass (float* left, float* right, int count) noexcept;

@@ -84,9 +84,17 @@ TEST_F (HostLoading, BusLayoutsAreAcceptedAndRefusedThroughTheHost)
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::create5point1(), Set::disabled())));
 }
 
+TEST_F (HostLoading, ReportsItsLatencyAtActivationWithoutARestart)
+{
+    // This host reads the latency while it activates the plug-in, before any restart could
+    // arrive; at the default rate the first reading must already be right.
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 82);
+}
+
 TEST_F (HostLoading, ReportsItsLatencyAtEachRate)
 {
-    const std::pair<double, int> cases[] = { { 44100.0, 72 }, { 48000.0, 78 }, { 96000.0, 150 } };
+    const std::pair<double, int> cases[] = { { 44100.0, 76 }, { 48000.0, 82 }, { 96000.0, 154 } };
 
     for (auto [rate, latency] : cases)
     {

@@ -149,10 +149,10 @@ TEST (ModuleChain, DefaultSettingsPassTheSignalDelayedByTheReportedLatency)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     const int latency = chain.plugin->getLatencySamples();
-    ASSERT_EQ (latency, 78);
+    ASSERT_EQ (latency, 82);
 
     // The equaliser without bands and the maximizer below its ceiling are transparent; the
-    // maximizer's look-ahead is the only change.
+    // maximizer's look-ahead and the switched-off exciter's stand-in delay are the only change.
     for (size_t i = (size_t) latency; i < input.left.size(); ++i)
     {
         ASSERT_EQ (output.left[i], input.left[i - (size_t) latency]) << i;

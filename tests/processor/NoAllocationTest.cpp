@@ -132,3 +132,48 @@ TEST (AudioPath, AllocatesAndLocksNothingOncePrepared)
     EXPECT_EQ (allocationsSeen.load(), 0);
     EXPECT_EQ (locksSeen.load(), 0);
 }
+
+TEST (AudioPath, CrossfadesAndResetAllocateNothing)
+{
+    GlanzwerkProcessor processor;
+    processor.prepareToPlay (48000.0, 2048);
+    for (int m = 0; m < Modules::count; ++m)
+        processor.setParameterValue (juce::String (moduleKeys[m]) + "_on", 1.0f);
+    processor.setParameterValue (makeEqBandParamId (0, "used"), 1.0f);
+    for (int k = 0; k < Modules::maxModuleBands; ++k)
+        processor.setParameterValue (makeModuleBandParamId ("exc", k, "drive"), 40.0f);
+
+    const auto signal = testing_support::makeMusicLikeSignal (48000.0, 0.5);
+    juce::AudioBuffer<float> buffer (2, 2048);
+    juce::MidiBuffer midi;
+    const int before = allocationsSeen.load();
+
+    // Every kind of crossfade starts while the music plays: band counts, a filter type and slope,
+    // gains and module switches, each followed by blocks long enough for the crossfade to end.
+    for (int round = 0; round < 6; ++round)
+    {
+        const auto bands = (float) (1 + round % 4);
+        for (auto* id : { "dyn_bands", "imp_bands", "exc_bands", "img_bands" })
+            processor.setParameterValue (id, bands);
+        processor.setParameterValue (makeEqBandParamId (0, "type"), (float) (round % 5));
+        processor.setParameterValue (makeEqBandParamId (0, "slope"), (float) (round % 6));
+        processor.setParameterValue (makeModuleBandParamId ("dyn", 0, "gain"), round % 2 == 0 ? 6.0f : 0.0f);
+        processor.setParameterValue ("bass_gain", round % 2 == 0 ? 6.0f : 0.0f);
+        for (int m = 0; m < Modules::count; ++m)
+            processor.setParameterValue (juce::String (moduleKeys[m]) + "_on", (m + round) % 3 != 0 ? 1.0f : 0.0f);
+
+        for (int block = 0; block < 3; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, (ch == 0 ? signal.left : signal.right).data() + ((round + block) % 10) * 2048, 2048);
+
+            countingAllocations = true;
+            processor.processBlock (buffer, midi);
+            if (round == 3 && block == 1)
+                processor.reset();
+            countingAllocations = false;
+        }
+    }
+
+    EXPECT_EQ (allocationsSeen.load() - before, 0);
+}

@@ -67,10 +67,13 @@ TEST (ProcessorLifecycle, AcceptsMonoAndStereoWithAnOptionalSidechain)
         EXPECT_EQ (processor.checkBusesLayoutSupported (c.layout), c.accepted) << c.what;
 }
 
-TEST (ProcessorLifecycle, ReportsTheLookAheadPlusSixSamplesAsLatency)
+TEST (ProcessorLifecycle, ReportsTheLookAheadPlusSixSamplesAndTheOversamplersFourAsLatency)
 {
     GlanzwerkProcessor processor;
-    const std::pair<double, int> cases[] = { { 44100.0, 72 }, { 48000.0, 78 }, { 96000.0, 150 } };
+    // Before any prepare the latency is already the default rate's (hosts may read it that early).
+    EXPECT_EQ (processor.getLatencySamples(), 82);
+
+    const std::pair<double, int> cases[] = { { 44100.0, 76 }, { 48000.0, 82 }, { 96000.0, 154 } };
 
     for (auto [rate, latency] : cases)
     {

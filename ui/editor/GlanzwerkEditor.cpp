@@ -38,7 +38,7 @@ namespace
 } // namespace
 
 GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), chainStrip (p)
+    : juce::AudioProcessorEditor (p), processor (p), analyserData (p), chainStrip (p), meterPanel (p)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
@@ -69,12 +69,14 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
         button.setConnectedEdges (i == 0 ? juce::Button::ConnectedOnRight
                                   : i == 1 ? juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
                                            : juce::Button::ConnectedOnLeft);
+        button.onClick = [this, i] { setListenMode (i); };
         content.addAndMakeVisible (button);
     }
 
     listenButtons[2].setColour (juce::TextButton::buttonOnColourId, ui::colours::warning);
 
     setUpButton (referenceButton, texts::referencePlayer, texts::referenceTip);
+    referenceButton.onClick = [this] { showReferenceOverlay (true); };
     content.addAndMakeVisible (referenceButton);
 
     setUpButton (levelMatchButton, texts::levelMatch, texts::levelMatchTip);
@@ -88,12 +90,15 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     setUpButton (assistantButton, texts::assistant, texts::assistantTip);
     assistantButton.setColour (juce::TextButton::buttonColourId, ui::colours::warning);
     assistantButton.setColour (juce::TextButton::textColourOffId, ui::colours::white);
+    assistantButton.onClick = [this] { showAssistantOverlay (true); };
     content.addAndMakeVisible (assistantButton);
 
     setUpButton (bridgeButton, texts::bridge, texts::bridgeTip);
+    bridgeButton.onClick = [this] { showBridgeOverlay (true); };
     content.addAndMakeVisible (bridgeButton);
 
     content.addAndMakeVisible (chainStrip);
+    content.addAndMakeVisible (meterPanel);
     chainStrip.onSelect = [this] (int module) { selectModule (module); };
 
     for (auto& panel : panels)
@@ -116,10 +121,12 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     setSize (ui::canvas::width, ui::canvas::height);
 
     selectModule (processor.selectedModule.load());
+    startTimer (33);
 }
 
 GlanzwerkEditor::~GlanzwerkEditor()
 {
+    stopTimer();
     setLookAndFeel (nullptr);
 }
 
@@ -145,6 +152,7 @@ void GlanzwerkEditor::resized()
 
     levelMatchButton.setBounds (layout::levelMatchButton);
     chainStrip.setBounds (layout::chainStrip);
+    meterPanel.setBounds (layout::meterPanel);
 
     for (auto& panel : panels)
         if (panel != nullptr)
@@ -160,6 +168,7 @@ void GlanzwerkEditor::selectModule (int module)
     module = juce::jlimit (0, 8, module);
     selectedPanel = module;
     processor.selectedModule.store (module);
+    discardReadoutsHeldFor (module);
 
     for (size_t i = 0; i < panels.size(); ++i)
         if (panels[i] != nullptr)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
 #include "ui/widgets/ChainStrip.h"
+#include "ui/widgets/MeterPanel.h"
 #include "ui/widgets/Segmented.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +15,7 @@ class GlanzwerkProcessor;
 
 // The plug-in's window. Every child lives on one design canvas of 1100 × 760 units that is scaled
 // as a whole to the window, so each position is given once, in design units.
-class GlanzwerkEditor : public juce::AudioProcessorEditor
+class GlanzwerkEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     explicit GlanzwerkEditor (GlanzwerkProcessor&);
@@ -25,6 +27,22 @@ public:
         analyser taps. */
     void selectModule (int module);
 
+    /** 0 Master, 1 Original (the unprocessed input), 2 Referenz: sets "compare" and "ref_listen";
+        Referenz with the file source and no song loaded also opens the reference player. */
+    void setListenMode (int mode);
+
+    /** Sets a switch parameter as one gesture; nothing when it already has that state. */
+    void setBoolParameter (const juce::String& id, bool on);
+
+    // At most one overlay is visible: showing one hides the other three.
+    void showAssistantOverlay (bool show);
+    void showBridgeOverlay (bool show);
+    void showReferenceOverlay (bool show);
+    void showCurveOverlay (bool show);
+
+    /** The 33 ms clock of the editor: header, meters, analyser, the visible panel and overlay. */
+    void timerCallback() override;
+
     // The design canvas: background, top bar, emblem, maker name, product title and tagline.
     class Content : public juce::Component
     {
@@ -32,9 +50,18 @@ public:
         Content();
         ~Content() override;
 
+        /** Draws the canvas from a picture of it kept at the screen's pixel scale: everything the
+            canvas paints itself is fixed, and every repaint of a child repaints the canvas behind it. */
         void paint (juce::Graphics&) override;
 
+        /** The canvas itself, drawn afresh. */
+        void paintCanvas (juce::Graphics&);
+
         std::unique_ptr<juce::Drawable> logo; // empty when the emblem could not be read
+
+    private:
+        juce::Image picture;
+        float pictureScale = 0.0f;
     };
 
     GlanzwerkProcessor& processor;
@@ -42,7 +69,9 @@ public:
     Content content;
     juce::TooltipWindow tooltipWindow { this, 600 };
     juce::HyperlinkButton websiteLink;
+    ui::AnalyzerData analyserData;
     ui::ChainStrip chainStrip;
+    ui::MeterPanel meterPanel;
 
     // Module panels by ModuleId; a slot stays empty until its panel exists.
     std::array<std::unique_ptr<juce::Component>, 9> panels;
@@ -60,5 +89,10 @@ public:
     int lastPendingCount = 0;
 
 private:
+    void showOverlay (std::unique_ptr<juce::Component>& overlay, bool show);
+    void refreshView (juce::Component* overlay);
+    void discardReadoutsHeldFor (int module);
+    int loadedReferenceTracks() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlanzwerkEditor)
 };

@@ -24,6 +24,30 @@ void ChainStrip::setSelected (int module)
     repaint();
 }
 
+ChainStrip::ShownState ChainStrip::currentState() const
+{
+    ShownState state;
+    state.order = processor.getOrder();
+    state.onMask = 0;
+
+    for (int m = 0; m < chain::slotCount; ++m)
+        state.onMask |= processor.isModuleOn (m) ? (1 << m) : 0;
+
+    state.selected = selected;
+    return state;
+}
+
+bool ChainStrip::needsRepaint() const
+{
+    return ! (currentState() == painted);
+}
+
+void ChainStrip::repaintIfChanged()
+{
+    if (needsRepaint())
+        repaint();
+}
+
 void ChainStrip::mouseMove (const juce::MouseEvent& e)
 {
     const auto g = geometry();
@@ -117,7 +141,8 @@ void ChainStrip::toggleModule (int module)
 void ChainStrip::paint (juce::Graphics& g)
 {
     const auto geo = geometry();
-    const auto order = processor.getOrder();
+    painted = currentState();
+    const auto order = painted.order;
     const float sw = geo.slotWidth(), p = geo.pitch(), h = geo.height;
 
     for (int i = 0; i < chain::slotCount; ++i)
@@ -125,7 +150,7 @@ void ChainStrip::paint (juce::Graphics& g)
         const int m = order[(size_t) i];
         const float x = p * (float) i;
         const float y0 = dragging && i == pressedSlot ? 3.0f : 0.0f;
-        const bool on = processor.isModuleOn (m);
+        const bool on = (painted.onMask & (1 << m)) != 0;
         const bool sel = m == selected;
 
         const auto top = sel ? colours::header.brighter (0.2f) : colours::header;

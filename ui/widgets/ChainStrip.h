@@ -21,6 +21,13 @@ namespace ui
         std::function<void (int)> onSelect;
 
         void setSelected (int module);
+
+        /** Repaints only when the order, a module switch or the selection differs from what was last
+            painted: the editor asks every tick, and a full repaint at large scales is costly. */
+        void repaintIfChanged();
+
+        /** The order, a switch or the selection differs from what was last painted. */
+        bool needsRepaint() const;
         int getSelected() const { return selected; }
 
         int slotAt (juce::Point<float> point) const { return geometry().slotAt (point); }
@@ -38,7 +45,22 @@ namespace ui
         void toggleModule (int module);
         void endPress();
 
+        struct ShownState
+        {
+            chain::Order order {};
+            int onMask = -1;
+            int selected = -1;
+
+            bool operator== (const ShownState& other) const
+            {
+                return order == other.order && onMask == other.onMask && selected == other.selected;
+            }
+        };
+
+        ShownState currentState() const;
+
         GlanzwerkProcessor& processor;
+        ShownState painted;
         int selected = 0;
         int pressedSlot = -1;
         int pressedModule = -1; // taken at the press, so a reorder elsewhere during the drag moves nothing else

@@ -1,5 +1,6 @@
 #include "ui/widgets/Painters.h"
 
+#include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Palette.h"
 
@@ -108,6 +109,39 @@ void drawFrequencyGrid (juce::Graphics& g, const PlotArea& plot)
                         juce::Justification::centred, true);
         }
     }
+}
+
+float levelToPlotY (const PlotArea& plot, float levelDb, float topDb, float rangeDb)
+{
+    const float y = plot.y + (topDb - levelDb) / rangeDb * plot.h;
+    return juce::jlimit (plot.y, plot.y + plot.h, y);
+}
+
+void drawSpectrum (juce::Graphics& g, const PlotArea& plot, const AnalyzerData& data, bool post, juce::Colour fill, juce::Colour line,
+                   float topDb, float rangeDb)
+{
+    const auto& spectrum = post ? data.postSpectrum : data.preSpectrum;
+
+    if (spectrum.empty() || ! (plot.w > 0.0f) || ! (plot.fmin > 0.0) || ! (plot.fmax > plot.fmin) || ! (rangeDb > 0.0f))
+        return;
+
+    const double span = std::log (plot.fmax / plot.fmin);
+    const auto frequencyAt = [&] (float px) { return plot.fmin * std::exp ((double) ((px - plot.x) / plot.w) * span); };
+
+    juce::Path path;
+    path.startNewSubPath (plot.x, plot.y + plot.h);
+
+    for (float px = plot.x; px <= plot.x + plot.w; px += 1.0f)
+        path.lineTo (px, levelToPlotY (plot, data.bandLevel (frequencyAt (px), frequencyAt (px + 1.0f), post), topDb, rangeDb));
+
+    path.lineTo (plot.x + plot.w, plot.y + plot.h);
+    path.closeSubPath();
+
+    g.setGradientFill (juce::ColourGradient (fill, 0.0f, plot.y, fill.withAlpha ((juce::uint8) 0x05), 0.0f, plot.y + plot.h, false));
+    g.fillPath (path);
+
+    g.setColour (line);
+    g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 void setEnabledDimmed (juce::Component& component, bool enabled)

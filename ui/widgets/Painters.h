@@ -8,6 +8,8 @@
 // frequency grid, band colours, frequency texts and dimmed disabled controls.
 namespace ui
 {
+    class AnalyzerData;
+
     /** A plot rectangle in component coordinates with a logarithmic frequency axis from fmin to fmax Hz. */
     struct PlotArea
     {
@@ -40,6 +42,14 @@ namespace ui
     void drawSectionTitle (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area, juce::Justification);
     void drawPlotBackground (juce::Graphics&, juce::Rectangle<float> area);
     void drawFrequencyGrid (juce::Graphics&, const PlotArea&);
+
+    /** y of a level in a plot whose top edge stands for topDb and which spans rangeDb, clamped to the plot. */
+    float levelToPlotY (const PlotArea&, float levelDb, float topDb, float rangeDb);
+
+    /** The post or the pre spectrum of the analyser as a filled curve, one point per pixel column;
+        nothing when that spectrum is empty or the plot has no width. */
+    void drawSpectrum (juce::Graphics&, const PlotArea&, const AnalyzerData&, bool post, juce::Colour fill, juce::Colour line,
+                       float topDb, float rangeDb);
 
     /** Enables or disables the component; a disabled one is drawn at alpha 0.35, never hidden. */
     void setEnabledDimmed (juce::Component&, bool enabled);

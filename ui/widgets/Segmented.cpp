@@ -28,8 +28,7 @@ Segmented::Segmented (juce::RangedAudioParameter& parameter, const juce::StringA
 
     for (int i = 0; i < n; ++i)
     {
-        auto button = std::make_unique<juce::TextButton> (texts[i], juce::String());
-        button->setButtonText (texts[i]);
+        auto button = std::make_unique<juce::TextButton> (texts[i], juce::String()); // the name is also its text
         button->setConnectedEdges ((i < n - 1 ? juce::Button::ConnectedOnRight : 0) | (i > 0 ? juce::Button::ConnectedOnLeft : 0));
         button->onClick = [this, value = (float) (offset + i)] { attachment->setValueAsCompleteGesture (value); };
         addAndMakeVisible (*button);

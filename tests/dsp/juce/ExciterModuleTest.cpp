@@ -50,27 +50,53 @@ double harmonicAmplitude (const std::vector<float>& x, double f0, int k)
     return std::abs (tone_measure::phasorOf (x.data(), x.size() / 2, x.size(), fs, k * f0));
 }
 
-// The exact k-th Fourier amplitude of the generated harmonics (curve(g·A·sin θ)/g − A·sin θ)·w,
-// integrated over one period on a fine grid (exact for such smooth periodic functions).
-double expectedHarmonic (int mode, double drive, double amplitude, int k)
+// One period of the saturated tone s(θ) = curve(g·A·sin θ)/g on a fine grid (exact for such
+// smooth periodic functions): its k-th Fourier coefficient, and the level match <x·x>/<x·s> that
+// makes its fundamental equal to the clean tone's.
+struct SaturatedTone
 {
-    const double g = std::pow (10.0, 1.5 * drive), w = drive + 0.5;
+    std::complex<double> coefficient (int k) const
+    {
+        std::complex<double> sum;
+        for (size_t i = 0; i < s.size(); ++i)
+            sum += s[i] * std::polar (1.0, -k * 2.0 * tone_measure::pi * (double) i / (double) s.size());
+        return 2.0 * sum / (double) s.size();
+    }
+
+    std::vector<double> x, s;
+    double levelMatch = 1.0;
+};
+
+SaturatedTone saturate (int mode, double drive, double amplitude)
+{
+    const double g = std::pow (10.0, 1.5 * drive);
     const int points = 8192;
-    std::complex<double> sum;
+    SaturatedTone tone;
+    double xx = 0.0, xs = 0.0;
     for (int i = 0; i < points; ++i)
     {
-        const double theta = 2.0 * tone_measure::pi * i / points;
-        const double x = amplitude * std::sin (theta);
-        sum += (exciterCurve (mode, g * x) / g - x) * w * std::polar (1.0, -k * theta);
+        const double x = amplitude * std::sin (2.0 * tone_measure::pi * i / points);
+        tone.x.push_back (x);
+        tone.s.push_back (exciterCurve (mode, g * x) / g);
+        xx += x * x;
+        xs += x * tone.s.back();
     }
-    return 2.0 * std::abs (sum) / points;
+    tone.levelMatch = xx / xs;
+    return tone;
+}
+
+// The k-th harmonic (k >= 2) the exciter adds: (k_match·s − x)·w, with weight w = drive + 0.5.
+double expectedHarmonic (int mode, double drive, double amplitude, int k)
+{
+    const SaturatedTone tone = saturate (mode, drive, amplitude);
+    return (drive + 0.5) * tone.levelMatch * std::abs (tone.coefficient (k));
 }
 } // namespace
 
 TEST (ExciterModule, CurvesPassThroughZeroAndFollowTheirFormulas)
 {
     for (int mode = 0; mode < 4; ++mode)
-        EXPECT_NEAR (exciterCurve (mode, 0.0), 0.0, 1e-8) << mode;
+        EXPECT_EQ (exciterCurve (mode, 0.0), 0.0) << mode; // exactly: silence stays silence
 
     for (double x : { -3.0, -0.4, 0.1, 0.9, 5.0 })
     {
@@ -145,6 +171,41 @@ TEST (ExciterModule, HarmonicsAppearAtTheOrdersEachCurvePredicts)
         }
 }
 
+TEST (ExciterModule, TheFundamentalKeepsItsLevelAndPolarityAtEveryDrive)
+{
+    // A 1 kHz tone at −12 dBFS in one band, every curve at 0 … 100 % drive, measured against the
+    // same path without drive (the oversampling filters alone). Saturating the band lowers its
+    // own fundamental by up to 1 − a1/A of the curve; the level match must leave none of that.
+    const double f0 = 1000.0, amplitude = std::pow (10.0, -12.0 / 20.0);
+    ExciterModule undriven = preparedExciter ({});
+    const Stereo clean = playSine (undriven, f0, amplitude, 24000);
+    const auto cleanFundamental = tone_measure::phasorOf (clean.left.data(), 12000, 24000, fs, f0);
+
+    for (int mode = 0; mode < 4; ++mode)
+        for (float drivePercent : { 0.0f, 25.0f, 50.0f, 75.0f, 100.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << ", drive " << drivePercent);
+            Settings s;
+            s.drivePercent = { drivePercent, 0.0f, 0.0f, 0.0f };
+            s.modes = { mode, 0, 0, 0 };
+            ExciterModule module = preparedExciter (s);
+            const Stereo out = playSine (module, f0, amplitude, 24000);
+
+            const auto ratio = tone_measure::phasorOf (out.left.data(), 12000, 24000, fs, f0) / cleanFundamental;
+            EXPECT_NEAR (tone_measure::dbOf (std::abs (ratio)), 0.0, 0.05);
+            EXPECT_NEAR (std::arg (ratio), 0.0, 0.01); // radians: the polarity and phase stay
+
+            // The harmonics still rise with the drive as the curve predicts.
+            if (drivePercent > 0.0f)
+                for (int k = 2; k <= 5; ++k)
+                {
+                    const double expected = expectedHarmonic (mode, drivePercent * 0.01, amplitude, k);
+                    if (expected > 1e-5)
+                        EXPECT_NEAR (harmonicAmplitude (out.left, f0, k), expected, 0.01 * expected) << "harmonic " << k;
+                }
+        }
+}
+
 TEST (ExciterModule, OnlyDrivenBandsGainHarmonics)
 {
     // A 5 kHz tone lives in the third of three bands; driving the first band adds nothing to it.
@@ -172,7 +233,8 @@ TEST (ExciterModule, NoDirectCurrentReachesTheOutput)
     Settings s;
     s.drivePercent = { 100.0f, 0.0f, 0.0f, 0.0f };
     s.modes = { 0, 0, 0, 0 };
-    const double unblockedDc = 0.5 * expectedHarmonic (0, 1.0, 0.5, 0); // about 0.011
+    const SaturatedTone tone = saturate (0, 1.0, 0.5);
+    const double unblockedDc = 1.5 * tone.levelMatch * 0.5 * std::abs (tone.coefficient (0));
     ASSERT_GT (unblockedDc, 0.005);
 
     ExciterModule module = preparedExciter (s);
@@ -185,7 +247,7 @@ TEST (ExciterModule, NoDirectCurrentReachesTheOutput)
     ExciterModule silent = preparedExciter (s);
     std::vector<float> left (4096, 0.0f), right (4096, 0.0f);
     silent.process (left.data(), right.data(), 4096);
-    EXPECT_LT (*std::max_element (left.begin(), left.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }), 1e-8f);
+    EXPECT_EQ (*std::max_element (left.begin(), left.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }), 0.0f);
 }
 
 TEST (ExciterModule, LongCallsAreWorkedThroughInPassesOfTheOversamplerSize)

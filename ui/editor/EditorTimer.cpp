@@ -1,0 +1,143 @@
+// The editor's 33 ms clock and what the header's controls do.
+
+#include "ui/editor/GlanzwerkEditor.h"
+
+#include "bridge/plugin/AiBridge.h"
+#include "processor/GlanzwerkProcessor.h"
+#include "ui/editor/HeaderTexts.h"
+
+namespace
+{
+    float rawValue (GlanzwerkProcessor& processor, const char* id)
+    {
+        const auto* value = processor.apvts.getRawParameterValue (id);
+        return value != nullptr ? value->load() : 0.0f;
+    }
+
+    void setTextIfChanged (juce::Button& button, const juce::String& text)
+    {
+        if (button.getButtonText() != text)
+            button.setButtonText (text);
+    }
+
+    void setColourIfChanged (juce::Component& component, int colourId, juce::Colour colour)
+    {
+        if (component.findColour (colourId) != colour || ! component.isColourSpecified (colourId))
+            component.setColour (colourId, colour);
+    }
+} // namespace
+
+void GlanzwerkEditor::timerCallback()
+{
+    const int shownMode = ui::header::shownListenMode (rawValue (processor, "ref_listen") > 0.5f, rawValue (processor, "compare") > 0.5f);
+
+    for (int i = 0; i < 3; ++i)
+        listenButtons[(size_t) i].setToggleState (i == shownMode, juce::dontSendNotification);
+
+    setTextIfChanged (referenceButton, ui::header::referenceButtonText (loadedReferenceTracks()));
+
+    if (referenceOverlay != nullptr && referenceOverlay->isVisible())
+        refreshView (referenceOverlay.get());
+
+    if (curveOverlay != nullptr && curveOverlay->isVisible())
+        refreshView (curveOverlay.get());
+
+    const int pending = processor.aiBridge != nullptr ? processor.aiBridge->pendingProposalCount() : 0;
+    const bool bridgeOn = processor.aiBridge != nullptr && processor.aiBridge->enabled.load();
+    const auto look = ui::header::bridgeButtonLook (pending, bridgeOn);
+    setTextIfChanged (bridgeButton, look.text);
+    setColourIfChanged (bridgeButton, juce::TextButton::buttonColourId, look.fill);
+    setColourIfChanged (bridgeButton, juce::TextButton::textColourOffId, look.textColour);
+
+    const bool bridgeShown = bridgeOverlay != nullptr && bridgeOverlay->isVisible();
+
+    if (ui::header::shouldOpenBridgeOverlay (pending, bridgeShown, lastPendingCount))
+        showBridgeOverlay (true);
+
+    lastPendingCount = pending;
+
+    if (bridgeOverlay != nullptr && bridgeOverlay->isVisible())
+        refreshView (bridgeOverlay.get());
+
+    analyserData.update();
+    chainStrip.repaintIfChanged();
+    meterPanel.tick();
+
+    if (auto& panel = panels[(size_t) selectedPanel]; panel != nullptr)
+        refreshView (panel.get());
+
+    if (assistantOverlay != nullptr && assistantOverlay->isVisible())
+        refreshView (assistantOverlay.get());
+
+    setTextIfChanged (assistantButton, ui::header::assistantButtonText (processor.assistantState.load(), processor.assistantProgress.load()));
+}
+
+void GlanzwerkEditor::setBoolParameter (const juce::String& id, bool on)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+
+    if (parameter == nullptr || (parameter->getValue() > 0.5f) == on)
+        return;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+    parameter->endChangeGesture();
+}
+
+void GlanzwerkEditor::setListenMode (int mode)
+{
+    if (mode == 2 && (int) rawValue (processor, "ref_source") == 0 && loadedReferenceTracks() <= 0)
+        showReferenceOverlay (true);
+
+    setBoolParameter ("compare", mode == 1);
+    setBoolParameter ("ref_listen", mode == 2);
+}
+
+void GlanzwerkEditor::showAssistantOverlay (bool show) { showOverlay (assistantOverlay, show); }
+void GlanzwerkEditor::showBridgeOverlay (bool show) { showOverlay (bridgeOverlay, show); }
+void GlanzwerkEditor::showReferenceOverlay (bool show) { showOverlay (referenceOverlay, show); }
+void GlanzwerkEditor::showCurveOverlay (bool show) { showOverlay (curveOverlay, show); }
+
+void GlanzwerkEditor::showOverlay (std::unique_ptr<juce::Component>& overlay, bool show)
+{
+    // An overlay whose view is not built yet stays hidden behind its button.
+    if (overlay == nullptr)
+        return;
+
+    overlay->setVisible (show);
+
+    if (! show)
+        return;
+
+    for (auto* other : { &assistantOverlay, &bridgeOverlay, &referenceOverlay, &curveOverlay })
+        if (other != &overlay && *other != nullptr)
+            (*other)->setVisible (false);
+
+    overlay->toFront (false);
+    refreshView (overlay.get());
+}
+
+void GlanzwerkEditor::refreshView (juce::Component* view)
+{
+    // Panels and overlays bring their own refresh with their views; until then there is nothing to update.
+    juce::ignoreUnused (view);
+}
+
+void GlanzwerkEditor::discardReadoutsHeldFor (int module)
+{
+    // Gain readouts pile up (deepest reduction, largest gain) until a reader takes them; a panel
+    // that was hidden must start from what is published from now on, not from one old spike.
+    switch (module)
+    {
+        case Modules::max: processor.maximizerGainReductionDb.exchange (0.0f); break;
+        case Modules::bass: processor.bassFocusDeviationDb.exchange (0.0f); break;
+        case Modules::dyn: for (auto& r : processor.dynamicsGainReductionDb) r.exchange (0.0f); break;
+        case Modules::imp: for (auto& r : processor.impactGainDb) r.exchange (0.0f); break;
+        default: break;
+    }
+}
+
+int GlanzwerkEditor::loadedReferenceTracks() const
+{
+    return processor.referencePlayer.numTracks();
+}

@@ -1,0 +1,184 @@
+#include "ui/widgets/MeterPanel.h"
+
+#include "processor/GlanzwerkProcessor.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/Painters.h"
+#include "ui/widgets/Palette.h"
+
+namespace ui
+{
+namespace
+{
+    namespace texts
+    {
+        const char* const input = "Eingang";
+        const char* const inputTip = "Pegel vor der Kette";
+        const char* const output = "Ausgang";
+        const char* const outputTip = "Pegel nach der Kette (vor Dither)";
+        const char* const reset = "Zurücksetzen";
+        const char* const resetTip = "Integrierte Lautheit, Lautheitsbereich und True-Peak-Maximum neu beginnen";
+        const char* const levels = "PEGEL";
+        const char* const loudness = "LAUTHEIT";
+        const char* const integrated = "LUFS integriert";
+        const char* const momentary = "Momentan";
+        const char* const shortTerm = "Kurzzeit";
+        const char* const range = "Bereich (LRA)";
+        const char* const truePeak = "True Peak max";
+        const char* const correlation = "KORRELATION";
+    } // namespace texts
+
+    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    constexpr int scaleLevels[] = { 0, -6, -12, -18, -24, -36, -48 };
+} // namespace
+
+MeterPanel::MeterPanel (GlanzwerkProcessor& p)
+    : processor (p), inputKnob (utf8 (texts::input), utf8 (texts::inputTip)), outputKnob (utf8 (texts::output), utf8 (texts::outputTip))
+{
+    inputKnob.attach (processor.apvts, "in_gain");
+    outputKnob.attach (processor.apvts, "out_gain");
+    addAndMakeVisible (inputKnob);
+    addAndMakeVisible (outputKnob);
+
+    resetButton.setButtonText (utf8 (texts::reset));
+    resetButton.setTooltip (utf8 (texts::resetTip));
+    resetButton.onClick = [this] { processor.resetLoudnessRequest.store (true); };
+    addAndMakeVisible (resetButton);
+
+    // Peaks published while no editor was open would show as one stale spike with a held line.
+    for (auto* peak : { &processor.inputPeak[0], &processor.inputPeak[1], &processor.outputPeak[0], &processor.outputPeak[1] })
+        peak->exchange (0.0f);
+}
+
+void MeterPanel::tick()
+{
+    std::atomic<float>* peaks[] = { &processor.inputPeak[0], &processor.inputPeak[1], &processor.outputPeak[0], &processor.outputPeak[1] };
+
+    for (int k = 0; k < 4; ++k)
+        bars[k].step (peaks[k]->exchange (0.0f));
+
+    shownCorrelation = meter::easeCorrelation (shownCorrelation, processor.correlation.load());
+    repaint();
+}
+
+void MeterPanel::resized()
+{
+    const int w = getWidth(), half = w / 2;
+    inputKnob.setBounds (8, 30, half - 8, 94);
+    outputKnob.setBounds (half, 30, half - 8, 94);
+    barsArea = { 14.0f, 136.0f, (float) (w - 28), 196.0f };
+    loudnessArea = { 14.0f, 374.0f, (float) (w - 28), 120.0f };
+    resetButton.setBounds (14, 498, w - 28, 24);
+    correlationArea = { 14.0f, 546.0f, (float) (w - 28), 10.0f };
+}
+
+void MeterPanel::paint (juce::Graphics& g)
+{
+    drawCard (g, getLocalBounds().toFloat(), 12.0f);
+    drawSectionTitle (g, texts::levels, { 14.0f, 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+    paintBars (g);
+    paintLoudness (g);
+    paintCorrelation (g);
+}
+
+void MeterPanel::paintBars (juce::Graphics& g)
+{
+    const float bx = barsArea.getX(), by = barsArea.getY(), bw = barsArea.getWidth(), bh = barsArea.getHeight();
+    const float bottom = by + bh;
+    const float m = bx + (bw - 124.0f) / 2.0f;
+    const auto yOf = [&] (float level) { return meter::levelToY (level, by, bh); };
+
+    g.setFont (makeFont (10.0f, plain));
+
+    for (int level : scaleLevels)
+    {
+        const float y = yOf (std::pow (10.0f, (float) level / 20.0f));
+        g.setColour (colours::border.withAlpha ((juce::uint8) 0xcc));
+        g.fillRect (m, y, 124.0f, 1.0f);
+        g.setColour (colours::muted);
+        g.drawText (juce::String (level), juce::Rectangle<float> (m + 46.0f, y - 6.0f, 28.0f, 12.0f), juce::Justification::centred, false);
+    }
+
+    const float barX[] = { m, m + 22.0f, m + 84.0f, m + 106.0f };
+    juce::ColourGradient heat (colours::blue, 0.0f, bottom, colours::clip, 0.0f, yOf (1.3f), false);
+    heat.addColour (0.75, colours::accent);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const float x = barX[k];
+        g.setColour (colours::background);
+        g.fillRoundedRectangle (x, by, 18.0f, bh, 3.0f);
+
+        const float top = juce::jmin (yOf (bars[k].shown), bottom);
+        g.setGradientFill (heat);
+        g.fillRoundedRectangle (x + 2.0f, top, 14.0f, bottom - top, 2.0f);
+
+        g.setColour (bars[k].hold > 1.0f ? colours::clip : colours::white);
+        g.fillRect (x + 2.0f, yOf (bars[k].hold) - 1.0f, 14.0f, 2.0f);
+    }
+
+    g.setColour (colours::titleBlue);
+    g.setFont (makeFont (11.0f, bold));
+    g.drawText ("IN", juce::Rectangle<float> (m, bottom + 3.0f, 40.0f, 14.0f), juce::Justification::centred, false);
+    g.drawText ("OUT", juce::Rectangle<float> (m + 84.0f, bottom + 3.0f, 40.0f, 14.0f), juce::Justification::centred, false);
+}
+
+void MeterPanel::drawReadingRow (juce::Graphics& g, juce::Rectangle<float>& rows, const juce::String& label, const juce::String& value,
+                                 juce::Colour valueColour)
+{
+    const auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), 17.0f));
+
+    g.setColour (colours::muted);
+    g.setFont (makeFont (12.0f, plain));
+    g.drawText (label, row, juce::Justification::centredLeft, true);
+
+    g.setColour (valueColour);
+    g.setFont (makeFont (12.5f, bold));
+    g.drawText (value, row, juce::Justification::centredRight, true);
+}
+
+void MeterPanel::paintLoudness (juce::Graphics& g)
+{
+    drawSectionTitle (g, texts::loudness, { 14.0f, loudnessArea.getY() - 2.0f, 200.0f, 14.0f }, juce::Justification::centredLeft);
+
+    auto r = juce::Rectangle<float> (loudnessArea.getX(), loudnessArea.getY() + 16.0f, loudnessArea.getWidth(),
+                                     juce::jmax (loudnessArea.getHeight() - 16.0f, 0.0f));
+
+    const auto big = r.removeFromTop (juce::jmin (r.getHeight(), 34.0f));
+    g.setColour (colours::white);
+    g.setFont (makeFont (30.0f, bold));
+    g.drawText (meter::formatLoudness (processor.outputIntegratedLufs.load()), big, juce::Justification::centredLeft, true);
+
+    g.setColour (colours::muted);
+    g.setFont (makeFont (11.0f, plain));
+    g.drawText (texts::integrated, juce::Rectangle<float> (r.getX() + 86.0f, r.getY() - 22.0f, 100.0f, 14.0f), juce::Justification::centredLeft, false);
+
+    const float truePeak = processor.outputTruePeakDb.load();
+    drawReadingRow (g, r, texts::momentary, meter::formatLoudness (processor.outputMomentaryLufs.load()) + " LUFS", colours::text);
+    drawReadingRow (g, r, texts::shortTerm, meter::formatLoudness (processor.outputShortTermLufs.load()) + " LUFS", colours::text);
+    drawReadingRow (g, r, texts::range, juce::String (processor.outputLoudnessRange.load(), 1) + " LU", colours::text);
+    drawReadingRow (g, r, texts::truePeak, meter::formatTruePeak (truePeak) + " dBTP", meter::isTruePeakOver (truePeak) ? colours::danger : colours::text);
+}
+
+void MeterPanel::paintCorrelation (juce::Graphics& g)
+{
+    const float cx0 = correlationArea.getX(), cy0 = correlationArea.getY(), cw = correlationArea.getWidth(), ch = correlationArea.getHeight();
+
+    drawSectionTitle (g, texts::correlation, { 14.0f, cy0 - 17.0f, 200.0f, 14.0f }, juce::Justification::centredLeft);
+
+    g.setColour (colours::background);
+    g.fillRoundedRectangle (correlationArea, 4.0f);
+    g.setColour (colours::outline);
+    g.fillRect (cx0 + cw / 2.0f, cy0, 1.0f, ch);
+
+    const float c = cx0 + cw / 2.0f, e = c + cw * shownCorrelation / 2.0f;
+    g.setColour (shownCorrelation < 0.0f ? colours::danger : colours::blue);
+    g.fillRoundedRectangle (juce::jmin (c, e), cy0 + 2.0f, std::abs (e - c), ch - 4.0f, 2.0f);
+
+    g.setColour (colours::muted);
+    g.setFont (makeFont (10.0f, plain));
+    const juce::Rectangle<float> labels (cx0, cy0 + 13.0f, cw, ch);
+    g.drawText ("-1", labels, juce::Justification::centredLeft, false);
+    g.drawText ("+1", labels, juce::Justification::centredRight, false);
+}
+} // namespace ui

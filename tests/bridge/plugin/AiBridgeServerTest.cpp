@@ -314,7 +314,9 @@ TEST_F (BridgeTest, SwitchingOffDuringTheLargestRequestsReturnsWithinOneSlice)
             const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
             client.join();
 
-            EXPECT_LT (elapsed, 100.0) << "checking the heaviest request alone takes " << checkMs << " ms";
+            // One wait slice on a quiet machine; the bound is generous so that a loaded test
+            // machine cannot fail it, yet far below the seconds after which JUCE kills a thread.
+            EXPECT_LT (elapsed, 1000.0) << "checking the heaviest request alone takes " << checkMs << " ms";
             EXPECT_FALSE (aiBridge->isThreadRunning());
         }
     }

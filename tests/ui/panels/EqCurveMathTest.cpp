@@ -308,7 +308,8 @@ TEST (EqTexts, InfoBoxAndStatusLine)
         { 0, bell, u ("Band 1 \xc2\xb7 Glocke \xc2\xb7 2.50 kHz \xc2\xb7 +3.0 dB \xc2\xb7 Q 1.41") },
         { 4, dynamic, u ("Band 5 \xc2\xb7 Glocke \xc2\xb7 12.3 kHz \xc2\xb7 -2.0 dB \xc2\xb7 Q 1.41 \xc2\xb7 Dynamik -6.0 dB ab -30.0 dB \xc2\xb7 Side") },
         { 7, cut, u ("Band 8 \xc2\xb7 Low Cut \xc2\xb7 25 Hz \xc2\xb7 36 dB/Okt \xc2\xb7 Links (aus)") },
-        { 2, notch, u ("Band 3 \xc2\xb7 Notch \xc2\xb7 1000 Hz \xc2\xb7 Q 8.00") },
+        // 999.6 Hz rounds to 1000 and so reads in kHz, as every frequency text does.
+        { 2, notch, u ("Band 3 \xc2\xb7 Notch \xc2\xb7 1.00 kHz \xc2\xb7 Q 8.00") },
     };
 
     for (const auto& c : cases)

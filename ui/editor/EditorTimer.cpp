@@ -5,6 +5,8 @@
 #include "bridge/plugin/AiBridge.h"
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/editor/HeaderTexts.h"
+#include "ui/overlays/AssistantOverlay.h"
+#include "ui/overlays/BridgeOverlay.h"
 
 namespace
 {
@@ -119,8 +121,11 @@ void GlanzwerkEditor::showOverlay (std::unique_ptr<juce::Component>& overlay, bo
 
 void GlanzwerkEditor::refreshView (juce::Component* view)
 {
-    // Panels and overlays bring their own refresh with their views; until then there is nothing to update.
-    juce::ignoreUnused (view);
+    // Each view brings its own refresh; a slot whose view is not built yet has nothing to update.
+    if (auto* assistant = dynamic_cast<AssistantOverlay*> (view))
+        assistant->refresh();
+    else if (auto* bridge = dynamic_cast<BridgeOverlay*> (view))
+        bridge->refresh();
 }
 
 void GlanzwerkEditor::discardReadoutsHeldFor (int module)

@@ -94,7 +94,7 @@ async function ceiling() {
 
 /** Clicks the point once the proposal had time to show, and again should the first click have
     come too early for a slow machine, until the proposal has the wanted status. */
-async function decide(proposal, point, wanted) {
+async function decide(proposal, point) {
     for (let attempt = 0; attempt < 3; ++attempt) {
         await sleep(armedAfterMs);
         await clickAt(point);
@@ -163,7 +163,7 @@ test('a proposal accepted with a click in the window changes the parameter', lim
 
     await sleep(armedAfterMs);
     screenshot('window-bridge-overlay-proposal');
-    assert.equal(await decide(proposal.vorschlag, points.accept, 'uebernommen'), 'uebernommen');
+    assert.equal(await decide(proposal.vorschlag, points.accept), 'uebernommen');
     assert.equal(await ceiling(), -2);
     screenshot('window-bridge-overlay-accepted');
 });
@@ -175,7 +175,7 @@ test('a second proposal rejected with a click stays unapplied', limit, async () 
     });
     assert.equal(proposal.status, 'wartet_auf_bestaetigung');
 
-    assert.equal(await decide(proposal.vorschlag, points.reject, 'verworfen'), 'verworfen');
+    assert.equal(await decide(proposal.vorschlag, points.reject), 'verworfen');
     assert.equal(await ceiling(), -2);
     const { offene_vorschlaege: open } = await callJson('analyse');
     assert.equal(open, 0);

@@ -2,10 +2,15 @@
 
 #include "bridge/plugin/AiBridge.h"
 
-bool GlanzwerkProcessor::isAiBridgeEnabled() const
+bool GlanzwerkProcessor::isAiBridgeForcedOn()
 {
     // Read on every call, so that the variable can be set while the host runs.
-    if (juce::SystemStats::getEnvironmentVariable ("GLANZWERK_KI_BRUECKE", {}) == "1")
+    return juce::SystemStats::getEnvironmentVariable ("GLANZWERK_KI_BRUECKE", {}) == "1";
+}
+
+bool GlanzwerkProcessor::isAiBridgeEnabled() const
+{
+    if (isAiBridgeForcedOn())
         return true;
 
     const juce::ScopedLock lock (stateLock);
@@ -16,6 +21,13 @@ bool GlanzwerkProcessor::isAiConfirmEnabled() const
 {
     const juce::ScopedLock lock (stateLock);
     return (bool) apvts.state.getProperty ("ai_confirm", true);
+}
+
+bool GlanzwerkProcessor::aiBridgeSwitchOnFailed() const
+{
+    // The pacing stays in its attempting state from a switch-on that failed until the switch
+    // and the bridge agree again; a switch-on that worked leaves the bridge enabled.
+    return aiBridge != nullptr && bridgeSwitchPacing.attempting && ! aiBridge->enabled.load() && isAiBridgeEnabled();
 }
 
 void GlanzwerkProcessor::updateTrackProperties (const TrackProperties& properties)

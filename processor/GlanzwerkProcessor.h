@@ -105,6 +105,14 @@ public:
     /** The state property "ai_confirm": AI proposals wait for the user (on when missing). */
     bool isAiConfirmEnabled() const;
 
+    /** The environment variable "GLANZWERK_KI_BRUECKE" is exactly "1": the bridge stays on
+        whatever the state property says. */
+    static bool isAiBridgeForcedOn();
+
+    /** The switch asks for the bridge, the timer tried to switch it on and it is still off (no
+        local port, no secure token); the timer keeps retrying after its pause. */
+    bool aiBridgeSwitchOnFailed() const;
+
     //==============================================================================
     // Mastering assistant run (message thread). The audio thread listens in state 1 and moves it
     // to 2; the timer evaluates in state 2 and fine-tunes the output in state 3.

@@ -13,6 +13,8 @@ packages=(
     libsoxr-dev rapidjson-dev
     xvfb xauth fonts-dejavu-core fonts-open-sans
     clang
+    # The end-to-end test of the real window: clicks through XTEST and screenshots of the display.
+    xdotool scrot
 )
 # Node.js only drives the MCP client test; a Node from another source (with its own npm) is fine.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

@@ -1,4 +1,6 @@
+#include "helpers/ScopedBridgeVariable.h"
 #include "helpers/ScopedHome.h"
+#include "helpers/ScopedNoNewDescriptors.h"
 
 #include "bridge/plugin/AiBridge.h"
 #include "bridge/plugin/InstanceAnnouncement.h"
@@ -7,22 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
 namespace
 {
-    constexpr const char* bridgeVariable = "GLANZWERK_KI_BRUECKE";
-
-    /** Sets the bridge variable for one test and removes it again. */
-    struct ScopedBridgeVariable
-    {
-        explicit ScopedBridgeVariable (const char* value) { ::setenv (bridgeVariable, value, 1); }
-        ~ScopedBridgeVariable() { ::unsetenv (bridgeVariable); }
-    };
-
     juce::String announcedTrackName (const AiBridge& bridge)
     {
         for (const auto& instance : bridge::readAnnouncements())
@@ -31,27 +22,6 @@ namespace
 
         return "(keine Datei)";
     }
-    /** While it lives, the process can open no new file descriptor, so no socket either: the
-        soft limit on open files drops to the lowest free descriptor number. */
-    struct ScopedNoNewDescriptors
-    {
-        ScopedNoNewDescriptors()
-        {
-            ::getrlimit (RLIMIT_NOFILE, &saved);
-            int lowestFree = 0;
-
-            while (::fcntl (lowestFree, F_GETFD) != -1)
-                ++lowestFree;
-
-            auto limited = saved;
-            limited.rlim_cur = (rlim_t) lowestFree;
-            ::setrlimit (RLIMIT_NOFILE, &limited);
-        }
-
-        ~ScopedNoNewDescriptors() { ::setrlimit (RLIMIT_NOFILE, &saved); }
-
-        rlimit saved {};
-    };
 } // namespace
 
 TEST (BridgeSwitchPacing, SwitchesOnAtOnceAndRetriesAFailureQuietlyAfterThePause)
@@ -98,7 +68,7 @@ TEST (BridgeSwitchPacing, SwitchesOnAtOnceAndRetriesAFailureQuietlyAfterThePause
 class BridgeSwitch : public ::testing::Test
 {
 protected:
-    void SetUp() override { ::unsetenv (bridgeVariable); }
+    void SetUp() override { ::unsetenv (ScopedBridgeVariable::name); }
 
     void setStateProperty (const char* name, bool value)
     {
@@ -211,6 +181,7 @@ TEST_F (BridgeSwitch, ABridgeThatCannotOpenItsPortLogsOnceAndRetriesOnlyAfterAPa
 
     // Two attempts in 100 ticks (at once and after the pause), one log line for both.
     EXPECT_FALSE (processor.aiBridge->enabled.load());
+    EXPECT_TRUE (processor.aiBridgeSwitchOnFailed());
     ASSERT_EQ (processor.aiBridge->log.size(), 1) << processor.aiBridge->log.joinIntoString ("\n");
     EXPECT_TRUE (processor.aiBridge->log[0].endsWith (juce::String::fromUTF8 ("Brücke konnte keinen lokalen Port öffnen")));
     EXPECT_EQ (changes, 2);
@@ -226,12 +197,14 @@ TEST_F (BridgeSwitch, ABridgeThatCannotOpenItsPortLogsOnceAndRetriesOnlyAfterAPa
     }
 
     EXPECT_TRUE (processor.aiBridge->enabled.load()) << ticks;
+    EXPECT_FALSE (processor.aiBridgeSwitchOnFailed());
     EXPECT_EQ (processor.aiBridge->log.size(), 2);
 
     // Switching off and on again is a new series: its first failure is logged at once.
     setStateProperty ("ai_bridge", false);
     tick();
     setStateProperty ("ai_bridge", true);
+    EXPECT_FALSE (processor.aiBridgeSwitchOnFailed()); // asked for, not tried yet
 
     {
         ScopedNoNewDescriptors noSockets;

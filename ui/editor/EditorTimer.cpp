@@ -5,6 +5,8 @@
 #include "bridge/plugin/AiBridge.h"
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/editor/HeaderTexts.h"
+#include "ui/overlays/AssistantOverlay.h"
+#include "ui/overlays/BridgeOverlay.h"
 #include "ui/panels/ModulePanel.h"
 
 namespace
@@ -120,9 +122,13 @@ void GlanzwerkEditor::showOverlay (std::unique_ptr<juce::Component>& overlay, bo
 
 void GlanzwerkEditor::refreshView (juce::Component* view)
 {
-    // Overlays bring their own refresh with their views; panels refresh through their base.
+    // Each view brings its own refresh; a slot whose view is not built yet has nothing to update.
     if (auto* panel = dynamic_cast<ModulePanel*> (view))
         panel->refresh();
+    else if (auto* assistant = dynamic_cast<AssistantOverlay*> (view))
+        assistant->refresh();
+    else if (auto* bridge = dynamic_cast<BridgeOverlay*> (view))
+        bridge->refresh();
 }
 
 void GlanzwerkEditor::discardReadoutsHeldFor (int module)

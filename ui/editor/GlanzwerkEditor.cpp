@@ -3,6 +3,8 @@
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/editor/CanvasScale.h"
 #include "ui/editor/EditorLayout.h"
+#include "ui/overlays/AssistantOverlay.h"
+#include "ui/overlays/BridgeOverlay.h"
 #include "ui/panels/ModulePanels.h"
 #include "ui/widgets/Palette.h"
 
@@ -109,6 +111,8 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
         if (panel != nullptr)
             content.addChildComponent (*panel);
 
+    buildAssistantAndBridgeOverlays();
+
     for (auto* overlay : { assistantOverlay.get(), bridgeOverlay.get(), referenceOverlay.get(), curveOverlay.get() })
         if (overlay != nullptr)
             content.addChildComponent (*overlay);
@@ -179,4 +183,16 @@ void GlanzwerkEditor::selectModule (int module)
             panels[i]->setVisible ((int) i == module);
 
     chainStrip.setSelected (module);
+}
+
+void GlanzwerkEditor::buildAssistantAndBridgeOverlays()
+{
+    auto assistant = std::make_unique<AssistantOverlay> (processor);
+    assistant->onClose = [this] { showAssistantOverlay (false); };
+    assistant->onOpenCurves = [this] { showCurveOverlay (true); };
+    assistantOverlay = std::move (assistant);
+
+    auto bridge = std::make_unique<BridgeOverlay> (processor);
+    bridge->onClose = [this] { showBridgeOverlay (false); };
+    bridgeOverlay = std::move (bridge);
 }

@@ -91,6 +91,7 @@ public:
     int lastPendingCount = 0;
 
 private:
+    void buildAssistantAndBridgeOverlays();
     void showOverlay (std::unique_ptr<juce::Component>& overlay, bool show);
     void refreshView (juce::Component* overlay);
     void discardReadoutsHeldFor (int module);

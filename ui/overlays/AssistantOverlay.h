@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/overlays/ArmingDelay.h"
+#include "ui/widgets/Choice.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class GlanzwerkProcessor;
+
+/** The layer through which the user runs the mastering assistant: the three targets, start,
+    finish early or cancel, the listening and fine-tuning progress and the final report. It shows
+    only what the processor's assistant state says, so closing and reopening it (or the editor)
+    finds a running assistant where it is. Message thread only. */
+class AssistantOverlay : public juce::Component
+{
+public:
+    explicit AssistantOverlay (GlanzwerkProcessor&);
+    ~AssistantOverlay() override;
+
+    /** Brings the controls in line with the assistant state; repaints while the assistant is busy
+        (for the progress bar) and whenever the state changed. */
+    void refresh();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    std::function<void()> onClose;
+    GlanzwerkProcessor& processor;
+    juce::Rectangle<float> card;
+
+    ui::Choice loudChoice, toneChoice;
+    juce::Label intensityLabel;
+    juce::Slider intensitySlider;
+    std::unique_ptr<juce::SliderParameterAttachment> intensityAttachment;
+    juce::TextButton startButton, evaluateButton, cancelButton, closeButton, curvesButton;
+    std::function<void()> onOpenCurves;
+
+    int lastState = 0;
+
+    /** Steady milliseconds; tests set their own. */
+    ui::OverlayClock clock = ui::steadyOverlayClock();
+
+    /** "Jetzt auswerten" appears where Start was: the second click of a double-click on Start
+        must not cut listening short. */
+    ui::ArmingDelay evaluateArming;
+
+private:
+    void evaluateClicked();
+    void paintBody (juce::Graphics&, juce::Rectangle<float> column, int state);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssistantOverlay)
+};

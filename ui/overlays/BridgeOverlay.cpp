@@ -1,0 +1,417 @@
+#include "ui/overlays/BridgeOverlay.h"
+
+#include "bridge/plugin/AiBridge.h"
+#include "bridge/plugin/BridgeProgramLocation.h"
+#include "processor/GlanzwerkProcessor.h"
+#include "ui/overlays/BridgeOverlayTexts.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/Painters.h"
+#include "ui/widgets/Palette.h"
+#include "ui/widgets/SymbolText.h"
+
+namespace look = ui::bridge_overlay;
+namespace colours = ui::colours;
+
+namespace
+{
+    constexpr float panelWidth = 860.0f, panelHeight = 600.0f;
+    constexpr float backdropAlpha = 0.72f;
+    constexpr int copyStatusRefreshes = 150; // about five seconds of a visible overlay
+
+    const juce::Colour confirmOffColour { 0xffb8452fu };
+
+   #if JUCE_WINDOWS
+    constexpr bool copiedTextsUseCrLf = true, copiedCommandIsPosix = false;
+   #else
+    constexpr bool copiedTextsUseCrLf = false, copiedCommandIsPosix = true;
+   #endif
+
+    juce::String programPath() { return bridge::bridgeProgramFile().getFullPathName(); }
+
+    void setTextIfChanged (juce::Button& button, const juce::String& text)
+    {
+        if (button.getButtonText() != text)
+            button.setButtonText (text);
+    }
+
+    void setColourIfChanged (juce::Component& component, int colourId, juce::Colour colour)
+    {
+        if (component.findColour (colourId) != colour || ! component.isColourSpecified (colourId))
+            component.setColour (colourId, colour);
+    }
+
+    void drawTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+    {
+        ui::drawSectionTitle (g, text, area, juce::Justification::centredLeft);
+    }
+
+    /** A block of the given height off the top of the column, or what is left of it. */
+    juce::Rectangle<float> takeBlock (juce::Rectangle<float>& column, float height)
+    {
+        return column.removeFromTop (juce::jmin (height, column.getHeight()));
+    }
+} // namespace
+
+BridgeOverlay::BridgeOverlay (GlanzwerkProcessor& p) : processor (p)
+{
+    bridgeToggle.setColour (juce::TextButton::buttonOnColourId, colours::blue);
+    bridgeToggle.onClick = [this] { toggleBridge(); };
+
+    confirmToggle.setTooltip (look::texts::confirmTip());
+    confirmToggle.setColour (juce::TextButton::buttonOnColourId, colours::blue);
+    confirmToggle.onClick = [this] { toggleConfirmation(); };
+
+    acceptButton.setButtonText (look::texts::accept());
+    acceptButton.setColour (juce::TextButton::buttonColourId, colours::warning);
+    acceptButton.setColour (juce::TextButton::textColourOffId, colours::white);
+    acceptButton.onClick = [this] { acceptShownProposal(); };
+
+    rejectButton.setButtonText (look::texts::reject());
+    rejectButton.onClick = [this] { rejectShownProposal(); };
+
+    desktopCopyButton.setButtonText (look::texts::desktopCopy());
+    desktopCopyButton.setTooltip (look::texts::desktopCopyTip());
+    desktopCopyButton.onClick = [this] { copyDesktopConfig(); };
+
+    cliCopyButton.setButtonText (look::texts::cliCopy());
+    cliCopyButton.setTooltip (look::texts::cliCopyTip());
+    cliCopyButton.onClick = [this] { copyCliCommand(); };
+
+    closeButton.setButtonText (look::texts::close());
+    closeButton.onClick = [this]
+    {
+        if (onClose != nullptr)
+            onClose();
+    };
+
+    for (auto* button : { &bridgeToggle, &confirmToggle, &acceptButton, &rejectButton, &desktopCopyButton, &cliCopyButton, &closeButton })
+        addAndMakeVisible (button);
+
+    refresh();
+}
+
+BridgeOverlay::~BridgeOverlay() = default;
+
+//==============================================================================
+juce::String BridgeOverlay::clientConfigJson() const { return look::clientConfigJson (programPath(), copiedTextsUseCrLf); }
+juce::String BridgeOverlay::cliCommand() const { return look::cliCommand (programPath(), copiedCommandIsPosix); }
+
+void BridgeOverlay::toggleBridge()
+{
+    // While the environment holds the bridge on, a stored "off" would do nothing but surprise
+    // the user at the next start without the variable; the switch is disabled then, and this
+    // guards any other way in.
+    if (GlanzwerkProcessor::isAiBridgeForcedOn())
+        return;
+
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.apvts.state.setProperty ("ai_bridge", ! processor.isAiBridgeEnabled(), nullptr);
+    }
+
+    refresh();
+}
+
+void BridgeOverlay::toggleConfirmation()
+{
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.apvts.state.setProperty ("ai_confirm", ! processor.isAiConfirmEnabled(), nullptr);
+    }
+
+    refresh();
+}
+
+bool BridgeOverlay::canActOnShownProposal() const
+{
+    return shownProposalId != 0 && paintedProposalId == shownProposalId && isVisible() && proposalArming.isArmed (clock());
+}
+
+void BridgeOverlay::decideShownProposal (bool accept)
+{
+    // The bridge acts only while that proposal still waits in its live list.
+    if (canActOnShownProposal() && processor.aiBridge != nullptr)
+    {
+        if (accept)
+            processor.aiBridge->acceptProposal (paintedProposalId);
+        else
+            processor.aiBridge->rejectProposal (paintedProposalId);
+    }
+
+    refresh();
+}
+
+void BridgeOverlay::acceptShownProposal() { decideShownProposal (true); }
+void BridgeOverlay::rejectShownProposal() { decideShownProposal (false); }
+
+void BridgeOverlay::copyDesktopConfig()
+{
+    juce::SystemClipboard::copyTextToClipboard (clientConfigJson());
+    copyStatus = look::texts::desktopCopied();
+    copyStatusCountdown = copyStatusRefreshes;
+    refresh();
+}
+
+void BridgeOverlay::copyCliCommand()
+{
+    juce::SystemClipboard::copyTextToClipboard (cliCommand());
+    copyStatus = look::texts::cliCopied();
+    copyStatusCountdown = copyStatusRefreshes;
+    refresh();
+}
+
+//==============================================================================
+void BridgeOverlay::visibilityChanged()
+{
+    // Opening (by the user or by arriving proposals) puts a proposal under the pointer anew.
+    if (isVisible())
+        proposalArming.restart (clock());
+}
+
+void BridgeOverlay::refresh()
+{
+    auto* bridge = processor.aiBridge.get();
+    proposals = bridge != nullptr ? bridge->proposals : std::vector<Proposal>();
+
+    const bool running = bridge != nullptr && bridge->enabled.load();
+    const bool failed = processor.aiBridgeSwitchOnFailed();
+    const bool forced = GlanzwerkProcessor::isAiBridgeForcedOn();
+    const bool confirm = processor.isAiConfirmEnabled();
+
+    const auto switchLook = look::bridgeSwitchLook (running, failed, forced);
+    setTextIfChanged (bridgeToggle, switchLook.text);
+    bridgeToggle.setToggleState (switchLook.on, juce::dontSendNotification);
+
+    if (bridgeToggle.getTooltip() != switchLook.tooltip)
+        bridgeToggle.setTooltip (switchLook.tooltip);
+
+    if (bridgeToggle.isEnabled() != switchLook.enabled)
+        ui::setEnabledDimmed (bridgeToggle, switchLook.enabled);
+
+    setTextIfChanged (confirmToggle, confirm ? look::texts::confirmOn() : look::texts::confirmOff());
+    confirmToggle.setToggleState (confirm, juce::dontSendNotification);
+    setColourIfChanged (confirmToggle, juce::TextButton::buttonColourId, confirm ? colours::faintWhite : confirmOffColour);
+
+    const auto* shown = look::firstWaitingProposal (proposals);
+    const int shownId = shown != nullptr ? shown->id : 0;
+
+    if (shownId != shownProposalId)
+    {
+        shownProposalId = shownId;
+        proposalArming.restart (clock());
+    }
+
+    const bool armed = canActOnShownProposal();
+
+    for (auto* button : { &acceptButton, &rejectButton })
+    {
+        button->setVisible (shown != nullptr);
+
+        if (button->isEnabled() != armed)
+            ui::setEnabledDimmed (*button, armed);
+    }
+
+    if (copyStatusCountdown > 0 && --copyStatusCountdown == 0)
+        copyStatus.clear();
+
+    juce::String signature;
+    signature << (int) running << (int) failed << (int) confirm << (int) forced << '|'
+              << (bridge != nullptr ? bridge->statusText() : juce::String()) << '|'
+              << (bridge != nullptr ? bridge->log.joinIntoString ("|") : juce::String()) << '|' << copyStatus;
+
+    for (const auto& proposal : proposals)
+        signature << '|' << proposal.id << ':' << proposal.status;
+
+    if (signature != repaintSignature)
+    {
+        repaintSignature = signature;
+        repaint();
+    }
+}
+
+//==============================================================================
+void BridgeOverlay::resized()
+{
+    panelArea = { ((float) getWidth() - panelWidth) / 2.0f, ((float) getHeight() - panelHeight) / 2.0f, panelWidth, panelHeight };
+    const int x0 = (int) panelArea.getX(), y0 = (int) panelArea.getY();
+
+    bridgeToggle.setBounds (x0 + 26, y0 + 72, 170, 30);
+    confirmToggle.setBounds (x0 + 206, y0 + 72, 230, 30);
+
+    proposalCard = juce::Rectangle<int> (x0 + 26, y0 + 136, 430, 394).toFloat();
+    connectCard = juce::Rectangle<int> (x0 + 470, y0 + 136, 364, 196).toFloat();
+    logCard = juce::Rectangle<int> (x0 + 470, y0 + 346, 364, 184).toFloat();
+
+    const auto proposal = proposalCard.toNearestInt();
+    acceptButton.setBounds (proposal.getX() + 16, proposal.getBottom() - 46, 160, 32);
+    rejectButton.setBounds (proposal.getX() + 186, proposal.getBottom() - 46, 130, 32);
+
+    const auto connect = connectCard.toNearestInt();
+    desktopCopyButton.setBounds (connect.getX() + 16, connect.getY() + 84, connect.getWidth() - 32, 30);
+    cliCopyButton.setBounds (connect.getX() + 16, connect.getY() + 120, connect.getWidth() - 32, 30);
+
+    closeButton.setBounds (x0 + 860 - 166, y0 + 600 - 52, 140, 32);
+}
+
+void BridgeOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (colours::withAlphaFraction (colours::background, backdropAlpha));
+
+    const auto& panel = panelArea;
+    const float x0 = panel.getX(), y0 = panel.getY();
+
+    g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, panel.getY(), colours::background, 0.0f, panel.getBottom(), false));
+    g.fillRoundedRectangle (panel, 16.0f);
+
+    juce::ColourGradient accent (colours::accent, panel.getX(), 0.0f, colours::blue, panel.getRight(), 0.0f, false);
+    accent.addColour (0.5, colours::warning);
+    g.setGradientFill (accent);
+    g.fillRoundedRectangle (x0 + 16.0f, y0, 828.0f, 3.0f, 1.5f);
+
+    g.setColour (colours::outline);
+    g.drawRoundedRectangle (panel.reduced (0.5f), 16.0f, 1.0f);
+
+    drawTitle (g, look::texts::heading(), { x0 + 26.0f, y0 + 20.0f, 808.0f, 16.0f });
+
+    g.setColour (colours::white);
+    g.setFont (ui::makeFont (22.0f, ui::bold));
+    g.drawText (look::texts::subtitle(), juce::Rectangle<float> (x0 + 26.0f, y0 + 36.0f, 808.0f, 32.0f), juce::Justification::centredLeft, true);
+
+    const bool failed = processor.aiBridgeSwitchOnFailed();
+    const auto status = processor.aiBridge != nullptr ? processor.aiBridge->statusText() : juce::String();
+    g.setColour (failed ? colours::danger : colours::muted);
+    g.setFont (ui::makeFont (12.0f, ui::plain));
+    g.drawText (look::statusLine (failed, status), juce::Rectangle<float> (x0 + 26.0f, y0 + 108.0f, 808.0f, 18.0f),
+                juce::Justification::centredLeft, true);
+
+    paintProposal (g);
+    paintConnection (g);
+    paintLog (g);
+}
+
+void BridgeOverlay::paintProposal (juce::Graphics& g)
+{
+    const auto& card = proposalCard;
+    ui::drawCard (g, card, 12.0f);
+    drawTitle (g, look::texts::proposalTitle(), { card.getX() + 16.0f, card.getY() + 12.0f, card.getWidth() - 32.0f, 16.0f });
+
+    // The content ends above the two buttons.
+    auto column = juce::Rectangle<float>::leftTopRightBottom (card.getX() + 16.0f, card.getY() + 34.0f, card.getRight() - 16.0f,
+                                                              card.getBottom() - 52.0f);
+    const auto* proposal = look::firstWaitingProposal (proposals);
+    paintedProposalId = proposal != nullptr ? proposal->id : 0;
+
+    if (proposal == nullptr)
+    {
+        const bool running = processor.aiBridge != nullptr && processor.aiBridge->enabled.load();
+        g.setColour (colours::muted);
+        g.setFont (ui::makeFont (12.5f, ui::italic));
+        g.drawFittedText (look::idleCardText (running, processor.aiBridgeSwitchOnFailed()), column.toNearestInt(),
+                          juce::Justification::topLeft, 10, 1.0f);
+        return;
+    }
+
+    g.setColour (colours::accent);
+    g.setFont (ui::makeFont (14.0f, ui::bold));
+    g.drawText (look::proposalHeading (*proposal, look::waitingCount (proposals)), takeBlock (column, 20.0f),
+                juce::Justification::centredLeft, true);
+
+    if (proposal->reason.isNotEmpty())
+    {
+        ui::drawTextWithSymbols (g, juce::String::fromUTF8 ("„") + proposal->reason + juce::String::fromUTF8 ("“"),
+                                 ui::makeFont (12.5f, ui::italic), colours::text, takeBlock (column, 64.0f), juce::Justification::topLeft, 4, 1.0f);
+    }
+
+    takeBlock (column, 4.0f);
+
+    if (proposal->kind == Proposal::assistantKind)
+    {
+        g.setColour (colours::white);
+        g.setFont (ui::makeFont (12.5f, ui::bold));
+        g.drawText (look::texts::assistantRun(), takeBlock (column, 18.0f), juce::Justification::centredLeft, true);
+    }
+
+    const auto rowFont = ui::makeFont (12.0f, ui::plain);
+
+    for (const auto& row : look::changeRows (*proposal))
+    {
+        auto line = takeBlock (column, 17.0f);
+
+        if (row.more)
+        {
+            ui::drawTextWithSymbols (g, row.name, rowFont, colours::muted, line, juce::Justification::centredLeft);
+            continue;
+        }
+
+        ui::drawTextWithSymbols (g, row.name, rowFont, colours::muted, line.removeFromLeft (line.getWidth() / 2.0f),
+                                 juce::Justification::centredLeft);
+        ui::drawTextWithSymbols (g, row.values, rowFont, colours::white, line, juce::Justification::centredLeft);
+    }
+
+    if (const auto order = look::orderText (*proposal); order.isNotEmpty())
+    {
+        ui::drawTextWithSymbols (g, order, rowFont, colours::white, takeBlock (column, 34.0f), juce::Justification::topLeft, 2, 0.7f);
+    }
+}
+
+void BridgeOverlay::paintConnection (juce::Graphics& g)
+{
+    const auto& card = connectCard;
+    const float x = card.getX() + 16.0f, w = card.getWidth() - 32.0f;
+    ui::drawCard (g, card, 12.0f);
+    drawTitle (g, look::texts::connectTitle(), { x, card.getY() + 12.0f, w, 16.0f });
+
+    const auto program = bridge::bridgeProgramFile();
+    g.setColour (colours::muted);
+    g.setFont (ui::makeFont (12.0f, ui::plain));
+    g.drawText (program.existsAsFile() ? look::texts::programFound() : look::texts::programMissing(),
+                juce::Rectangle<float> (x, card.getY() + 34.0f, w, 17.0f), juce::Justification::centredLeft, true);
+
+    g.setColour (colours::white);
+    g.setFont (ui::makeFont (11.5f, ui::plain));
+    g.drawFittedText (program.getFullPathName(), juce::Rectangle<float> (x, card.getY() + 51.0f, w, 30.0f).toNearestInt(),
+                      juce::Justification::topLeft, 2, 0.8f);
+
+    const auto help = juce::Rectangle<float>::leftTopRightBottom (x, card.getY() + 157.0f, x + w, card.getBottom());
+
+    if (copyStatus.isNotEmpty())
+    {
+        g.setColour (colours::accent);
+        g.setFont (ui::makeFont (11.5f, ui::bold));
+        g.drawFittedText (copyStatus, help.toNearestInt(), juce::Justification::topLeft, 3, 1.0f);
+    }
+    else
+    {
+        g.setColour (colours::muted);
+        g.setFont (ui::makeFont (11.5f, ui::italic));
+        g.drawFittedText (look::texts::localHelp(), help.toNearestInt(), juce::Justification::topLeft, 3, 1.0f);
+    }
+}
+
+void BridgeOverlay::paintLog (juce::Graphics& g)
+{
+    const auto& card = logCard;
+    const float x = card.getX() + 16.0f, w = card.getWidth() - 32.0f;
+    ui::drawCard (g, card, 12.0f);
+    drawTitle (g, look::texts::logTitle(), { x, card.getY() + 12.0f, w, 16.0f });
+
+    const auto lineFont = ui::makeFont (11.5f, ui::plain);
+    g.setFont (lineFont);
+    const auto lines = processor.aiBridge != nullptr ? processor.aiBridge->log : juce::StringArray();
+
+    if (lines.isEmpty())
+    {
+        g.setColour (colours::muted);
+        g.drawText (look::texts::emptyLog(), juce::Rectangle<float> (x, card.getY() + 32.0f, w, 16.0f), juce::Justification::centredLeft, true);
+        return;
+    }
+
+    // Newest first.
+    const int shown = juce::jmin (lines.size(), look::visibleLogLines (card.getHeight()));
+
+    for (int i = 0; i < shown; ++i)
+    {
+        ui::drawTextWithSymbols (g, lines[i], lineFont, i == 0 ? colours::text : colours::muted, { x, card.getY() + 32.0f + 16.0f * (float) i, w, 16.0f },
+                                 juce::Justification::centredLeft);
+    }
+}

@@ -3,6 +3,7 @@
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/editor/CanvasScale.h"
 #include "ui/editor/EditorLayout.h"
+#include "ui/overlays/CurveOverlay.h"
 #include "ui/widgets/Palette.h"
 
 namespace
@@ -104,6 +105,10 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     for (auto& panel : panels)
         if (panel != nullptr)
             content.addChildComponent (*panel);
+
+    auto curves = std::make_unique<CurveOverlay> (processor);
+    curves->onClose = [this] { showCurveOverlay (false); };
+    curveOverlay = std::move (curves);
 
     for (auto* overlay : { assistantOverlay.get(), bridgeOverlay.get(), referenceOverlay.get(), curveOverlay.get() })
         if (overlay != nullptr)

@@ -5,6 +5,7 @@
 #include "helpers/SongFiles.h"
 #include "ui/EditorHarness.h"
 #include "ui/overlays/CurveOverlay.h"
+#include "ui/widgets/BrannvikLookAndFeel.h"
 #include "ui/widgets/Palette.h"
 
 #include <gtest/gtest.h>
@@ -58,10 +59,18 @@ namespace
         return *overlay;
     }
 
-    // A fresh overlay at the editor's size over the processor's current store and state.
+    // A fresh overlay at the editor's size and in its look over the processor's current store and state.
     struct Overlay
     {
-        explicit Overlay (GlanzwerkProcessor& processor) : view (processor) { view.setBounds (0, 0, 1100, 656); }
+        explicit Overlay (GlanzwerkProcessor& processor) : view (processor)
+        {
+            view.setLookAndFeel (&look);
+            view.setBounds (0, 0, 1100, 656);
+        }
+
+        ~Overlay() { view.setLookAndFeel (nullptr); }
+
+        BrannvikLookAndFeel look;
         CurveOverlay view;
     };
 

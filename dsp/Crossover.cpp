@@ -31,23 +31,29 @@ void Crossover::reset() noexcept
         s = SplitState {};
 }
 
-void Crossover::setSplits (int newBandCount, const float splits[maxSplits]) noexcept
+void Crossover::clampSplits (const float requested[maxSplits], double sampleRate, float result[maxSplits]) noexcept
 {
-    bandCount = std::clamp (newBandCount, 1, maxBands);
-
     // The upper bound in single precision, as the split points themselves are.
     const float highestSplitHz = (float) (0.45 * sampleRate);
     float previous = belowFirstSplitHz;
     for (int i = 0; i < maxSplits; ++i)
     {
         // fmax/fmin rather than std::clamp so that a NaN request lands on the lower bound.
-        float target = std::fmin (std::fmax (splits[i], lowestSplitHz), highestSplitHz);
+        float target = std::fmin (std::fmax (requested[i], lowestSplitHz), highestSplitHz);
         target = std::fmax (target, minimumSplitRatio * previous);
         previous = target;
-        splitTargetHz[i] = target;
-        if (! primed)
-            splitHz[i] = target;
+        result[i] = target;
     }
+}
+
+void Crossover::setSplits (int newBandCount, const float splits[maxSplits]) noexcept
+{
+    bandCount = std::clamp (newBandCount, 1, maxBands);
+
+    clampSplits (splits, sampleRate, splitTargetHz);
+    if (! primed)
+        for (int i = 0; i < maxSplits; ++i)
+            splitHz[i] = splitTargetHz[i];
     primed = true;
 
     for (int i = 0; i < maxSplits; ++i)

@@ -53,6 +53,12 @@ struct Crossover
     // chunk, not per sample. splits: three frequencies in Hz, lowest first.
     void setSplits (int newBandCount, const float splits[maxSplits]) noexcept;
 
+    // The split points the audio path aims at for the requested ones (Hz, lowest first): each one
+    // limited to 20 Hz … 0.45·sampleRate and then raised to at least 1.12 times the one below it,
+    // so they always rise even when the requests cross. A NaN request lands on 20 Hz. Pure; the
+    // editor draws its crossover lines at these points.
+    static void clampSplits (const float requested[maxSplits], double sampleRate, float result[maxSplits]) noexcept;
+
     // Splits one sample of channel 0 or 1 into bandCount outputs, lowest band first, written to
     // bands[0 … bandCount − 1]. With one band the input passes unchanged.
     void split (int channel, double x, double bands[]) noexcept

@@ -79,6 +79,8 @@ TEST (FormatFrequency, TwoDecimalsBelowTenKilohertzOneAboveWholeHertzBelowOne)
     const Case cases[] = {
         { 440.0f, "440 Hz" }, { 20.0f, "20 Hz" }, { 999.4f, "999 Hz" }, { 1000.0f, "1.00 kHz" }, { 2500.0f, "2.50 kHz" },
         { 9990.0f, "9.99 kHz" }, { 10000.0f, "10.0 kHz" }, { 12000.0f, "12.0 kHz" }, { 20000.0f, "20.0 kHz" },
+        // Just below a unit or decimal step, as parameter values come back from their 0…1 range.
+        { 999.99994f, "1.00 kHz" }, { 999.6f, "1.00 kHz" }, { 9999.99f, "10.0 kHz" },
     };
 
     for (const auto& c : cases)

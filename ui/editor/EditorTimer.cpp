@@ -6,6 +6,7 @@
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/editor/HeaderTexts.h"
 #include "ui/overlays/CurveOverlay.h"
+#include "ui/panels/ModulePanel.h"
 
 namespace
 {
@@ -120,8 +121,10 @@ void GlanzwerkEditor::showOverlay (std::unique_ptr<juce::Component>& overlay, bo
 
 void GlanzwerkEditor::refreshView (juce::Component* view)
 {
-    // Panels and overlays bring their own refresh with their views; until then there is nothing to update.
-    if (auto* curves = dynamic_cast<CurveOverlay*> (view))
+    // Overlays bring their own refresh with their views; panels refresh through their base.
+    if (auto* panel = dynamic_cast<ModulePanel*> (view))
+        panel->refresh();
+    else if (auto* curves = dynamic_cast<CurveOverlay*> (view))
         curves->refresh();
 }
 

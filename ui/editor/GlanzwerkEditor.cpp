@@ -4,6 +4,7 @@
 #include "ui/editor/CanvasScale.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/overlays/CurveOverlay.h"
+#include "ui/panels/ModulePanels.h"
 #include "ui/widgets/Palette.h"
 
 namespace
@@ -101,6 +102,9 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     content.addAndMakeVisible (chainStrip);
     content.addAndMakeVisible (meterPanel);
     chainStrip.onSelect = [this] (int module) { selectModule (module); };
+
+    for (int module = 0; module < (int) panels.size(); ++module)
+        panels[(size_t) module] = createModulePanel (module, processor, analyserData);
 
     for (auto& panel : panels)
         if (panel != nullptr)

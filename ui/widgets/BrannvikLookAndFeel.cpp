@@ -5,6 +5,12 @@
 
 namespace ui
 {
+void setOwnFont (juce::Label& label, const juce::Font& font)
+{
+    label.setFont (font);
+    label.getProperties().set (ownFontProperty, true);
+}
+
 juce::Slider::SliderLayout computeSliderLayout (bool linearHorizontal, int width, int height)
 {
     juce::Slider::SliderLayout layout;
@@ -153,7 +159,10 @@ juce::Slider::SliderLayout BrannvikLookAndFeel::getSliderLayout (juce::Slider& s
     return computeSliderLayout (slider.getSliderStyle() == juce::Slider::LinearHorizontal, slider.getWidth(), slider.getHeight());
 }
 
-juce::Font BrannvikLookAndFeel::getLabelFont (juce::Label&) { return makeFont (12.5f, plain); }
+juce::Font BrannvikLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return label.getProperties()[ui::ownFontProperty] ? label.getFont() : makeFont (12.5f, plain);
+}
 juce::Font BrannvikLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return makeFont (13.0f, bold); }
 juce::Font BrannvikLookAndFeel::getPopupMenuFont() { return makeFont (14.0f, plain); }
 

@@ -4,6 +4,13 @@
 
 namespace ui
 {
+    /** Label property that marks a font chosen by its owner; the look-and-feel then keeps it. */
+    inline const juce::Identifier ownFontProperty { "ownFont" };
+
+    /** Gives the label a font of its own that the look-and-feel draws instead of its standard
+        12.5 plain (section labels such as "BÄNDER"). */
+    void setOwnFont (juce::Label&, const juce::Font&);
+
     /** Where a slider's text box and its drawing area go: for a horizontal linear slider a text box
         min(W, 64) wide at the right over the full height, for every other style min(H, 18) high
         along the bottom; the slider takes the rest. */

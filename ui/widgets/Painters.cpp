@@ -51,10 +51,13 @@ std::vector<FrequencyGridLine> frequencyGridLines (double fmin, double fmax)
 
 juce::String formatFrequency (float hz)
 {
-    if (hz >= 1000.0f)
-        return juce::String (hz / 1000.0f, hz >= 10000.0f ? 1 : 2) + " kHz";
+    // Unit and decimals follow the number as shown: a frequency stored as 999.99994 Hz (1000 Hz after
+    // a trip through a parameter's 0…1 range) reads 1.00 kHz, not 1000 Hz.
+    if (juce::roundToInt (hz) < 1000)
+        return juce::String (juce::roundToInt (hz)) + " Hz";
 
-    return juce::String (juce::roundToInt (hz)) + " Hz";
+    const float khz = hz / 1000.0f;
+    return juce::String (khz, std::round (khz * 100.0f) >= 1000.0f ? 1 : 2) + " kHz";
 }
 
 juce::Colour multibandColour (int band)

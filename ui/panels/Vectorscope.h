@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class GlanzwerkProcessor;
+
+namespace ui
+{
+    /** Samples below this peak are not blown up: silence and faint noise stay at the centre. */
+    constexpr float vectorscopePeakFloor = 0.05f;
+
+    /** Scale from sample to pixels: a one-channel sample at the windows' peak (at least the floor)
+        lands radius px from the centre, at the end of its diagonal. */
+    float vectorscopeScale (const std::vector<float>& left, const std::vector<float>& right, float radius);
+
+    /** Where a sample pair is drawn: mid (l + r) upwards, side (l − r) to the left, so a left-only
+        signal lies on the upper-left diagonal labelled "L" and a right-only one on the upper-right
+        "R" diagonal; mono lies on the vertical M axis. */
+    juce::Point<float> vectorscopeDot (float left, float right, juce::Point<float> centre, float scale);
+
+} // namespace ui
+
+/** A Lissajous picture of the final stereo output: the newest 2048 sample pairs of the
+    processor's vectorscope ring as dots on a rotated left/right grid, scaled to their peak. */
+class Vectorscope : public juce::Component
+{
+public:
+    static constexpr int windowLength = 2048;
+
+    explicit Vectorscope (GlanzwerkProcessor&);
+
+    /** Takes every pair waiting in the ring into the windows and repaints. Message thread only;
+        it never allocates. */
+    void refresh();
+
+    void paint (juce::Graphics&) override;
+
+    GlanzwerkProcessor& processor;
+    std::vector<float> left, right; // newest pairs, oldest first
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vectorscope)
+};

@@ -254,7 +254,7 @@ namespace targets
         return true;
     }
 
-    juce::StringArray collectAudioFiles (const juce::File& folderOrFile)
+    juce::StringArray collectAudioFiles (const juce::File& folderOrFile, const std::atomic<bool>* cancel)
     {
         juce::StringArray paths;
 
@@ -272,7 +272,7 @@ namespace targets
         std::set<std::string> walked;
         juce::Array<juce::File> pending { folderOrFile };
 
-        while (! pending.isEmpty() && paths.size() < maxSongsPerFolder)
+        while (! pending.isEmpty() && paths.size() < maxSongsPerFolder && ! (cancel != nullptr && cancel->load()))
         {
             const auto folder = pending.removeAndReturn (pending.size() - 1);
 

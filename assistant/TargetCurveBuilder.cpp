@@ -40,10 +40,27 @@ namespace targets
             return false;
 
         files = newFiles;
+        source = juce::File();
+        total = files.size();
+        return begin (wantedName);
+    }
+
+    bool Builder::startFromFolder (const juce::File& folderOrFile, const juce::String& wantedName)
+    {
+        if (isThreadRunning())
+            return false;
+
+        files.clear();
+        source = folderOrFile;
+        total = 0;
+        return begin (wantedName);
+    }
+
+    bool Builder::begin (const juce::String& wantedName)
+    {
         name = uniqueCurveName (wantedName);
         cancel = false;
         processed = 0;
-        total = files.size();
 
         {
             const juce::ScopedLock scoped (lock);
@@ -88,6 +105,20 @@ namespace targets
         int skipped = 0;
 
         const auto cancelled = [this] { return cancel.load() || threadShouldExit(); };
+
+        if (source != juce::File())
+        {
+            files = collectAudioFiles (source, &cancel);
+            total = files.size();
+
+            if (files.isEmpty() && ! cancelled())
+            {
+                const juce::ScopedLock scoped (lock);
+                status = BuilderTexts::noAudioFiles (source);
+                done = true;
+                return;
+            }
+        }
 
         for (const auto& path : files)
         {

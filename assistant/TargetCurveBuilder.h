@@ -24,6 +24,12 @@ namespace targets
             empty; otherwise the curve gets uniqueCurveName (wantedName) before the build begins. */
         bool start (const juce::StringArray& files, const juce::String& wantedName);
 
+        /** Starts a build on the songs of a folder (or one song file), collected on the builder
+            thread so that a large folder never stalls the message thread. `total` stays 0 until the
+            songs are counted. Refused (false) while a build runs; a folder without songs ends with
+            the status BuilderTexts::noAudioFiles. */
+        bool startFromFolder (const juce::File& folderOrFile, const juce::String& wantedName);
+
         /** Hands over the finished curve and status once the thread has ended (message thread);
             false, changing nothing, while it runs or when nothing waits. */
         bool takeResult (Curve& out, juce::String& statusText);
@@ -38,7 +44,10 @@ namespace targets
     private:
         void run() override;
 
+        bool begin (const juce::String& wantedName);
+
         juce::StringArray files;
+        juce::File source;                 // collected into files on the thread when not empty
         juce::String name;
         juce::String currentFile;          // guarded by lock
         juce::String status;               // guarded by lock
@@ -53,6 +62,10 @@ namespace targets
     namespace BuilderTexts
     {
         inline juce::String cancelled() { return "Abgebrochen."; }
+        inline juce::String noAudioFiles (const juce::File& folder)
+        {
+            return juce::String::fromUTF8 ("In »") + folder.getFileName() + juce::String::fromUTF8 ("« keine Audiodateien gefunden.");
+        }
         inline juce::String nothingUsable() { return "Keine brauchbare Datei gefunden (mindestens 10 s, lesbares Format)."; }
 
         /** »name« aus n Songs gelernt[, k übersprungen]. plus a sentence when saving failed. */

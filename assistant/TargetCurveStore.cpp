@@ -2,18 +2,14 @@
 
 #include "assistant/CurveJson.h"
 
+#include <algorithm>
+
 namespace targets
 {
     namespace
     {
         constexpr int maxNameLength = 40;
         const char* const defaultCurveName = "Meine Zielkurve";
-
-        juce::File curveFile (const juce::String& name)
-        {
-            const auto folder = curveFolder();
-            return folder == juce::File() ? juce::File() : folder.getChildFile (curveFileName (name));
-        }
 
         juce::Array<juce::File> curveFiles()
         {
@@ -72,6 +68,12 @@ namespace targets
         return (stem.isEmpty() ? juce::String ("_") : stem) + ".json";
     }
 
+    juce::File curveFile (const juce::String& name)
+    {
+        const auto folder = curveFolder();
+        return folder == juce::File() ? juce::File() : folder.getChildFile (curveFileName (name));
+    }
+
     bool curveExists (const juce::String& name)
     {
         return curveFile (name).existsAsFile();
@@ -79,9 +81,12 @@ namespace targets
 
     bool loadCurve (const juce::String& name, Curve& out)
     {
-        const auto file = curveFile (name);
+        return loadCurveFile (curveFile (name), out);
+    }
 
-        if (! file.existsAsFile())
+    bool loadCurveFile (const juce::File& file, Curve& out)
+    {
+        if (file == juce::File() || ! file.existsAsFile())
             return false;
 
         out = curveFromJson (readCurveJsonFile (file));
@@ -90,8 +95,11 @@ namespace targets
 
     bool saveCurve (const Curve& curve)
     {
-        const auto target = curveFile (curve.name);
+        return saveCurveToFile (curve, curveFile (curve.name));
+    }
 
+    bool saveCurveToFile (const Curve& curve, const juce::File& target)
+    {
         if (target == juce::File() || ! target.getParentDirectory().createDirectory())
             return false;
 
@@ -121,19 +129,33 @@ namespace targets
         return temporary.overwriteTargetFileWithTemporary();
     }
 
-    juce::StringArray listCurves()
+    std::vector<StoredCurve> listStoredCurves()
     {
-        juce::StringArray names;
+        std::vector<StoredCurve> curves;
 
         for (const auto& file : curveFiles())
         {
             const auto name = storedName (file);
 
             if (name.isNotEmpty())
-                names.add (name);
+                curves.push_back ({ name, file });
         }
 
-        names.sortNatural();
+        // Equal names keep the order of their files, so the list does not jump between reads.
+        std::sort (curves.begin(), curves.end(), [] (const StoredCurve& a, const StoredCurve& b)
+                   { return a.file.getFileName().compareNatural (b.file.getFileName()) < 0; });
+        std::stable_sort (curves.begin(), curves.end(), [] (const StoredCurve& a, const StoredCurve& b)
+                          { return a.name.compareNatural (b.name) < 0; });
+        return curves;
+    }
+
+    juce::StringArray listCurves()
+    {
+        juce::StringArray names;
+
+        for (const auto& curve : listStoredCurves())
+            names.add (curve.name);
+
         return names;
     }
 

@@ -2,6 +2,8 @@
 
 #include "assistant/TargetCurve.h"
 
+#include <vector>
+
 // The store of learned target curves: one JSON file per curve in the user's application data
 // ("Brannvik Audio/Glanzwerk/Zielkurven"), listed, loaded, named uniquely and saved crash-safely.
 // Free functions without locks; callers serialise access to one file.
@@ -13,6 +15,17 @@ namespace targets
     /** The legal file name of the name with every "." replaced by "_", plus ".json"
         ("_.json" when no legal character is left, so the file is never hidden). */
     juce::String curveFileName (const juce::String& name);
+
+    /** One listed curve: the name stored in it and the file it was read from. Two entries may
+        share a name (a name changed by hand in its file), never a file. */
+    struct StoredCurve
+    {
+        juce::String name;
+        juce::File file;
+    };
+
+    /** The file that saveCurve writes for the name; invalid when there is no curve folder. */
+    juce::File curveFile (const juce::String& name);
 
     /** The curve's file exists. */
     bool curveExists (const juce::String& name);
@@ -27,6 +40,16 @@ namespace targets
         curve of another name, so two names that share a file name never overwrite each other;
         false too when the file cannot be written or moved, and the old file stays. */
     bool saveCurve (const Curve& curve);
+
+    /** Reads one curve file into out, as loadCurve does for a name. */
+    bool loadCurveFile (const juce::File& file, Curve& out);
+
+    /** Writes the curve to this file in the way saveCurve does, with the same refusal when the
+        file holds a curve of another name. */
+    bool saveCurveToFile (const Curve& curve, const juce::File& file);
+
+    /** The curves of the folder with their files, in the order and with the exclusions of listCurves. */
+    std::vector<StoredCurve> listStoredCurves();
 
     /** The names of the curve files directly in the folder, in natural order ignoring case.
         Hidden files, files that do not parse or are too large, and files without a name are left out. */

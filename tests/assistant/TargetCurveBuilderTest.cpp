@@ -134,6 +134,39 @@ TEST (TargetCurveBuilder, ChoosesAUniqueNameBeforeTheBuildAndSaysWhenSavingFaile
     EXPECT_EQ (outcome.curve.songs.size(), 1u);
 }
 
+TEST (TargetCurveBuilder, CollectsAFoldersSongsOnItsOwnThread)
+{
+    ScopedHome home;
+    TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Ordner");
+    ASSERT_TRUE (folder.getChildFile ("Sub").createDirectory());
+    song_files::writeWav (folder.getChildFile ("a.wav"), fs, 1, (juce::int64) (10.5 * fs), [] (int, juce::int64 n) { return 0.3f * (float) std::sin (0.3 * (double) n); }, 16);
+    ASSERT_TRUE (folder.getChildFile ("a.wav").copyFileTo (folder.getChildFile ("Sub").getChildFile ("B.WAV")));
+    ASSERT_TRUE (folder.getChildFile ("liesmich.txt").create());
+
+    struct Case { juce::File source; const char* wantedName; const char* status; int songs; };
+    const Case cases[] = {
+        { folder, "Ordner", "\xc2\xbbOrdner\xc2\xab aus 2 Songs gelernt.", 2 },
+        { folder.getChildFile ("a.wav"), "a", "\xc2\xbb" "a\xc2\xab aus 1 Songs gelernt.", 1 },
+        { folder.getChildFile ("Sub").getChildFile ("leer"), "leer", "In \xc2\xbbleer\xc2\xab keine Audiodateien gefunden.", 0 },
+        { folder.getChildFile ("liesmich.txt"), "liesmich", "In \xc2\xbbliesmich.txt\xc2\xab keine Audiodateien gefunden.", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        targets::Builder builder;
+        ASSERT_TRUE (builder.startFromFolder (c.source, c.wantedName));
+        EXPECT_FALSE (builder.startFromFolder (c.source, "Zweiter"));
+
+        const auto outcome = finish (builder);
+        ASSERT_TRUE (outcome.taken);
+        EXPECT_EQ (outcome.status, learned (c.status));
+        EXPECT_EQ ((int) outcome.curve.songs.size(), c.songs);
+        EXPECT_EQ (builder.total.load(), c.songs);
+        EXPECT_EQ (builder.processed.load(), c.songs);
+    }
+}
+
 TEST (TargetCurveBuilder, RefusesEmptyListsAndSecondStartsAndKeepsTheResultWhileRunning)
 {
     ScopedHome home;

@@ -261,6 +261,50 @@ TEST (TargetCurveStore, NamesSharingAFileNeverOverwriteEachOther)
     EXPECT_EQ (reloaded.songCount, 1);
 }
 
+TEST (TargetCurveStore, StoredCurvesNameTheirOwnFilesAlsoWhenNamesRepeat)
+{
+    ScopedHome home;
+    ASSERT_TRUE (targets::saveCurve (makeCurve ("Mix", 2)));
+    ASSERT_TRUE (targets::saveCurve (makeCurve ("Alt", 1)));
+
+    // A copy whose name was changed by hand to the name the first file holds.
+    const auto folder = targets::curveFolder();
+    const auto copyFile = folder.getChildFile ("Kopie.json");
+    ASSERT_TRUE (targets::saveCurveToFile (makeCurve ("Mix", 3), copyFile));
+
+    const auto stored = targets::listStoredCurves();
+    ASSERT_EQ (stored.size(), 3u);
+    const char* const expected[][2] = { { "Alt", "Alt.json" }, { "Mix", "Kopie.json" }, { "Mix", "Mix.json" } };
+
+    for (size_t i = 0; i < stored.size(); ++i)
+    {
+        EXPECT_EQ (stored[i].name, expected[i][0]) << i;
+        EXPECT_EQ (stored[i].file.getFileName(), expected[i][1]) << i;
+    }
+
+    EXPECT_EQ (targets::listCurves(), juce::StringArray ({ "Alt", "Mix", "Mix" }));
+
+    // Each file reads as its own curve; saving goes back to the file it is given.
+    targets::Curve copy;
+    ASSERT_TRUE (targets::loadCurveFile (copyFile, copy));
+    EXPECT_EQ (copy.songs.size(), 3u);
+    copy.songs[0].use = false;
+    targets::aggregateCurve (copy);
+    ASSERT_TRUE (targets::saveCurveToFile (copy, copyFile));
+
+    targets::Curve original, again;
+    ASSERT_TRUE (targets::loadCurve ("Mix", original));
+    EXPECT_EQ (original.songs.size(), 2u);
+    ASSERT_TRUE (targets::loadCurveFile (copyFile, again));
+    EXPECT_EQ (again.songCount, 2);
+
+    // A file of another curve is refused as saveCurve refuses it; a missing file loads nothing.
+    EXPECT_FALSE (targets::saveCurveToFile (makeCurve ("Alt", 1), copyFile));
+    EXPECT_FALSE (targets::loadCurveFile (folder.getChildFile ("fehlt.json"), again));
+    EXPECT_FALSE (targets::loadCurveFile (juce::File(), again));
+    EXPECT_EQ (again.songCount, 2);
+}
+
 TEST (TargetCurveStore, HostileFilesAreLeftOutQuicklyAndBadValuesReadAsDefaults)
 {
     ScopedHome home;

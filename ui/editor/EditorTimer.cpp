@@ -7,6 +7,7 @@
 #include "ui/editor/HeaderTexts.h"
 #include "ui/overlays/AssistantOverlay.h"
 #include "ui/overlays/BridgeOverlay.h"
+#include "ui/overlays/CurveOverlay.h"
 #include "ui/panels/ModulePanel.h"
 
 namespace
@@ -129,6 +130,8 @@ void GlanzwerkEditor::refreshView (juce::Component* view)
         assistant->refresh();
     else if (auto* bridge = dynamic_cast<BridgeOverlay*> (view))
         bridge->refresh();
+    else if (auto* curves = dynamic_cast<CurveOverlay*> (view))
+        curves->refresh();
 }
 
 void GlanzwerkEditor::discardReadoutsHeldFor (int module)

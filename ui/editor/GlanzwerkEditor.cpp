@@ -5,6 +5,7 @@
 #include "ui/editor/EditorLayout.h"
 #include "ui/overlays/AssistantOverlay.h"
 #include "ui/overlays/BridgeOverlay.h"
+#include "ui/overlays/CurveOverlay.h"
 #include "ui/panels/ModulePanels.h"
 #include "ui/widgets/Palette.h"
 
@@ -112,6 +113,10 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
             content.addChildComponent (*panel);
 
     buildAssistantAndBridgeOverlays();
+
+    auto curves = std::make_unique<CurveOverlay> (processor);
+    curves->onClose = [this] { showCurveOverlay (false); };
+    curveOverlay = std::move (curves);
 
     for (auto* overlay : { assistantOverlay.get(), bridgeOverlay.get(), referenceOverlay.get(), curveOverlay.get() })
         if (overlay != nullptr)

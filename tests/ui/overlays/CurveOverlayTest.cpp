@@ -1,0 +1,431 @@
+#include "assistant/SongAnalysis.h"
+#include "assistant/TargetCurveStore.h"
+#include "helpers/GestureRecorder.h"
+#include "helpers/MessagePump.h"
+#include "helpers/SongFiles.h"
+#include "ui/EditorHarness.h"
+#include "ui/overlays/CurveOverlay.h"
+#include "ui/widgets/BrannvikLookAndFeel.h"
+#include "ui/widgets/Palette.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+using ui_test::EditorFixture;
+
+namespace
+{
+    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    // A curve of a few songs with made-up measurements, saved under its name.
+    targets::Curve makeCurve (const juce::String& name, int songs, float tilt = 0.0f)
+    {
+        targets::Curve curve;
+        curve.name = name;
+
+        for (int s = 0; s < songs; ++s)
+        {
+            targets::Song song;
+            song.name = "Song " + juce::String (s + 1);
+            song.path = "/songs/" + song.name + ".wav";
+            song.lufs = -9.0f - (float) s;
+            song.truePeak = -0.8f;
+            song.lra = 5.0f;
+            song.crest = 9.0f;
+            song.sideToMid[0] = -14.0f;
+
+            for (int i = 0; i < bandCurveSize; ++i)
+                song.bandDb[(size_t) i] = -20.0f + (tilt - 0.15f) * (float) (i - 17) + (float) ((s * 7 + i * 3) % 5) - 2.0f;
+
+            curve.songs.push_back (song);
+        }
+
+        targets::aggregateCurve (curve);
+        return curve;
+    }
+
+    void saveCurves (std::initializer_list<targets::Curve> curves)
+    {
+        for (const auto& curve : curves)
+            ASSERT_TRUE (targets::saveCurve (curve)) << curve.name;
+    }
+
+    CurveOverlay& overlayOf (EditorFixture& fixture)
+    {
+        auto* overlay = dynamic_cast<CurveOverlay*> (fixture.editor().curveOverlay.get());
+        EXPECT_NE (overlay, nullptr);
+        return *overlay;
+    }
+
+    // A fresh overlay at the editor's size and in its look over the processor's current store and state.
+    struct Overlay
+    {
+        explicit Overlay (GlanzwerkProcessor& processor) : view (processor)
+        {
+            view.setLookAndFeel (&look);
+            view.setBounds (0, 0, 1100, 656);
+        }
+
+        ~Overlay() { view.setLookAndFeel (nullptr); }
+
+        BrannvikLookAndFeel look;
+        CurveOverlay view;
+    };
+
+    juce::Point<float> middleOfRow (CurveOverlay& overlay, int row) { return overlay.curveRowBounds (row).getCentre(); }
+
+    bool waitForBuilder (CurveOverlay& overlay, int timeoutMs = 120000)
+    {
+        return pumpMessagesUntil ([&] { return ! overlay.processor.targetBuilder.isThreadRunning(); }, timeoutMs);
+    }
+
+    // Finished songs: pink noise with a little white noise for each song's own brightness.
+    void writeSongs (const juce::File& folder, int count, double seconds)
+    {
+        for (int s = 0; s < count; ++s)
+        {
+            song_files::PinkNoise pink ((std::uint64_t) (11 + s));
+            song_files::Noise white ((std::uint64_t) (101 + s));
+            const float brightness = 0.02f * (float) s;
+            const auto name = (s % 2 == 0 ? "Song " : "Unterordner/SONG ") + juce::String (s + 1) + (s % 2 == 0 ? ".wav" : ".WAV");
+            ASSERT_TRUE (song_files::writeWav (folder.getChildFile (name), 44100.0, 1, (juce::int64) (seconds * 44100.0),
+                                               [&] (int, juce::int64) { return 2.0f * pink.next() + brightness * white.next(); }, 16));
+        }
+    }
+} // namespace
+
+TEST (CurveOverlay, EmptyStoreShowsTheHintAndDisablesUseAndDelete)
+{
+    EditorFixture fixture;
+    auto& overlay = overlayOf (fixture);
+    fixture.editor().showCurveOverlay (true);
+
+    EXPECT_TRUE (overlay.curves.empty());
+    EXPECT_FALSE (overlay.curveLoaded);
+    EXPECT_EQ (overlay.getNumRows(), 0);
+    EXPECT_TRUE (overlay.learnButton.isEnabled());
+    EXPECT_FALSE (overlay.useButton.isEnabled());
+    EXPECT_FALSE (overlay.deleteButton.isEnabled());
+    EXPECT_FALSE (overlay.cancelButton.isVisible());
+    EXPECT_EQ (overlay.learnButton.getButtonText(), utf8 ("Aus Ordner lernen \xe2\x80\xa6"));
+    EXPECT_FALSE (overlay.learnButton.getTooltip().contains ("M4A"));
+
+    // Clicking where rows would be changes nothing.
+    ui_test::click (overlay, middleOfRow (overlay, 0));
+    EXPECT_FALSE (overlay.curveLoaded);
+
+    const auto image = ui_test::renderAndSave (fixture.editor(), "curve-overlay-empty");
+    // The learn button's orange.
+    EXPECT_TRUE (ui_test::pixelNear (image, 110, 104 + 462 + 4, ui::colours::warning, 30));
+}
+
+TEST (CurveOverlay, ShowsTheProjectsCurveAndLoadsOnlyFromDrawnRows)
+{
+    EditorFixture fixture;
+    saveCurves ({ makeCurve ("Kurve 1", 3), makeCurve ("Kurve 2", 3), makeCurve ("Kurve 3", 3), makeCurve ("Kurve 4", 3),
+                  makeCurve ("Kurve 5", 3), makeCurve ("Kurve 6", 3), makeCurve ("Kurve 7", 3), makeCurve ("Kurve 8", 3),
+                  makeCurve ("Kurve 9", 4, 0.1f), makeCurve ("Kurve 10", 3) });
+    fixture.processor.setOwnTargetCurve (makeCurve ("Kurve 9", 4, 0.1f));
+
+    Overlay o (fixture.processor);
+    auto& overlay = o.view;
+    ASSERT_EQ (overlay.curves.size(), 10u);
+    EXPECT_EQ (overlay.curves[9].name, "Kurve 10"); // natural order
+
+    // The project's curve is the ninth: it is shown, and the list is scrolled so its row is drawn.
+    EXPECT_EQ (overlay.shownCurve.name, "Kurve 9");
+    EXPECT_EQ (overlay.firstCurveRow, 3);
+
+    struct Case { juce::Point<float> at; const char* shown; };
+    const Case cases[] = {
+        { middleOfRow (overlay, 0), "Kurve 4" },
+        { middleOfRow (overlay, 5), "Kurve 9" },
+        { middleOfRow (overlay, 6), "Kurve 9" },                    // below the drawn rows
+        { overlay.learnButton.getBounds().getCentre().toFloat(), "Kurve 9" },
+        { { 150.0f, 432.0f }, "Kurve 9" },                          // progress bar
+        { middleOfRow (overlay, 2), "Kurve 6" },
+    };
+
+    for (const auto& c : cases)
+    {
+        overlay.mouseDown (ui_test::mouseAt (overlay, c.at, c.at, false));
+        EXPECT_EQ (overlay.shownCurve.name, c.shown) << c.at.toString();
+    }
+
+    ui_test::renderAndSave (overlay, "curve-overlay-ten-curves");
+
+    // Curves beyond the drawn rows are reached by scrolling.
+    const auto rowsArea = middleOfRow (overlay, 3);
+    overlay.mouseWheelMove (ui_test::mouseAt (overlay, rowsArea, rowsArea, false), { 0.0f, -0.2f, false, false, false });
+    EXPECT_EQ (overlay.firstCurveRow, 4);
+    overlay.mouseDown (ui_test::mouseAt (overlay, middleOfRow (overlay, 5), middleOfRow (overlay, 5), false));
+    EXPECT_EQ (overlay.shownCurve.name, "Kurve 10");
+}
+
+TEST (CurveOverlay, DeleteNeedsTwoClicksAndActsOnTheShownCurvesFile)
+{
+    EditorFixture fixture;
+    saveCurves ({ makeCurve ("Mix", 3), makeCurve ("Pop", 3) });
+
+    // A copy whose name was changed by hand to the name of another file's curve.
+    const auto folder = targets::curveFolder();
+    auto copy = makeCurve ("Mix", 2);
+    ASSERT_TRUE (targets::saveCurveToFile (copy, folder.getChildFile ("Mix Kopie.json")));
+
+    Overlay o (fixture.processor);
+    auto& overlay = o.view;
+    ASSERT_EQ (overlay.curves.size(), 3u);
+    EXPECT_EQ (overlay.curves[0].file.getFileName(), "Mix Kopie.json");
+    EXPECT_EQ (overlay.curves[1].file.getFileName(), "Mix.json");
+    EXPECT_EQ (overlay.shownFile.getFileName(), "Mix Kopie.json");
+
+    const auto removeText = utf8 ("L\xc3\xb6schen"), armedText = utf8 ("Wirklich l\xc3\xb6schen?");
+
+    // Step by step: (action, armed afterwards, button text, files left).
+    overlay.deleteCurve();
+    EXPECT_TRUE (overlay.deleteArmed);
+    EXPECT_EQ (overlay.deleteButton.getButtonText(), armedText);
+
+    overlay.loadCurve (2); // choosing another curve disarms
+    EXPECT_FALSE (overlay.deleteArmed);
+    EXPECT_EQ (overlay.deleteButton.getButtonText(), removeText);
+
+    overlay.loadCurve (0);
+    overlay.deleteCurve();
+    overlay.deleteCurve();
+    EXPECT_FALSE (folder.getChildFile ("Mix Kopie.json").exists());
+    EXPECT_TRUE (folder.getChildFile ("Mix.json").existsAsFile());
+    EXPECT_EQ (overlay.statusText, utf8 ("\xc2\xbbMix\xc2\xab gel\xc3\xb6scht (im Projekt bleibt eine verwendete Kurve erhalten)."));
+    ASSERT_EQ (overlay.curves.size(), 2u);
+    EXPECT_EQ (overlay.shownFile, folder.getChildFile ("Mix.json")); // the first remaining curve
+    EXPECT_FALSE (overlay.deleteArmed);
+
+    // A delete that fails says so and keeps the curve: a folder stands where its file was.
+    ASSERT_TRUE (folder.getChildFile ("Mix.json").deleteFile());
+    ASSERT_TRUE (folder.getChildFile ("Mix.json").getChildFile ("inhalt.txt").create());
+    overlay.deleteCurve();
+    overlay.deleteCurve();
+    EXPECT_EQ (overlay.statusText, utf8 ("\xc2\xbbMix\xc2\xab konnte nicht gel\xc3\xb6scht werden."));
+    EXPECT_TRUE (overlay.curveLoaded);
+    EXPECT_FALSE (overlay.deleteArmed);
+    ASSERT_TRUE (folder.getChildFile ("Mix.json").deleteRecursively());
+
+    // Deleting the last curve leaves the button disabled.
+    overlay.reloadCurveList();
+    ASSERT_EQ (overlay.curves.size(), 1u);
+    overlay.loadCurve (0);
+    overlay.deleteCurve();
+    overlay.deleteCurve();
+    EXPECT_TRUE (overlay.curves.empty());
+    EXPECT_FALSE (overlay.curveLoaded);
+    EXPECT_FALSE (overlay.deleteButton.isEnabled());
+    EXPECT_FALSE (overlay.useButton.isEnabled());
+    EXPECT_EQ (overlay.deleteButton.getButtonText(), removeText);
+}
+
+TEST (CurveOverlay, UseAsTargetSetsBothChoicesAsOneGestureEach)
+{
+    EditorFixture fixture;
+    saveCurves ({ makeCurve ("Pop", 3) });
+    Overlay o (fixture.processor);
+    auto& overlay = o.view;
+    ASSERT_TRUE (overlay.curveLoaded);
+
+    GestureRecorder recorder;
+    fixture.processor.addListener (&recorder);
+    overlay.useAsTarget();
+    fixture.processor.removeListener (&recorder);
+
+    EXPECT_EQ (recorder.writes(), 2);
+    EXPECT_EQ (recorder.firstEventOutsideAOneWriteGesture(), "");
+
+    for (const auto* id : { "ast_tone", "bal_target" })
+        EXPECT_EQ ((int) fixture.processor.apvts.getRawParameterValue (id)->load(), 8) << id;
+
+    targets::Curve own;
+    ASSERT_TRUE (fixture.processor.getOwnTargetCurve (own));
+    EXPECT_EQ (own.name, "Pop");
+    EXPECT_TRUE (overlay.statusText.startsWith (utf8 ("\xc2\xbbPop\xc2\xab ist jetzt das Klangziel")));
+
+    // Without a loaded curve nothing happens.
+    overlay.deleteCurve();
+    overlay.deleteCurve();
+    ASSERT_FALSE (overlay.curveLoaded);
+    GestureRecorder none;
+    fixture.processor.addListener (&none);
+    overlay.useAsTarget();
+    fixture.processor.removeListener (&none);
+    EXPECT_TRUE (none.events.isEmpty());
+}
+
+TEST (CurveOverlay, SwitchingSongsSavesTheCurveAndTheProjectFollowsWhileSongsRemain)
+{
+    EditorFixture fixture;
+    saveCurves ({ makeCurve ("Pop", 2) });
+    fixture.processor.setOwnTargetCurve (makeCurve ("Pop", 2));
+    Overlay o (fixture.processor);
+    auto& overlay = o.view;
+    ASSERT_EQ (overlay.getNumRows(), 2);
+
+    struct Step { int row; int songCount; int projectSongCount; };
+    const Step steps[] = {
+        { 0, 1, 1 },  // one song out: file and project follow
+        { 1, 0, 1 },  // the last one out: the file has it, the project keeps its copy
+        { 0, 1, 1 },
+        { 7, 1, 1 },  // no such row
+    };
+
+    for (const auto& step : steps)
+    {
+        overlay.listBoxItemClicked (step.row, ui_test::mouseAt (overlay, {}, {}, false));
+
+        targets::Curve stored, own;
+        ASSERT_TRUE (targets::loadCurve ("Pop", stored));
+        ASSERT_TRUE (fixture.processor.getOwnTargetCurve (own));
+        EXPECT_EQ (overlay.shownCurve.songCount, step.songCount) << step.row;
+        EXPECT_EQ (stored.songCount, step.songCount) << step.row;
+        EXPECT_EQ (own.songCount, step.projectSongCount) << step.row;
+    }
+
+    EXPECT_TRUE (overlay.statusText.isEmpty());
+
+    // A save that fails is told: the file became a folder with something in it.
+    const auto file = targets::curveFile ("Pop");
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.getChildFile ("inhalt.txt").create());
+    overlay.listBoxItemClicked (0, ui_test::mouseAt (overlay, {}, {}, false));
+    EXPECT_EQ (overlay.statusText, utf8 ("Die Auswahl der Songs von \xc2\xbbPop\xc2\xab konnte nicht gespeichert werden."));
+}
+
+TEST (CurveOverlay, SpectrumIsRequestedOnlyWhileTheOverlayIsShown)
+{
+    EditorFixture fixture;
+    auto& editor = fixture.editor();
+    auto& open = fixture.processor.curveViewOpen;
+
+    EXPECT_FALSE (open.load());
+    editor.showCurveOverlay (true);
+    EXPECT_TRUE (open.load());
+    overlayOf (fixture).closeButton.triggerClick();
+    pumpMessagesFor (50);
+    EXPECT_FALSE (overlayOf (fixture).isVisible());
+    EXPECT_FALSE (open.load());
+
+    editor.showCurveOverlay (true);
+    EXPECT_TRUE (open.load());
+    fixture.editorPointer.reset(); // the editor closes with the overlay open
+    EXPECT_FALSE (open.load());
+}
+
+TEST (CurveOverlay, LearnsFromAFolderWithProgressAndShowsTheNewCurve)
+{
+    EditorFixture fixture;
+    song_files::TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Lieblinge");
+    writeSongs (folder, 4, 12.0);
+    fixture.processor.outputShortTermLufs.store (-14.0f);
+
+    for (int i = 0; i < bandCurveSize; ++i)
+        fixture.processor.spectrumDb[i].store (-40.0f - 0.3f * (float) i);
+
+    auto& editor = fixture.editor();
+    editor.showCurveOverlay (true);
+    auto& overlay = overlayOf (fixture);
+    overlay.learnFromFolder (folder);
+
+    auto& builder = fixture.processor.targetBuilder;
+    ASSERT_TRUE (builder.isThreadRunning());
+    EXPECT_FALSE (overlay.learnButton.isEnabled());
+    EXPECT_TRUE (overlay.cancelButton.isVisible());
+    EXPECT_FALSE (overlay.useButton.isEnabled());
+
+    ASSERT_TRUE (waitForBuilder (overlay));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.curveLoaded; }, 5000)); // the editor's timer takes the result
+
+    EXPECT_EQ (overlay.statusText, utf8 ("\xc2\xbbLieblinge\xc2\xab aus 4 Songs gelernt."));
+    ASSERT_EQ (overlay.curves.size(), 1u);
+    EXPECT_EQ (overlay.curves[0].name, "Lieblinge");
+    EXPECT_EQ (overlay.shownCurve.name, "Lieblinge");
+    EXPECT_EQ (overlay.shownCurve.songCount, 4);
+    EXPECT_EQ (overlay.getNumRows(), 4);
+    EXPECT_EQ (builder.processed.load(), 4);
+    EXPECT_TRUE (overlay.useButton.isEnabled());
+    EXPECT_FALSE (overlay.cancelButton.isVisible());
+
+    // A result is taken over once.
+    overlay.statusText.clear();
+    overlay.refresh();
+    EXPECT_TRUE (overlay.statusText.isEmpty());
+
+    overlay.statusText = utf8 ("\xc2\xbbLieblinge\xc2\xab aus 4 Songs gelernt.");
+    const auto image = ui_test::renderAndSave (editor, "curve-overlay-curve");
+    // The shown curve's row is tinted blue.
+    const auto row = image.getPixelAt (300, 104 + 18 + 76 + 34 + 20);
+    EXPECT_GT ((int) row.getBlue(), (int) row.getRed() + 80) << row.toDisplayString (true);
+}
+
+TEST (CurveOverlay, CancelReturnsAtOnceAndTheEndIsTakenLater)
+{
+    EditorFixture fixture;
+    song_files::TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Lang");
+    const auto first = folder.getChildFile ("lang 1.wav");
+    ASSERT_TRUE (song_files::writeWav (first, 8000.0, 1, 600 * 8000, [] (int, juce::int64 n) { return 0.3f * (float) std::sin (0.3 * (double) n); }, 16));
+
+    for (int i = 2; i <= 4; ++i)
+        ASSERT_TRUE (first.copyFileTo (folder.getChildFile ("lang " + juce::String (i) + ".wav")));
+
+    auto& overlay = overlayOf (fixture);
+    fixture.editor().showCurveOverlay (true);
+    overlay.learnFromFolder (folder);
+    auto& builder = fixture.processor.targetBuilder;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return builder.currentFileName().isNotEmpty(); }, 30000));
+    overlay.refresh();
+
+    // "Abbrechen" in the learn button's place, the progress track and its line below.
+    const auto learning = ui_test::renderAndSave (fixture.editor(), "curve-overlay-learning");
+    EXPECT_TRUE (ui_test::pixelNear (learning, 330, 104 + 424 + 8, ui::colours::background, 30)); // track beyond the bar
+    EXPECT_TRUE (ui_test::pixelNear (learning, 100, 104 + 424 + 8, ui::colours::accent, 40));     // the bar's start
+    EXPECT_FALSE (overlay.learnButton.isVisible());
+    EXPECT_TRUE (overlay.cancelButton.isVisible());
+
+    const auto started = std::chrono::steady_clock::now();
+    overlay.cancelButton.triggerClick();
+    pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 1000);
+    const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+
+    EXPECT_LT (took, 1.0); // returns without waiting for the thread
+    EXPECT_EQ (overlay.statusText, utf8 ("Wird abgebrochen \xe2\x80\xa6"));
+    EXPECT_FALSE (overlay.learnButton.isEnabled());
+
+    if (builder.isThreadRunning())
+    {
+        EXPECT_TRUE (overlay.cancelButton.isVisible());
+        EXPECT_FALSE (overlay.cancelButton.isEnabled());
+    }
+
+    ASSERT_TRUE (waitForBuilder (overlay, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText == "Abgebrochen."; }, 5000));
+    EXPECT_TRUE (overlay.learnButton.isEnabled());
+    EXPECT_FALSE (overlay.cancelButton.isVisible());
+    EXPECT_TRUE (overlay.curves.empty());
+}
+
+TEST (CurveOverlay, AFolderWithoutSongsSaysSoAfterTheSearch)
+{
+    EditorFixture fixture;
+    song_files::TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Leer");
+    ASSERT_TRUE (folder.getChildFile ("notizen.txt").create());
+
+    auto& overlay = overlayOf (fixture);
+    fixture.editor().showCurveOverlay (true);
+    overlay.learnFromFolder (folder);
+
+    ASSERT_TRUE (waitForBuilder (overlay, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 5000));
+    EXPECT_EQ (overlay.statusText, utf8 ("In \xc2\xbbLeer\xc2\xab keine Audiodateien gefunden."));
+    EXPECT_TRUE (overlay.curves.empty());
+}

@@ -5,6 +5,7 @@
 #include "bridge/plugin/AiBridge.h"
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/editor/HeaderTexts.h"
+#include "ui/overlays/ReferenceOverlay.h"
 
 namespace
 {
@@ -120,7 +121,8 @@ void GlanzwerkEditor::showOverlay (std::unique_ptr<juce::Component>& overlay, bo
 void GlanzwerkEditor::refreshView (juce::Component* view)
 {
     // Panels and overlays bring their own refresh with their views; until then there is nothing to update.
-    juce::ignoreUnused (view);
+    if (auto* reference = dynamic_cast<ReferenceOverlay*> (view))
+        reference->refresh();
 }
 
 void GlanzwerkEditor::discardReadoutsHeldFor (int module)

@@ -3,6 +3,7 @@
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/editor/CanvasScale.h"
 #include "ui/editor/EditorLayout.h"
+#include "ui/overlays/ReferenceOverlay.h"
 #include "ui/widgets/Palette.h"
 
 namespace
@@ -104,6 +105,12 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     for (auto& panel : panels)
         if (panel != nullptr)
             content.addChildComponent (*panel);
+
+    {
+        auto reference = std::make_unique<ReferenceOverlay> (processor);
+        reference->onClose = [this] { showReferenceOverlay (false); };
+        referenceOverlay = std::move (reference);
+    }
 
     for (auto* overlay : { assistantOverlay.get(), bridgeOverlay.get(), referenceOverlay.get(), curveOverlay.get() })
         if (overlay != nullptr)

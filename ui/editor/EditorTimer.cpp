@@ -120,7 +120,7 @@ void GlanzwerkEditor::showOverlay (std::unique_ptr<juce::Component>& overlay, bo
 
 void GlanzwerkEditor::refreshView (juce::Component* view)
 {
-    // Panels and overlays bring their own refresh with their views; until then there is nothing to update.
+    // Each view brings its own refresh; a slot whose view is not built yet has nothing to update.
     if (auto* reference = dynamic_cast<ReferenceOverlay*> (view))
         reference->refresh();
 }

@@ -1,6 +1,5 @@
 #include "ui/overlays/ReferenceOverlay.h"
 
-#include "bridge/plugin/BridgeSources.h"
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/overlays/ReferenceFormat.h"
 #include "ui/widgets/FileDialogs.h"
@@ -63,7 +62,7 @@ namespace
     // while another reference is still being analysed.
     bool startMatchAnalysis (GlanzwerkProcessor& processor, const juce::File& file)
     {
-        return bridge::startMatchReferenceAnalysis (processor, file);
+        return processor.loadReference (file);
     }
 } // namespace
 

@@ -366,14 +366,35 @@ TEST (ReferenceOverlay, RepaintsOnlyWhenWhatTheCardShowsChanged)
     }
 }
 
-TEST (ReferenceOverlay, TheMatchButtonWithoutAnActiveSongDoesNothing)
+TEST (ReferenceOverlay, TheMatchEqHandOverSaysWhatReallyHappened)
 {
     OverlayFixture f;
     auto& overlay = f.overlay();
+    const auto busy = juce::String::fromUTF8 ("Eine andere Referenz wird noch f\xc3\xbcr Match-EQ und Klangziel analysiert; bitte gleich noch einmal versuchen.");
+
+    // Without an active song the button is off and does nothing.
     overlay.refresh();
     EXPECT_FALSE (overlay.matchButton.isEnabled());
     overlay.useAsMatchTarget();
     EXPECT_TRUE (overlay.statusText.isEmpty());
+
+    // A long song keeps the first analysis running while the second click comes.
+    f.loadAndWait (f.writeSong ("Lang", 60.0, 440.0));
+    overlay.refresh();
+    EXPECT_TRUE (overlay.matchButton.isEnabled());
+
+    overlay.useAsMatchTarget();
+    EXPECT_EQ (overlay.statusText, juce::String::fromUTF8 ("\xc2\xbbLang\xc2\xab wird f\xc3\xbcr Match-EQ und Klangziel analysiert."));
+    ASSERT_TRUE (f.processor.referenceLoading.load());
+
+    overlay.useAsMatchTarget();
+    EXPECT_EQ (overlay.statusText, busy);
+
+    // Once the analysis is over the next hand-over starts again.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! f.processor.referenceLoading.load(); }, 30000));
+    overlay.useAsMatchTarget();
+    EXPECT_TRUE (overlay.statusText.endsWith (juce::String::fromUTF8 ("wird f\xc3\xbcr Match-EQ und Klangziel analysiert."))) << overlay.statusText;
+    EXPECT_NE (overlay.statusText, busy);
 }
 
 TEST (ReferenceOverlay, TheAudioThreadPlaysOnWhileTheOverlayRefreshesEvery33Ms)

@@ -177,6 +177,9 @@ bool ReferencePlayer::insert (TrackPointer track)
             active.store ((int) tracks.size() - 1);
             playheadSamples = 0.0;
         }
+
+        trackCount.store ((int) tracks.size());
+        listChanges.fetch_add (1);
     }
 
     return true;
@@ -189,25 +192,48 @@ void ReferencePlayer::remove (int index)
     {
         const juce::SpinLock::ScopedLockType scopedLock (lock);
 
-        if (index < 0 || index >= (int) tracks.size())
+        if (! removeLocked (index, dropped))
             return;
-
-        dropped = std::move (tracks[(size_t) index]);
-        tracks.erase (tracks.begin() + index);
-
-        const int count = (int) tracks.size();
-        const int previous = active.load();
-        const int closest = count == 0 ? -1 : std::min (count - 1, index);
-
-        if (previous >= count || index == previous)
-            active.store (closest);
-        else if (index < previous)
-            active.store (previous - 1);
-
-        playheadSamples = 0.0;
     }
 
     publish();
+}
+
+void ReferencePlayer::removeFile (const juce::File& file)
+{
+    TrackPointer dropped; // released after the lock is let go
+
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (lock);
+
+        if (! removeLocked (indexOfLocked (file), dropped))
+            return;
+    }
+
+    publish();
+}
+
+bool ReferencePlayer::removeLocked (int index, TrackPointer& dropped)
+{
+    if (index < 0 || index >= (int) tracks.size())
+        return false;
+
+    dropped = std::move (tracks[(size_t) index]);
+    tracks.erase (tracks.begin() + index);
+
+    const int count = (int) tracks.size();
+    const int previous = active.load();
+    const int closest = count == 0 ? -1 : std::min (count - 1, index);
+
+    if (previous >= count || index == previous)
+        active.store (closest);
+    else if (index < previous)
+        active.store (previous - 1);
+
+    playheadSamples = 0.0;
+    trackCount.store (count);
+    listChanges.fetch_add (1);
+    return true;
 }
 
 void ReferencePlayer::setActive (int index)
@@ -215,15 +241,44 @@ void ReferencePlayer::setActive (int index)
     {
         const juce::SpinLock::ScopedLockType scopedLock (lock);
 
-        if (index < 0 || index >= (int) tracks.size() || index == active.load())
+        if (! setActiveLocked (index))
             return;
-
-        active.store (index);
-        loopStart.store (0.0);
-        loopEnd.store (0.0);
     }
 
     publish();
+}
+
+void ReferencePlayer::setActiveFile (const juce::File& file)
+{
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (lock);
+
+        if (! setActiveLocked (indexOfLocked (file)))
+            return;
+    }
+
+    publish();
+}
+
+bool ReferencePlayer::setActiveLocked (int index)
+{
+    if (index < 0 || index >= (int) tracks.size() || index == active.load())
+        return false;
+
+    active.store (index);
+    loopStart.store (0.0);
+    loopEnd.store (0.0);
+    listChanges.fetch_add (1);
+    return true;
+}
+
+int ReferencePlayer::indexOfLocked (const juce::File& file) const noexcept
+{
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i]->file == file)
+            return (int) i;
+
+    return -1;
 }
 
 void ReferencePlayer::setSampleRate (double rate)
@@ -288,8 +343,7 @@ juce::StringArray ReferencePlayer::paths() const
 
 int ReferencePlayer::numTracks() const
 {
-    const juce::SpinLock::ScopedLockType scopedLock (lock);
-    return (int) tracks.size();
+    return trackCount.load();
 }
 
 juce::String ReferencePlayer::lastError() const

@@ -61,12 +61,18 @@ public:
     void remove (int index);
     /** Makes the track at index active and clears the loop region; the playhead stays. */
     void setActive (int index);
+    /** remove and setActive for the track of that file, looked up under the lock: a view that drew
+        the list a moment ago acts on the song it showed even when a load has moved the list since.
+        A file that is no longer in the list changes nothing. */
+    void removeFile (const juce::File& file);
+    void setActiveFile (const juce::File& file);
     /** Tells the player its rate; tracks prepared for another rate are loaded again. Rates ≤ 0 and
         changes below 0.5 Hz are ignored. */
     void setSampleRate (double rate);
 
     std::vector<TrackInfo> snapshot() const;
     juce::StringArray paths() const;
+    /** Read without the lock: views may ask on every tick without ever keeping the audio thread out. */
     int numTracks() const;
     juce::String lastError() const;
 
@@ -89,6 +95,9 @@ public:
     std::atomic<double> loopStart { 0.0 };
     std::atomic<double> loopEnd { 0.0 };
     std::atomic<float> activeLufs { -70.0f };
+    /** Counts every change of the list or of its active track. A view that polls takes a new
+        snapshot only when it moved, so an idle view never touches the lock the audio thread tries. */
+    std::atomic<juce::uint32> listChanges { 0 };
 
 private:
     friend struct ReferencePlayerTestAccess;
@@ -104,11 +113,17 @@ private:
         returns false in that case (the caller prepares it again for the new rate). */
     bool insert (TrackPointer track);
     void publish();
+    /** Index of the file's track; −1 when absent. Call with the lock held. */
+    int indexOfLocked (const juce::File& file) const noexcept;
+    /** The bodies of remove and setActive; call with the lock held. They return whether anything changed. */
+    bool removeLocked (int index, TrackPointer& dropped);
+    bool setActiveLocked (int index);
     void setError (const juce::String& text);
     std::array<TrackPointer, maxTracks> copyTracks() const;
 
     mutable juce::SpinLock lock;       // guards tracks and playheadSamples
     std::vector<TrackPointer> tracks;  // oldest first, capacity reserved for maxTracks
+    std::atomic<int> trackCount { 0 }; // tracks.size(), written under the lock
     double playheadSamples = 0.0;
     std::atomic<double> sampleRate { 0.0 }; // 0 = not yet known
     juce::String lastErrorText;

@@ -8,6 +8,7 @@
 #include "ui/overlays/AssistantOverlay.h"
 #include "ui/overlays/BridgeOverlay.h"
 #include "ui/overlays/CurveOverlay.h"
+#include "ui/overlays/ReferenceOverlay.h"
 #include "ui/panels/ModulePanel.h"
 
 namespace
@@ -132,6 +133,8 @@ void GlanzwerkEditor::refreshView (juce::Component* view)
         bridge->refresh();
     else if (auto* curves = dynamic_cast<CurveOverlay*> (view))
         curves->refresh();
+    else if (auto* reference = dynamic_cast<ReferenceOverlay*> (view))
+        reference->refresh();
 }
 
 void GlanzwerkEditor::discardReadoutsHeldFor (int module)

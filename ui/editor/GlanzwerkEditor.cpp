@@ -6,6 +6,7 @@
 #include "ui/overlays/AssistantOverlay.h"
 #include "ui/overlays/BridgeOverlay.h"
 #include "ui/overlays/CurveOverlay.h"
+#include "ui/overlays/ReferenceOverlay.h"
 #include "ui/panels/ModulePanels.h"
 #include "ui/widgets/Palette.h"
 
@@ -117,6 +118,10 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     auto curves = std::make_unique<CurveOverlay> (processor);
     curves->onClose = [this] { showCurveOverlay (false); };
     curveOverlay = std::move (curves);
+
+    auto reference = std::make_unique<ReferenceOverlay> (processor);
+    reference->onClose = [this] { showReferenceOverlay (false); };
+    referenceOverlay = std::move (reference);
 
     for (auto* overlay : { assistantOverlay.get(), bridgeOverlay.get(), referenceOverlay.get(), curveOverlay.get() })
         if (overlay != nullptr)

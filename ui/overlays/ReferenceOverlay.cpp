@@ -1,0 +1,494 @@
+#include "ui/overlays/ReferenceOverlay.h"
+
+#include "processor/GlanzwerkProcessor.h"
+#include "ui/overlays/ReferenceFormat.h"
+#include "ui/widgets/FileDialogs.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/Painters.h"
+#include "ui/widgets/Palette.h"
+
+namespace
+{
+    namespace texts
+    {
+        const char* const title = "REFERENZ-PLAYER";
+        const char* const subtitle = "Vergleiche deinen Master mit fertigen Songs";
+        const char* const fileSource = "Datei";
+        const char* const sidechainSource = "Sidechain";
+        const char* const fileSourceTip = "Referenz aus geladenen Dateien abspielen";
+        const char* const sidechainSourceTip = "Referenz kommt aus der DAW \xc3\xbc" "ber den Sidechain-Eingang von Glanzwerk";
+        const char* const follow = "Mit DAW starten/stoppen";
+        const char* const followTip = "Ein: die Referenz l\xc3\xa4uft nur, solange die DAW spielt. Aus: sie l\xc3\xa4uft immer.";
+        const char* const lock = "An Songposition koppeln";
+        const char* const lockTip = "Die Referenz folgt der Position der DAW (z. B. eine fr\xc3\xbchere Fassung desselben Songs).";
+        const char* const loop = "Schleife";
+        const char* const loopTip = "Am Ende (oder am Ende der markierten Schleife) von vorn beginnen";
+        const char* const listen = "Referenz h\xc3\xb6ren";
+        const char* const listenTip = "Zwischen Master und Referenz umschalten (oben auch: Master | Original | Referenz)";
+        const char* const load = "Datei laden \xe2\x80\xa6";
+        const char* const loadTip = "WAV, AIFF, FLAC, MP3 oder OGG; bis zu vier Referenzen. Dateien lassen sich auch hierher ziehen.";
+        const char* const match = "Als Match-EQ-Ziel";
+        const char* const matchTip = "Diese Referenz f\xc3\xbcr Match-EQ, Tonbalance und Assistent (\xc2\xbbWie Referenz\xc2\xab) verwenden";
+        const char* const close = "Schlie\xc3\x9f" "en";
+        const char* const dialogTitle = "Referenz laden";
+        const char* const references = "REFERENZEN";
+        const char* const loading = "Wird geladen und vermessen \xe2\x80\xa6";
+        const char* const noReference = "Noch keine Referenz. \xc2\xbb" "Datei laden \xe2\x80\xa6\xc2\xab oder Dateien hierher ziehen.";
+        const char* const sidechainTitle = "SIDECHAIN";
+        const char* const playbackTitle = "WIEDERGABE";
+        const char* const sidechainHelp = "Leg die Referenz in der DAW auf eine eigene Spur und leite sie auf den Sidechain-Eingang von "
+                                          "Glanzwerk (Cubase: Sidechain im Plugin-Fenster aktivieren, Reaper: Pins 3/4, Logic: "
+                                          "Sidechain-Men\xc3\xbc oben rechts). Die Referenzspur selbst stummschalten bzw. nicht auf die "
+                                          "Summe legen.";
+        const char* const sidechainConnected = "Sidechain verbunden \xc2\xb7 Referenz kurzzeit ";
+        const char* const sidechainMissing = "Sidechain ist in der DAW nicht verbunden.";
+        const char* const chooseReference = "Links eine Referenz laden oder ausw\xc3\xa4hlen.";
+        const char* const dot = " \xc2\xb7 ";
+        const char* const quoteOpen = "\xc2\xbb";
+        const char* const analysing = "\xc2\xab wird f\xc3\xbcr Match-EQ und Klangziel analysiert.";
+        const char* const analysisBusy = "Eine andere Referenz wird noch f\xc3\xbcr Match-EQ und Klangziel analysiert; bitte gleich noch einmal versuchen.";
+    } // namespace texts
+
+    juce::String text (const char* utf8) { return juce::String::fromUTF8 (utf8); }
+
+    const juce::Colour rowDetailColour { 0xffa9bbd6u };
+    const juce::Colour errorColour { 0xffff8a6au };
+    const juce::Colour listenOnColour { 0xffff7a2au };
+
+    constexpr float cardWidth = 900.0f, cardHeight = 600.0f;
+    constexpr float rowTop = 34.0f, rowPitch = 52.0f, rowHeight = 46.0f;
+
+    // The one place where a song is handed to the Match-EQ; true when its analysis started, false
+    // while another reference is still being analysed.
+    bool startMatchAnalysis (GlanzwerkProcessor& processor, const juce::File& file)
+    {
+        return processor.loadReference (file);
+    }
+} // namespace
+
+ReferenceOverlay::ReferenceOverlay (GlanzwerkProcessor& p)
+    : processor (p), waveform (p)
+{
+    if (auto* source = processor.apvts.getParameter ("ref_source"))
+    {
+        sourceSelector = std::make_unique<ui::Segmented> (*source, juce::StringArray { text (texts::fileSource), text (texts::sidechainSource) });
+        sourceSelector->buttons[0]->setTooltip (text (texts::fileSourceTip));
+        sourceSelector->buttons[1]->setTooltip (text (texts::sidechainSourceTip));
+        addAndMakeVisible (*sourceSelector);
+    }
+
+    setupToggle (followButton, texts::follow, texts::followTip, "ref_follow", followAttachment);
+    setupToggle (lockButton, texts::lock, texts::lockTip, "ref_lock", lockAttachment);
+    setupToggle (loopButton, texts::loop, texts::loopTip, "ref_loop", loopAttachment);
+    setupToggle (listenButton, texts::listen, texts::listenTip, "ref_listen", listenAttachment);
+    listenButton.setColour (juce::TextButton::buttonOnColourId, listenOnColour);
+
+    loadButton.setButtonText (text (texts::load));
+    loadButton.setTooltip (text (texts::loadTip));
+    loadButton.onClick = [this] { chooseFiles(); };
+    matchButton.setButtonText (text (texts::match));
+    matchButton.setTooltip (text (texts::matchTip));
+    matchButton.onClick = [this] { useAsMatchTarget(); };
+    closeButton.setButtonText (text (texts::close));
+    closeButton.onClick = [this] {
+        if (onClose)
+            onClose();
+    };
+
+    for (auto* button : { &loadButton, &matchButton, &closeButton })
+        addAndMakeVisible (*button);
+
+    addAndMakeVisible (waveform);
+    refresh();
+}
+
+ReferenceOverlay::~ReferenceOverlay()
+{
+    fileChooser.reset(); // closes a dialog still open; its callback never runs after this
+}
+
+void ReferenceOverlay::setupToggle (juce::TextButton& button, const char* buttonText, const char* tooltip, const juce::String& parameterId,
+                                    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment)
+{
+    button.setButtonText (text (buttonText));
+    button.setTooltip (text (tooltip));
+    button.setClickingTogglesState (true);
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.apvts, parameterId, button);
+    addAndMakeVisible (button);
+}
+
+//==============================================================================
+bool ReferenceOverlay::fileMode() const
+{
+    return (int) processor.apvts.getRawParameterValue ("ref_source")->load() == 0;
+}
+
+const ReferencePlayer::TrackInfo* ReferenceOverlay::activeTrack() const
+{
+    return shownActive >= 0 && shownActive < (int) tracks.size() ? &tracks[(size_t) shownActive] : nullptr;
+}
+
+bool ReferenceOverlay::refresh()
+{
+    auto& player = processor.referencePlayer;
+
+    // The audio thread only tries the player's lock and plays silence when it is taken, so the
+    // snapshot is taken only after the list changed (and copies just the track pointers under the lock).
+    if (const auto changes = player.listChanges.load(); ! hasSnapshot || changes != snapshotChanges)
+    {
+        tracks = player.snapshot();
+        snapshotChanges = changes;
+        hasSnapshot = true;
+    }
+
+    shownActive = player.active.load();
+    const bool files = fileMode();
+
+    waveform.setTrack (files ? activeTrack() : nullptr);
+    waveform.setVisible (files);
+
+    for (auto* button : { &followButton, &lockButton, &loopButton })
+        ui::setEnabledDimmed (*button, files);
+
+    ui::setEnabledDimmed (matchButton, files && shownActive >= 0);
+    ui::setEnabledDimmed (listenButton, true);
+    waveform.repaintIfChanged();
+
+    // Everything the card shows, as shown: a loudness that moves in a digit nobody sees does not
+    // repaint the overlay.
+    juce::StringArray shown { juce::String (shownActive), files ? "1" : "0", player.pendingLoads.load() > 0 ? "1" : "0",
+                              player.lastError(), statusText, playbackLine(), levelMatchLine() };
+
+    for (const auto& track : tracks)
+        shown.add (track.name + rowDetails (track));
+
+    const auto signature = shown.joinIntoString ("|");
+
+    if (signature == stateSignature)
+        return false;
+
+    stateSignature = signature;
+    repaint();
+    return true;
+}
+
+//==============================================================================
+juce::Rectangle<float> ReferenceOverlay::trackRowBounds (int index) const
+{
+    return { trackListBounds.getX() + 12.0f, trackListBounds.getY() + rowTop + rowPitch * (float) index, trackListBounds.getWidth() - 24.0f,
+             rowHeight };
+}
+
+juce::Rectangle<float> ReferenceOverlay::removeButtonBounds (int index) const
+{
+    const auto row = trackRowBounds (index);
+    return { row.getRight() - 30.0f, row.getY() + 8.0f, 24.0f, 24.0f };
+}
+
+ReferenceOverlay::Hit ReferenceOverlay::trackAt (juce::Point<float> position) const
+{
+    for (int i = 0; i < (int) tracks.size(); ++i)
+    {
+        if (removeButtonBounds (i).contains (position))
+            return { i, true };
+
+        if (trackRowBounds (i).contains (position))
+            return { i, false };
+    }
+
+    return {};
+}
+
+void ReferenceOverlay::mouseDown (const juce::MouseEvent& e)
+{
+    const auto hit = trackAt (e.position);
+
+    if (hit.index < 0)
+        return;
+
+    // The player's list may have moved since the rows were drawn (a finished load drops the oldest
+    // song), so the click names the song it was aimed at, not its place in the list.
+    const juce::File file (tracks[(size_t) hit.index].path);
+
+    if (hit.onRemoveButton)
+        processor.referencePlayer.removeFile (file);
+    else
+        processor.referencePlayer.setActiveFile (file);
+
+    refresh();
+}
+
+//==============================================================================
+bool ReferenceOverlay::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (ui::isReferenceAudioFile (juce::File (path)))
+            return true;
+
+    return false;
+}
+
+void ReferenceOverlay::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragHover = true;
+    repaint();
+}
+
+void ReferenceOverlay::fileDragExit (const juce::StringArray&)
+{
+    dragHover = false;
+    repaint();
+}
+
+void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
+{
+    dragHover = false;
+
+    for (const auto& path : files)
+        if (ui::isReferenceAudioFile (juce::File (path)))
+            processor.referencePlayer.load (juce::File (path));
+
+    refresh();
+    repaint();
+}
+
+void ReferenceOverlay::chooseFiles()
+{
+    ui::chooseFilesAsync (fileChooser, text (texts::dialogTitle), ui::musicFolderOrHome(), ui::referenceFilePattern, true,
+                          [safeThis = juce::Component::SafePointer<ReferenceOverlay> (this)] (const juce::Array<juce::File>& files) {
+                              if (safeThis != nullptr)
+                                  safeThis->onFilesChosen (files);
+                          });
+}
+
+void ReferenceOverlay::onFilesChosen (const juce::Array<juce::File>& files)
+{
+    for (const auto& file : files)
+        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+            processor.referencePlayer.load (file);
+
+    refresh();
+}
+
+void ReferenceOverlay::useAsMatchTarget()
+{
+    const auto* track = activeTrack();
+
+    if (track == nullptr)
+        return;
+
+    if (startMatchAnalysis (processor, juce::File (track->path)))
+        statusText = text (texts::quoteOpen) + track->name + text (texts::analysing);
+    else
+        statusText = text (texts::analysisBusy);
+
+    refresh();
+    repaint();
+}
+
+//==============================================================================
+juce::String ReferenceOverlay::rowDetails (const ReferencePlayer::TrackInfo& track) const
+{
+    return ui::formatLevel (track.lufs, "LUFS") + text (texts::dot) + "TP " + ui::formatLevel (track.truePeak, "dBTP") + text (texts::dot)
+           + ui::formatTime (track.durationSeconds);
+}
+
+juce::String ReferenceOverlay::playbackLine() const
+{
+    if (! fileMode())
+    {
+        if (processor.sidechainActive.load())
+            return text (texts::sidechainConnected) + ui::formatLevel (processor.sidechainShortTermLufs.load(), "LUFS");
+
+        return text (texts::sidechainMissing);
+    }
+
+    const auto* track = activeTrack();
+
+    if (track == nullptr)
+        return text (texts::chooseReference);
+
+    return "Referenz " + ui::formatLevel (track->lufs, "LUFS") + " integriert" + text (texts::dot) + "True Peak "
+           + ui::formatLevel (track->truePeak, "dBTP") + text (texts::dot) + "LRA " + juce::String (track->lra, 1) + " LU";
+}
+
+juce::String ReferenceOverlay::levelMatchLine() const
+{
+    juce::String matching = "aus";
+
+    if (processor.apvts.getRawParameterValue ("match_level")->load() > 0.5f)
+    {
+        const float offset = processor.referenceLevelOffsetDb.load();
+        matching = (offset >= 0.0f ? "+" : "") + juce::String (offset, 1) + " dB";
+    }
+
+    return "Master kurzzeit " + ui::formatLevel (processor.outputShortTermLufs.load(), "LUFS") + text (texts::dot)
+           + "Pegelausgleich der Referenz " + matching;
+}
+
+//==============================================================================
+void ReferenceOverlay::resized()
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    cardBounds = { (W - cardWidth) / 2.0f, (H - cardHeight) / 2.0f, cardWidth, cardHeight };
+
+    const int cx = (int) cardBounds.getX();
+    const int cy = (int) cardBounds.getY();
+    const auto cardRight = cardBounds.getRight();
+    const auto cardBottom = cardBounds.getBottom();
+
+    if (sourceSelector != nullptr)
+        sourceSelector->setBounds (cx + 26, cy + 74, 200, 30);
+
+    followButton.setBounds (cx + 238, cy + 74, 190, 30);
+    lockButton.setBounds (cx + 436, cy + 74, 190, 30);
+    loopButton.setBounds (cx + 634, cy + 74, 100, 30);
+
+    const float listX = (float) (cx + 26);
+    const float listY = (float) (cy + 118);
+    trackListBounds = { listX, listY, 300.0f, cardBottom - 70.0f - listY };
+    playbackBounds = { listX + 314.0f, listY, cardRight - 26.0f - (listX + 300.0f) - 14.0f, trackListBounds.getHeight() };
+
+    const auto truncated = [] (float x, float y, float w, float h) {
+        return juce::Rectangle<int> ((int) x, (int) y, (int) w, (int) h);
+    };
+
+    loadButton.setBounds (truncated (trackListBounds.getX() + 12.0f, trackListBounds.getBottom() - 44.0f, 276.0f, 32.0f));
+    waveform.setBounds (truncated (playbackBounds.getX() + 12.0f, playbackBounds.getY() + 34.0f, playbackBounds.getWidth() - 24.0f,
+                                   playbackBounds.getHeight() - 118.0f));
+    listenButton.setBounds (truncated ((float) cx + 26.0f, cardBottom - 52.0f, 190.0f, 32.0f));
+    matchButton.setBounds (truncated ((float) cx + 226.0f, cardBottom - 52.0f, 190.0f, 32.0f));
+    closeButton.setBounds (truncated (cardRight - 166.0f, cardBottom - 52.0f, 140.0f, 32.0f));
+}
+
+void ReferenceOverlay::paint (juce::Graphics& g)
+{
+    namespace colours = ui::colours;
+
+    g.fillAll (colours::withAlphaFraction (colours::background, 0.72f));
+
+    g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, cardBounds.getY(), colours::background, 0.0f, cardBounds.getBottom(), false));
+    g.fillRoundedRectangle (cardBounds, 16.0f);
+
+    juce::ColourGradient strip (colours::accent, cardBounds.getX() + 16.0f, 0.0f, colours::blue, cardBounds.getRight() - 16.0f, 0.0f, false);
+    strip.addColour (0.5, colours::warning);
+    g.setGradientFill (strip);
+    g.fillRoundedRectangle (cardBounds.getX() + 16.0f, cardBounds.getY(), cardBounds.getWidth() - 32.0f, 3.0f, 1.5f);
+
+    g.setColour (dragHover ? colours::accent : colours::outline);
+    g.drawRoundedRectangle (cardBounds.reduced (0.5f), 16.0f, dragHover ? 2.5f : 1.0f);
+
+    ui::drawSectionTitle (g, texts::title, { cardBounds.getX() + 26.0f, cardBounds.getY() + 20.0f, cardBounds.getWidth() - 52.0f, 16.0f },
+                          juce::Justification::centredLeft);
+    g.setColour (colours::white);
+    g.setFont (ui::makeFont (22.0f, ui::bold));
+    g.drawText (text (texts::subtitle), juce::Rectangle<float> (cardBounds.getX() + 26.0f, cardBounds.getY() + 36.0f, cardBounds.getWidth() - 52.0f, 32.0f),
+                juce::Justification::centredLeft, true);
+
+    // Left card: the songs.
+    const auto& list = trackListBounds;
+    ui::drawCard (g, list, 12.0f);
+    ui::drawSectionTitle (g, texts::references, { list.getX() + 14.0f, list.getY() + 10.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+
+    for (int i = 0; i < (int) tracks.size(); ++i)
+    {
+        const auto& track = tracks[(size_t) i];
+        const auto row = trackRowBounds (i);
+
+        if (i == shownActive)
+        {
+            g.setColour (colours::withAlphaFraction (colours::blue, 0.28f));
+            g.fillRoundedRectangle (row, 8.0f);
+            g.setColour (colours::blue);
+            g.drawRoundedRectangle (row.reduced (0.5f), 8.0f, 1.0f);
+        }
+        else
+        {
+            g.setColour (juce::Colour (0x10ffffffu));
+            g.fillRoundedRectangle (row, 8.0f);
+        }
+
+        g.setColour (colours::white);
+        g.setFont (ui::makeFont (13.0f, ui::bold));
+        g.drawText (track.name, juce::Rectangle<float> (row.getX() + 10.0f, row.getY() + 4.0f, row.getWidth() - 50.0f, 19.0f),
+                    juce::Justification::centredLeft, true);
+
+        g.setColour (rowDetailColour);
+        g.setFont (ui::makeFont (11.5f, ui::plain));
+        g.drawText (rowDetails (track), juce::Rectangle<float> (row.getX() + 10.0f, row.getY() + 24.0f, row.getWidth() - 50.0f, 18.0f),
+                    juce::Justification::centredLeft, true);
+
+        const auto cross = removeButtonBounds (i);
+        const float sx = cross.getX(), sy = cross.getY();
+        g.setColour (rowDetailColour);
+        g.drawLine (sx + 7.0f, sy + 7.0f, sx + 17.0f, sy + 17.0f, 1.6f);
+        g.drawLine (sx + 17.0f, sy + 7.0f, sx + 7.0f, sy + 17.0f, 1.6f);
+    }
+
+    auto& player = processor.referencePlayer;
+    const float y0 = list.getY() + rowTop + rowPitch * (float) tracks.size() + 4.0f;
+    const float textX = list.getX() + 14.0f;
+    const float textWidth = list.getWidth() - 28.0f;
+    juce::Rectangle<float> errorArea;
+
+    g.setColour (rowDetailColour);
+    g.setFont (ui::makeFont (12.0f, ui::italic));
+
+    if (player.pendingLoads.load() > 0)
+    {
+        g.drawText (text (texts::loading), juce::Rectangle<float> (textX, y0, textWidth, 18.0f), juce::Justification::centredLeft, true);
+        errorArea = { textX, y0 + 38.0f, textWidth, 22.0f };
+    }
+    else
+    {
+        errorArea = { textX, y0 + 20.0f, textWidth, 40.0f };
+
+        if (tracks.empty())
+            g.drawFittedText (text (texts::noReference), juce::Rectangle<float> (textX, y0, textWidth, 60.0f).toNearestInt(),
+                              juce::Justification::topLeft, 3);
+    }
+
+    if (const auto error = player.lastError(); error.isNotEmpty())
+    {
+        g.setColour (errorColour);
+        g.drawFittedText (error, errorArea.toNearestInt(), juce::Justification::topLeft, 2);
+    }
+
+    // Right card: playback or the sidechain.
+    const auto& play = playbackBounds;
+    const bool files = fileMode();
+    ui::drawCard (g, play, 12.0f);
+    ui::drawSectionTitle (g, files ? texts::playbackTitle : texts::sidechainTitle, { play.getX() + 14.0f, play.getY() + 10.0f, 200.0f, 16.0f },
+                          juce::Justification::centredLeft);
+
+    const float lineX = play.getX() + 14.0f;
+    const float lineWidth = play.getWidth() - 28.0f;
+    const float P = play.getBottom() - 74.0f;
+    const auto line = [&] (float y) { return juce::Rectangle<float> (lineX, y, lineWidth, 20.0f); };
+
+    g.setFont (ui::makeFont (12.5f, ui::plain));
+
+    if (! files)
+    {
+        g.setColour (colours::text);
+        g.drawFittedText (text (texts::sidechainHelp), juce::Rectangle<float> (lineX, play.getY() + 40.0f, lineWidth, 120.0f).toNearestInt(),
+                          juce::Justification::topLeft, 6);
+        g.setColour (processor.sidechainActive.load() ? colours::white : errorColour);
+    }
+    else
+    {
+        g.setColour (activeTrack() != nullptr ? colours::white : rowDetailColour);
+    }
+
+    g.drawText (playbackLine(), line (P), juce::Justification::centredLeft, true);
+
+    g.setColour (rowDetailColour);
+    g.drawText (levelMatchLine(), line (P + 20.0f), juce::Justification::centredLeft, true);
+
+    if (statusText.isNotEmpty())
+    {
+        g.setColour (colours::accent);
+        g.drawText (statusText, line (P + 40.0f), juce::Justification::centredLeft, true);
+    }
+}

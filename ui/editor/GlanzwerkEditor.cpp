@@ -3,6 +3,7 @@
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/editor/CanvasScale.h"
 #include "ui/editor/EditorLayout.h"
+#include "ui/panels/ModulePanel.h"
 #include "ui/widgets/Palette.h"
 
 namespace

@@ -12,6 +12,7 @@
 #include <memory>
 
 class GlanzwerkProcessor;
+class ModulePanel;
 
 // The plug-in's window. Every child lives on one design canvas of 1100 × 760 units that is scaled
 // as a whole to the window, so each position is given once, in design units.
@@ -74,7 +75,7 @@ public:
     ui::MeterPanel meterPanel;
 
     // Module panels by ModuleId; a slot stays empty until its panel exists.
-    std::array<std::unique_ptr<juce::Component>, 9> panels;
+    std::array<std::unique_ptr<ModulePanel>, 9> panels;
 
     juce::TextButton assistantButton, bridgeButton, referenceButton, levelMatchButton;
     std::array<juce::TextButton, 3> listenButtons;

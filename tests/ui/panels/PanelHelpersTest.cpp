@@ -1,0 +1,110 @@
+#include "helpers/GestureRecorder.h"
+#include "helpers/ScopedHome.h"
+#include "processor/GlanzwerkProcessor.h"
+#include "ui/EditorHarness.h"
+#include "ui/panels/PanelHelpers.h"
+#include "ui/widgets/Palette.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST (GainGrid, StepsAndLabelsRunFromMinusToPlusRange)
+{
+    struct Case { float range, step; std::vector<float> steps; juce::StringArray labels; };
+    const Case cases[] = {
+        { 12.0f, 6.0f, { -12.0f, -6.0f, 0.0f, 6.0f, 12.0f }, { "-12", "-6", "0", "+6", "+12" } },
+        { 6.0f, 2.0f, { -6.0f, -4.0f, -2.0f, 0.0f, 2.0f, 4.0f, 6.0f }, { "-6", "-4", "-2", "0", "+2", "+4", "+6" } },
+        { 3.0f, 1.5f, { -3.0f, -1.5f, 0.0f, 1.5f, 3.0f }, { "-3", "-1", "0", "+1", "+3" } }, // truncated labels
+        { 10.0f, 4.0f, { -10.0f, -6.0f, -2.0f, 2.0f, 6.0f, 10.0f }, { "-10", "-6", "-2", "+2", "+6", "+10" } },
+        { 0.0f, 6.0f, {}, {} },
+        { 12.0f, 0.0f, {}, {} },
+        { 12.0f, std::nanf (""), {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.range) + " / " + juce::String (c.step));
+        const auto steps = ui::gainGridSteps (c.range, c.step);
+        ASSERT_EQ (steps.size(), c.steps.size());
+
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            EXPECT_NEAR (steps[i], c.steps[i], 1e-5f);
+            EXPECT_EQ (ui::gainGridLabel (steps[i]), c.labels[(int) i]);
+        }
+    }
+}
+
+TEST (GainGrid, DrawsFiveLinesForTwelveDbInSixDbStepsWithTheZeroLineStronger)
+{
+    juce::Image image (juce::Image::ARGB, 200, 140, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (ui::colours::background);
+        ui::drawGainGrid (g, { 10.0f, 5.0f, 140.0f, 120.0f }, 12.0f, 6.0f);
+    }
+
+    // Lines at y = 5, 35, 65, 95, 125 (the +12 dB line at the top edge); the rows between stay empty.
+    const float ys[] = { 5.0f, 35.0f, 65.0f, 95.0f, 125.0f };
+    const auto faint = ui::colours::background.interpolatedWith (ui::colours::border, 0x8c / 255.0f);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_FLOAT_EQ (ui::gainGridY ({ 10.0f, 5.0f, 140.0f, 120.0f }, 12.0f - 6.0f * (float) i, 12.0f), ys[i]);
+        EXPECT_TRUE (ui_test::pixelNear (image, 80, (int) ys[i], i == 2 ? ui::colours::outline : faint, 4));
+        EXPECT_TRUE (ui_test::pixelNear (image, 80, (int) ys[i] + 10, ui::colours::background, 0));
+    }
+
+    // Labels start 3 px right of the area: something is drawn there at the zero line's height.
+    bool labelInk = false;
+    for (int x = 153; x < 170; ++x)
+        for (int y = 60; y < 71; ++y)
+            labelInk = labelInk || ui_test::colourDistance (image.getPixelAt (x, y), ui::colours::background) > 60;
+
+    EXPECT_TRUE (labelInk);
+}
+
+TEST (ParameterWithGesture, SnapsIntoTheRangeAndReachesTheHostAsOneGesture)
+{
+    ScopedHome home;
+    GlanzwerkProcessor processor;
+    GestureRecorder gestures;
+    processor.addListener (&gestures);
+
+    struct Case { const char* id; float value, expected; };
+    const Case cases[] = {
+        { "eq_b1_freq", 2500.0f, 2500.0f }, { "eq_b1_freq", 1.0f, 10.0f }, { "eq_b1_freq", 1.0e6f, 30000.0f },
+        { "eq_b1_gain", -99.0f, -30.0f },  { "eq_b1_gain", 4.5f, 4.5f },    { "eq_b1_used", 7.0f, 1.0f },
+        { "eq_b1_type", 4.0f, 4.0f },      { "eq_b1_type", 40.0f, 6.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (c.value));
+        gestures.events.clear();
+        auto* parameter = processor.apvts.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr);
+
+        ui::setParameterWithGesture (*parameter, c.value);
+
+        EXPECT_NEAR (processor.apvts.getRawParameterValue (c.id)->load(), c.expected, 1e-3f * std::abs (c.expected) + 1e-4f);
+        EXPECT_EQ (gestures.events.size(), 3);
+        EXPECT_EQ (gestures.firstEventOutsideAOneWriteGesture(), "");
+    }
+
+    // Not a number: nothing is written and no gesture is opened.
+    gestures.events.clear();
+    const float before = processor.apvts.getRawParameterValue ("eq_b1_gain")->load();
+    ui::setParameterWithGesture (*processor.apvts.getParameter ("eq_b1_gain"), std::nanf (""));
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("eq_b1_gain")->load(), before);
+    EXPECT_TRUE (gestures.events.isEmpty());
+
+    processor.removeListener (&gestures);
+}
+
+TEST (StringOrEmpty, NullGivesAnEmptyText)
+{
+    EXPECT_EQ (stringOrEmpty (nullptr), juce::String());
+    EXPECT_EQ (stringOrEmpty ("Gr\xc3\xb6\xc3\x9f" "e"), juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e"));
+}

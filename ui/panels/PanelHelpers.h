@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Drawing and parameter helpers the module panels share.
+namespace ui
+{
+    /** A panel's help text: muted italic 12, fitted top-left into the area (rounded to whole
+        pixels), at most six lines and never squeezed. */
+    void drawHint (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area);
+
+    /** The dB steps of a symmetric gain grid: −range, −range + step, … up to +range (0.01 slack
+        for rounding). Empty for a range or step that is not positive. */
+    std::vector<float> gainGridSteps (float range, float step);
+
+    /** "+6", "0", "-12": the step truncated to an integer, with a plus sign above zero. */
+    juce::String gainGridLabel (float db);
+
+    /** y of a dB value in a grid whose 0 dB line runs through the middle of the area and whose
+        ±range lie on its top and bottom edges. */
+    float gainGridY (juce::Rectangle<float> area, float db, float range);
+
+    /** Horizontal dB lines across the area at the steps of gainGridSteps, the 0 dB line stronger,
+        each labelled to the right of the area. */
+    void drawGainGrid (juce::Graphics&, juce::Rectangle<float> area, float range, float step);
+
+    /** Sets the parameter to a value in its own units as one complete host gesture: begin, the
+        value snapped to a legal one (clamped into the range) and converted to 0 … 1, end.
+        A value that is not a number changes nothing. */
+    void setParameterWithGesture (juce::RangedAudioParameter&, float value);
+} // namespace ui
+
+/** The text, or an empty string for a null pointer. */
+juce::String stringOrEmpty (const char* text);

@@ -5,6 +5,7 @@
 #include "bridge/plugin/AiBridge.h"
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/editor/HeaderTexts.h"
+#include "ui/panels/ModulePanel.h"
 
 namespace
 {

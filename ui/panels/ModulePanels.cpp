@@ -1,6 +1,9 @@
 #include "ui/panels/ModulePanels.h"
 
 #include "processor/ModuleTable.h"
+#include "ui/panels/BalancePanel.h"
+#include "ui/panels/BassPanel.h"
+#include "ui/panels/MaximizerPanel.h"
 
 std::unique_ptr<ModulePanel> createModulePanel (int module, GlanzwerkProcessor& processor, ui::AnalyzerData& analyser)
 {
@@ -9,6 +12,9 @@ std::unique_ptr<ModulePanel> createModulePanel (int module, GlanzwerkProcessor& 
     // One case per panel, in chain order.
     switch (module)
     {
+        case Modules::bal: return std::make_unique<BalancePanel> (processor, analyser);
+        case Modules::bass: return std::make_unique<BassPanel> (processor, analyser);
+        case Modules::max: return std::make_unique<MaximizerPanel> (processor, analyser);
         default: return nullptr;
     }
 }

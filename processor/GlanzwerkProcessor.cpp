@@ -69,6 +69,8 @@ GlanzwerkProcessor::~GlanzwerkProcessor()
     // The pointer is cleared before the bridge goes: it switches off and deletes its announcement.
     aiBridge.reset();
 
+    stopReferenceLoading();
+
     apvts.removeParameterListener ("match_amount", this);
     apvts.removeParameterListener ("match_smooth", this);
 }

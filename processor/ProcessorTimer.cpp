@@ -8,10 +8,15 @@ void GlanzwerkProcessor::timerCallback()
     serviceAiBridgeSwitch();
     publishTonalBalanceTarget();
 
-    // Between the Tonbalance target and the assistant, in this order, come the Match-EQ duties once
-    // the Match-EQ reference and the reference player live in the processor: the learning timeout,
-    // taking over a finished learning, the MATCH and REFPLAYER state children, and refitting the
-    // Match-EQ gains. Each becomes one small function called here.
+    serviceMatchLearning();
+
+    // Writing the MATCH child when matchStateDirty is set, and the REFPLAYER child, joins here
+    // with the state children, before the refit.
+
+    // A finished learning, a loaded or cleared reference, a new rate or a changed amount or
+    // smoothing: the gains follow in this same tick.
+    if (matchTargetDirty.exchange (false))
+        updateMatchTarget();
 
     serviceAssistant();
 }

@@ -86,8 +86,12 @@ void MatchPanel::chooseReferenceFile()
     // JUCE's own dialog box: the native one on Linux runs a helper program that changes the host's
     // working directory. Its filter compares names case-sensitively here, hence every spelling.
     // The box opens inside the editor, so it needs no window of its own from the host's desktop.
+    juce::Component* host = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (host == nullptr)
+        host = getTopLevelComponent();
+
     fileChooser = std::make_unique<juce::FileChooser> (utf8 (texts::dialogTitle), match::referenceStartFolder(),
-                                                       match::referenceFilePatterns(), false, false, getTopLevelComponent());
+                                                       match::referenceFilePatterns(), false, false, host);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::FileChooser& chooser) { onReferenceChosen (chooser.getResults()); });

@@ -204,3 +204,21 @@ TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDire
     pumpMessagesFor (50);
     EXPECT_FALSE (processor.referenceLoading.load());
 }
+
+TEST (MatchPanelInEditor, DialogOpensInsideTheEditor)
+{
+    ui_test::EditorFixture fixture;
+    auto& editor = fixture.editor();
+    editor.selectModule (Modules::match);
+
+    // The editor builds its panels once the EQ panel's branch is merged; until then there is none.
+    auto* panel = dynamic_cast<MatchPanel*> (editor.panels[(size_t) Modules::match].get());
+    if (panel == nullptr)
+        GTEST_SKIP() << "the editor builds no module panels on this branch";
+    panel->loadButton.onClick();
+
+    int boxes = 0;
+    for (auto* child : editor.getChildren())
+        boxes += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (boxes, 1) << "a child of the editor, not a window of the host's desktop";
+}

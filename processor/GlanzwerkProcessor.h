@@ -418,6 +418,16 @@ private:
     float referenceLufs = -14.0f;
     int matchLearnTicks = 0; // message thread only
 
+    // The last reference analysis that failed, for the Match panel's reference row: a file that
+    // cannot be analysed changes nothing else, so without it the row would fall back to "keine".
+public:
+    /** A short German message naming the file whose analysis failed last; empty again when the
+        next analysis starts and after clearReference. */
+    juce::String getReferenceError() const;
+
+private:
+    juce::String referenceError; // guarded by referenceLock
+
     // Declared last: it goes first, while everything its job touches still exists.
     juce::ThreadPool loaderPool { 1 };
 

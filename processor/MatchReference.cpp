@@ -33,6 +33,11 @@ bool GlanzwerkProcessor::loadReference (const juce::File& file)
     if (referenceLoading.exchange (true))
         return false;
 
+    {
+        const juce::ScopedLock lock (referenceLock);
+        referenceError.clear();
+    }
+
     loaderPool.addJob (new ReferenceAnalysisJob ([this, file] (const std::function<bool()>& shouldStop)
                                                  {
                                                      analyseReferenceFile (file, shouldStop);
@@ -48,7 +53,16 @@ void GlanzwerkProcessor::analyseReferenceFile (const juce::File& file, const std
     const auto analysis = analyseReferenceAudio (file, shouldStop);
 
     if (! analysis.has_value())
+    {
+        // A stop is the processor going away, not a fault of the file.
+        if (! shouldStop())
+        {
+            const juce::ScopedLock lock (referenceLock);
+            referenceError = juce::String::fromUTF8 ("Analyse fehlgeschlagen: ") + file.getFileName();
+        }
+
         return;
+    }
 
     {
         const juce::ScopedLock lock (referenceLock);
@@ -73,6 +87,7 @@ void GlanzwerkProcessor::clearReference()
         const juce::ScopedLock lock (referenceLock);
         referenceValid = false;
         referenceName.clear();
+        referenceError.clear();
     }
 
     matchStateDirty.store (true);
@@ -95,6 +110,12 @@ float GlanzwerkProcessor::getReferenceLufs() const
 {
     const juce::ScopedLock lock (referenceLock);
     return referenceLufs;
+}
+
+juce::String GlanzwerkProcessor::getReferenceError() const
+{
+    const juce::ScopedLock lock (referenceLock);
+    return referenceError;
 }
 
 juce::String GlanzwerkProcessor::getReferenceName() const

@@ -1,0 +1,224 @@
+#include "PanelFixture.h"
+
+#include "helpers/MessagePump.h"
+#include "helpers/ProcessorRunner.h"
+#include "helpers/ReferenceFiles.h"
+#include "processor/ModuleTable.h"
+#include "ui/panels/CurvePlot.h"
+#include "ui/panels/MatchPanel.h"
+#include "ui/panels/ModulePanels.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    struct MatchPanelTest : PanelFixture<MatchPanel>
+    {
+        testing_support::TemporaryFolder folder;
+
+        bool waitForReference()
+        {
+            for (int i = 0; i < 3000 && processor.referenceLoading.load(); ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            return ! processor.referenceLoading.load();
+        }
+
+        /** Four seconds of the music-like test signal, darker than the song that is learnt. */
+        juce::File writeReference (const juce::String& name)
+        {
+            const auto signal = testing_support::makeMusicLikeSignal (44100.0, 4.0, 7);
+            return testing_support::writeAudioFileIn (folder, name, 44100.0, 2, signal.size(),
+                                                      [&signal] (int c, int i) { return (c == 0 ? signal.left : signal.right)[(size_t) i]; });
+        }
+
+        /** Lets the processor learn a song with more treble than the reference, as the editor would. */
+        void learnBrightSong()
+        {
+            auto song = testing_support::makeMusicLikeSignal (48000.0, 2.0, 3);
+            for (size_t i = song.left.size() - 1; i > 0; --i) // a first difference lifts the highs
+            {
+                song.left[i] = 0.7f * (song.left[i] - song.left[i - 1]) + 0.3f * song.left[i];
+                song.right[i] = 0.7f * (song.right[i] - song.right[i - 1]) + 0.3f * song.right[i];
+            }
+
+            panel->toggleLearning();
+            testing_support::process (processor, song, 1000);
+            panel->toggleLearning();
+            testing_support::process (processor, testing_support::makeSine (48000.0, 0.02, 100.0, 0.0f), 1000);
+            processor.timerCallback();
+        }
+
+        /** Pixels of the area in the warning colour's family (a failed analysis' row). */
+        static int warm (const juce::Image& image, juce::Rectangle<int> area)
+        {
+            return pixelsNear (image, area, ui::colours::warning, 70);
+        }
+    };
+} // namespace
+
+TEST_F (MatchPanelTest, EmptyStateShowsTheStepsAndLearnButtonFollowsTheProcessor)
+{
+    auto& p = build();
+    p.refresh();
+    EXPECT_EQ (p.learnButton.getButtonText(), "Quelle lernen");
+    EXPECT_FALSE (p.learnButton.getToggleState());
+    EXPECT_TRUE (p.loadButton.isEnabled());
+
+    const auto empty = render ("match-empty");
+    const auto plot = ui::curvePlotArea (p.plotBounds);
+    EXPECT_GT (pixelsNear (empty, { (int) plot.x + 200, (int) (plot.y + 0.45f * plot.h) - 20, (int) plot.w - 400, 20 }, ui::colours::text, 60), 50)
+        << "the three steps";
+
+    p.toggleLearning();
+    EXPECT_TRUE (processor.matchLearning.load());
+    p.refresh();
+    EXPECT_EQ (p.learnButton.getButtonText(), "Lernen beenden");
+    EXPECT_TRUE (p.learnButton.getToggleState());
+
+    p.toggleLearning(); // asks for the end; the text stays until the processor has finished
+    p.refresh();
+    EXPECT_EQ (p.learnButton.getButtonText(), processor.matchLearning.load() ? "Lernen beenden" : "Quelle lernen");
+
+    EXPECT_EQ (p.amountKnob.getBounds(), juce::Rectangle<int> (596, 374, 116, 124));
+    EXPECT_NE (dynamic_cast<MatchPanel*> (createModulePanel (Modules::match, processor, analyser).get()), nullptr);
+}
+
+TEST_F (MatchPanelTest, ReferenceAnalysedLearntAndResetWithScreenshots)
+{
+    auto& p = build();
+    set ("match_on", 1.0f);
+    const auto file = writeReference ("Vorbild.WAV");
+    ASSERT_TRUE (file.existsAsFile());
+
+    p.onReferenceChosen ({ file });
+    p.refresh();
+    if (processor.referenceLoading.load())
+        EXPECT_FALSE (p.loadButton.isEnabled()) << "no second dialog while one analysis runs";
+    ASSERT_TRUE (waitForReference());
+    p.refresh();
+    EXPECT_TRUE (p.loadButton.isEnabled());
+
+    EXPECT_TRUE (processor.isReferenceValid());
+    EXPECT_EQ (processor.getReferenceName(), "Vorbild.WAV") << "the file's name, not its path";
+    EXPECT_TRUE (processor.getReferenceError().isEmpty());
+    render ("match-reference");
+
+    learnBrightSong();
+    ASSERT_TRUE (processor.isSourceValid());
+    p.refresh();
+    EXPECT_EQ (p.learnButton.getButtonText(), "Quelle lernen");
+
+    float largest = 0.0f;
+    for (auto& gain : processor.matchGainsDb)
+        largest = std::max (largest, std::abs (gain.load()));
+    EXPECT_GT (largest, 0.5f) << "a correction to draw";
+
+    const auto both = render ("match-with-data");
+    const auto plot = ui::curvePlotArea (p.plotBounds);
+    const juce::Rectangle<int> stepsArea ((int) plot.x + 200, (int) (plot.y + 0.45f * plot.h) - 20, (int) plot.w - 400, 20);
+    EXPECT_LT (pixelsNear (both, stepsArea, ui::colours::text, 20), 5) << "no steps once both curves exist";
+
+    // Zurücksetzen forgets the reference and keeps the learnt source.
+    p.resetMatch();
+    EXPECT_FALSE (processor.isReferenceValid());
+    EXPECT_TRUE (processor.isSourceValid());
+    EXPECT_TRUE (processor.getReferenceName().isEmpty());
+    render ("match-source-only");
+}
+
+TEST_F (MatchPanelTest, FailedAnalysisShowsItsErrorAndCancelledOrFolderLoadsNothing)
+{
+    auto& p = build();
+
+    p.onReferenceChosen ({});
+    p.onReferenceChosen ({ folder.folder });
+    p.onReferenceChosen ({ folder.file ("fehlt.wav") });
+    EXPECT_FALSE (processor.referenceLoading.load());
+    EXPECT_TRUE (processor.getReferenceError().isEmpty());
+
+    const auto broken = folder.file ("kaputt.wav");
+    ASSERT_TRUE (broken.replaceWithText ("kein Audio"));
+    p.onReferenceChosen ({ broken });
+    ASSERT_TRUE (waitForReference());
+
+    const auto error = processor.getReferenceError();
+    EXPECT_TRUE (error.contains ("kaputt.wav")) << error;
+    EXPECT_FALSE (processor.isReferenceValid());
+
+    const auto image = render ("match-reference-failed");
+    const juce::Rectangle<int> row (p.cardBounds.getX() + 318, p.cardBounds.getY() + 34, 250, 22);
+    EXPECT_GT (warm (image, row), 20) << "the error in the reference row";
+
+    // Zurücksetzen clears it, and so does the next analysis that starts.
+    p.resetMatch();
+    EXPECT_TRUE (processor.getReferenceError().isEmpty());
+    p.onReferenceChosen ({ broken });
+    ASSERT_TRUE (waitForReference());
+    ASSERT_TRUE (processor.getReferenceError().isNotEmpty());
+
+    // A good file afterwards clears the error.
+    p.onReferenceChosen ({ writeReference ("gut.flac") });
+    ASSERT_TRUE (waitForReference());
+    EXPECT_TRUE (processor.getReferenceError().isEmpty());
+    EXPECT_EQ (processor.getReferenceName(), "gut.flac");
+    EXPECT_EQ (warm (render ("match-reference-after-failure"), row), 0);
+}
+
+TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDirectory)
+{
+    // The panel stands in for the editor here: it is its own top-level component.
+    auto& p = build();
+    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+
+    const auto openBox = [&p]() -> juce::FileChooserDialogBox*
+    {
+        for (auto* child : p.getChildren())
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (child))
+                return box;
+        return nullptr;
+    };
+
+    p.loadButton.onClick();
+    ASSERT_NE (p.fileChooser, nullptr);
+    auto* box = openBox();
+    ASSERT_NE (box, nullptr) << "JUCE's own box, open without blocking the caller";
+    EXPECT_TRUE (box->isVisible());
+    EXPECT_TRUE (p.getLocalBounds().contains (box->getBounds()));
+    pumpMessagesFor (50);
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory);
+
+    // A second click replaces the chooser and its box.
+    p.loadButton.onClick();
+    pumpMessagesFor (50);
+    int boxes = 0;
+    for (auto* child : p.getChildren())
+        boxes += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (boxes, 1);
+    render ("match-dialog");
+
+    // The box closes with the panel and never calls back into it.
+    panel->setLookAndFeel (nullptr);
+    panel.reset();
+    pumpMessagesFor (50);
+    EXPECT_FALSE (processor.referenceLoading.load());
+}
+
+TEST (MatchPanelInEditor, DialogOpensInsideTheEditor)
+{
+    ui_test::EditorFixture fixture;
+    auto& editor = fixture.editor();
+    editor.selectModule (Modules::match);
+
+    // The editor builds its panels once the EQ panel's branch is merged; until then there is none.
+    auto* panel = dynamic_cast<MatchPanel*> (editor.panels[(size_t) Modules::match].get());
+    if (panel == nullptr)
+        GTEST_SKIP() << "the editor builds no module panels on this branch";
+    panel->loadButton.onClick();
+
+    int boxes = 0;
+    for (auto* child : editor.getChildren())
+        boxes += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (boxes, 1) << "a child of the editor, not a window of the host's desktop";
+}

@@ -1,0 +1,91 @@
+#include "PanelFixture.h"
+
+#include "helpers/ProcessorRunner.h"
+#include "processor/ModuleTable.h"
+#include "ui/panels/MaximizerPanel.h"
+#include "ui/panels/ModulePanels.h"
+
+namespace
+{
+    using MaximizerPanelTest = PanelFixture<MaximizerPanel>;
+
+    /** Pixels of the area that are more red than blue: the gain-reduction fill hanging from the top,
+        also where it covers the loudness fill. */
+    int reddish (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getRed() > c.getBlue() && c.getRed() > 100 ? 1 : 0;
+            }
+        return count;
+    }
+} // namespace
+
+TEST_F (MaximizerPanelTest, RefreshRecordsEachPublishedReductionOnceAndTheLatestLoudness)
+{
+    auto& p = build();
+
+    processor.maximizerGainReductionDb.store (-6.0f);
+    processor.outputMomentaryLufs.store (-11.0f);
+    p.refresh();
+    EXPECT_EQ (processor.maximizerGainReductionDb.load(), 0.0f);
+    EXPECT_EQ (p.history.reductionAt (299), -6.0f);
+    EXPECT_EQ (p.history.loudnessAt (299), -11.0f);
+    EXPECT_FLOAT_EQ (p.shownReduction, -6.0f);
+
+    p.refresh();
+    EXPECT_EQ (p.history.reductionAt (299), 0.0f);
+    EXPECT_EQ (p.history.reductionAt (298), -6.0f);
+    EXPECT_EQ (p.history.loudnessAt (299), -11.0f) << "the loudness is read, not taken";
+    EXPECT_FLOAT_EQ (p.shownReduction, -5.4f);
+
+    // Switched off, the history keeps scrolling with what the processor publishes.
+    set ("max_on", 0.0f);
+    processor.maximizerGainReductionDb.store (-2.0f);
+    p.refresh();
+    EXPECT_EQ (p.history.reductionAt (299), -2.0f);
+
+    EXPECT_EQ (p.ditherChoice.labelWidth, 60);
+    EXPECT_EQ (p.linkKnob.getBounds(), juce::Rectangle<int> (434, 374, 104, 124));
+    EXPECT_EQ (p.ditherChoice.getBounds(), juce::Rectangle<int> (560, 458, 282, 28));
+    ASSERT_NE (p.modeSelector, nullptr);
+    EXPECT_EQ (p.modeSelector->buttons.size(), 4u);
+    EXPECT_NE (dynamic_cast<MaximizerPanel*> (createModulePanel (Modules::max, processor, analyser).get()), nullptr);
+}
+
+TEST_F (MaximizerPanelTest, ScreenshotsEmptyOffAndReducingALoudSignal)
+{
+    auto& p = build();
+    const auto area = maximizer::historyArea (p.plotBounds).toNearestInt();
+    const auto top = area.withHeight (40).reduced (4, 2);
+
+    const auto empty = render ("maximizer-empty");
+    EXPECT_EQ (reddish (empty, top), 0) << "no gain reduction yet";
+    const int streamingY = (int) maximizer::levelY (maximizer::historyArea (p.plotBounds), maximizer::referenceLufs);
+    EXPECT_GT (pixelsNear (empty, { area.getX(), streamingY, area.getWidth(), 1 }, ui::colours::accent, 110), 100) << "the dashed −14 LUFS line";
+
+    // A loud sine pushed 12 dB into the limiter, one editor tick per 33 ms of audio.
+    set ("max_on", 1.0f);
+    set ("max_gain", 12.0f);
+    const auto sine = testing_support::makeSine (48000.0, 0.033, 200.0, 0.7f);
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        testing_support::process (processor, sine, 512);
+        p.refresh();
+    }
+
+    EXPECT_LT (p.shownReduction, -2.0f);
+    EXPECT_GT (p.history.loudnessAt (299), -14.0f);
+
+    const auto reducing = render ("maximizer-reducing");
+    const auto newest = juce::Rectangle<int> (area.getRight() - 120, area.getY() + 4, 100, 20);
+    EXPECT_GT (reddish (reducing, newest), 500);
+    EXPECT_EQ (reddish (reducing, juce::Rectangle<int> (area.getX() + 4, area.getY() + 4, 100, 20)), 0) << "the oldest third is still quiet";
+
+    set ("max_on", 0.0f);
+    const auto off = render ("maximizer-off");
+    EXPECT_GT (pixelsNear (off, area.withSizeKeepingCentre (200, 20), ui::colours::text, 50), 20) << "\"Maximizer ist aus\"";
+}

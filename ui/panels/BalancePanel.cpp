@@ -1,0 +1,175 @@
+#include "ui/panels/BalancePanel.h"
+
+#include "processor/GlanzwerkProcessor.h"
+#include "ui/panels/CurvePlot.h"
+#include "ui/panels/PanelHelpers.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/Painters.h"
+#include "ui/widgets/Palette.h"
+
+using namespace ui;
+
+namespace
+{
+    namespace texts
+    {
+        const char* const targetLabel = "Ziel";
+        const char* const targetTip = "Klangziel, an dem sich die Tonbalance ausrichtet";
+        const char* const speedLabel = "Tempo";
+        const char* const speedTip = "Wie schnell die Tonbalance nachregelt";
+        const char* const curvesButton = "Eigene Zielkurven …";
+        const char* const curvesTip = "Das Klangziel aus deinen Lieblings-Masters lernen";
+        const char* const amountLabel = "Stärke";
+        const char* const amountTip = "Wie weit die Abweichung zum Ziel ausgeglichen wird";
+        const char* const tiltLabel = "Neigung";
+        const char* const tiltTip = "Zielkurve heller (positiv) oder dunkler (negativ)";
+        const char* const clarityLabel = "Klarheit";
+        const char* const clarityTip = "Hebt verdeckte Mitten und Hoehen zusaetzlich an";
+        const char* const moduleOff = "Tonbalance ist aus: Punkt in der Modulkette einschalten";
+        const char* const legendTarget = "- - Ziel";
+        const char* const legendBars = "Balken: Balance jetzt";
+        const char* const legendLine = "Linie: Korrektur";
+        const char* const title = "TONBALANCE";
+        const char* const hint = "Die Tonbalance vergleicht laufend zehn Oktavbänder mit der Zielkurve und gleicht Abweichungen "
+                                 "sanft aus – wie ein Toningenieur, der den Mix über den ganzen Song im Gleichgewicht hält.";
+    } // namespace texts
+
+    juce::String utf8 (const char* text) { return stringOrEmpty (text); }
+
+    constexpr int bandCount = TonalBalanceModule::bandCount;
+} // namespace
+
+std::array<float, TonalBalanceModule::bandCount> shownBalanceTarget (const GlanzwerkProcessor& processor)
+{
+    const auto levels = processor.getTonalBalanceTarget();
+    float raw[bandCount] {};
+    std::copy (levels.begin(), levels.end(), raw);
+
+    const auto* tilt = processor.apvts.getRawParameterValue ("bal_tilt");
+    float shape[bandCount] {};
+    tonalBalanceTargetShape (raw, tilt != nullptr ? tilt->load() : 0.0f, shape);
+
+    std::array<float, bandCount> result {};
+    std::copy (shape, shape + bandCount, result.begin());
+    return result;
+}
+
+BalancePanel::BalancePanel (GlanzwerkProcessor& p, AnalyzerData& a)
+    : ModulePanel (p, a),
+      targetChoice (utf8 (texts::targetLabel), utf8 (texts::targetTip)),
+      speedChoice (utf8 (texts::speedLabel), utf8 (texts::speedTip)),
+      amountKnob (utf8 (texts::amountLabel), utf8 (texts::amountTip)),
+      tiltKnob (utf8 (texts::tiltLabel), utf8 (texts::tiltTip)),
+      clarityKnob (utf8 (texts::clarityLabel), utf8 (texts::clarityTip))
+{
+    targetChoice.attach (processor.apvts, "bal_target");
+    speedChoice.attach (processor.apvts, "bal_speed");
+    amountKnob.attach (processor.apvts, "bal_amount");
+    tiltKnob.attach (processor.apvts, "bal_tilt");
+    clarityKnob.attach (processor.apvts, "bal_clarity");
+
+    for (auto* c : std::initializer_list<juce::Component*> { &targetChoice, &speedChoice, &amountKnob, &tiltKnob, &clarityKnob })
+        addAndMakeVisible (*c);
+
+    curvesButton.setButtonText (utf8 (texts::curvesButton));
+    curvesButton.setTooltip (utf8 (texts::curvesTip));
+    curvesButton.onClick = [this]
+    {
+        if (onOpenCurves)
+            onOpenCurves();
+    };
+    addAndMakeVisible (curvesButton);
+}
+
+BalancePanel::~BalancePanel() = default;
+
+void BalancePanel::resized()
+{
+    plotBounds = juce::Rectangle<float> (0.0f, 0.0f, (float) getWidth(), 330.0f);
+    cardBounds = { 0, 340, getWidth(), getHeight() - 340 };
+    const auto card = cardBounds;
+
+    targetChoice.setBounds (14, 374, 300, 28);
+    speedChoice.setBounds (card.getX() + 14, card.getY() + 72, 300, 28);
+    curvesButton.setBounds (card.getX() + 14, card.getY() + 110, 300, 28);
+
+    int i = 0;
+    for (auto* knob : { &amountKnob, &tiltKnob, &clarityKnob })
+        knob->setBounds (card.getX() + 360 + 130 * i++, card.getY() + 34, 116, 124);
+}
+
+void BalancePanel::paint (juce::Graphics& g)
+{
+    const auto* onSwitch = processor.apvts.getRawParameterValue ("bal_on");
+    const bool moduleOn = onSwitch != nullptr && onSwitch->load() > 0.5f;
+
+    drawPlotBackground (g, plotBounds);
+
+    const auto plot = curvePlotArea (plotBounds);
+    const juce::Rectangle<float> plotRect (plot.x, plot.y, plot.w, plot.h);
+    drawFrequencyGrid (g, plot);
+    drawGainGrid (g, plotRect, curvePlotRangeDb, 3.0f);
+
+    const auto target = shownBalanceTarget (processor);
+    const float zeroY = curveLevelY (plot, 0.0f, 0.0f);
+    juce::Path targetPath;
+
+    for (int j = 0; j < bandCount; ++j)
+    {
+        const float x = plot.frequencyToX (TonalBalanceModule::octaveCentresHz[j]);
+        const float y = curveLevelY (plot, target[(size_t) j], 0.0f);
+
+        if (j == 0)
+            targetPath.startNewSubPath (x, y);
+        else
+            targetPath.lineTo (x, y);
+
+        if (moduleOn)
+        {
+            const float deviationY = curveLevelY (plot, processor.tonalBalanceDeviationDb[j].load(), 0.0f);
+            g.setColour (colours::blue.withAlpha ((juce::uint8) 0x73));
+            g.fillRoundedRectangle (x - 10.0f, juce::jmin (deviationY, zeroY), 20.0f, std::abs (deviationY - zeroY), 3.0f);
+        }
+    }
+
+    juce::Path dashed;
+    const float dashes[] = { 5.0f, 4.0f };
+    juce::PathStrokeType (1.6f).createDashedStroke (dashed, targetPath, dashes, 2);
+    g.setColour (colours::accent.withAlpha ((juce::uint8) 0xd9));
+    g.fillPath (dashed);
+
+    if (moduleOn)
+    {
+        std::vector<CurveBell> bells;
+        for (int j = 0; j < bandCount; ++j)
+            bells.push_back ({ TonalBalanceModule::octaveCentresHz[j], processor.tonalBalanceCorrectionDb[j].load() });
+
+        const auto points = bellCurvePoints (plot, bells, 1.0, displaySampleRate (processor.getSampleRate()), 0.0f);
+        strokeCorrectionLine (g, plot, points, colours::accent.withAlpha ((juce::uint8) 0x40));
+    }
+    else
+    {
+        g.setColour (colours::text.withAlpha ((juce::uint8) 0xcc));
+        g.setFont (makeFont (14.0f, bold));
+        g.drawText (utf8 (texts::moduleOff), plotRect, juce::Justification::centred, true);
+    }
+
+    g.setFont (makeFont (11.0f, plain));
+    const float legendY = plot.y - 22.0f;
+    g.setColour (colours::accent);
+    g.drawText (utf8 (texts::legendTarget), juce::Rectangle<float> (plot.x + 12.0f, legendY, 90.0f, 14.0f), juce::Justification::centredLeft, true);
+    g.setColour (colours::titleBlue);
+    g.drawText (utf8 (texts::legendBars), juce::Rectangle<float> (plot.x + 90.0f, legendY, 160.0f, 14.0f), juce::Justification::centredLeft, true);
+    g.setColour (colours::warning);
+    g.drawText (utf8 (texts::legendLine), juce::Rectangle<float> (plot.x + 240.0f, legendY, 160.0f, 14.0f), juce::Justification::centredLeft, true);
+
+    g.setColour (colours::border);
+    g.drawRoundedRectangle (plotBounds.getX() + 0.5f, plotBounds.getY() + 0.5f, juce::jmax (plotBounds.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (plotBounds.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
+
+    const auto card = cardBounds.toFloat();
+    drawCard (g, card, 12.0f);
+    drawSectionTitle (g, utf8 (texts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
+                      juce::Justification::centredLeft);
+    drawHint (g, utf8 (texts::hint), { card.getX() + 14.0f, card.getY() + 148.0f, 300.0f, 80.0f });
+}

@@ -2,7 +2,7 @@
 // (four bands where a module has bands, eight EQ bands with 48 dB/Okt cuts, all Match-EQ bells,
 // a driven exciter, the maximizer in true-peak mode) with the display analysis on.
 // Prints the real-time factor at 48 and 96 kHz (the best round of two seconds) and each module's
-// share at 48 kHz.
+// share at 48 kHz. A second argument "only48k" measures the whole chain at 48 kHz alone.
 #include "processor/GlanzwerkProcessor.h"
 
 #include <algorithm>
@@ -124,6 +124,14 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const double seconds = argc > 1 ? std::atof (argv[1]) : 60.0;
+
+    // "glanzwerk_bench_chain 1 only48k": just the whole chain at 48 kHz, short enough to run
+    // under an instruction counter (callgrind) for a profile.
+    if (argc > 2 && juce::String (argv[2]) == "only48k")
+    {
+        std::printf ("chain_rtf_48k %.4f\n", measureRealTimeFactor (48000.0, seconds, -1));
+        return 0;
+    }
 
     std::printf ("Whole chain, %.0f s of pink noise in 512-sample blocks, all modules on, display analysis on\n", seconds);
 

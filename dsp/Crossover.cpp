@@ -1,5 +1,7 @@
 #include "Crossover.h"
 
+#include "SameBits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,7 +72,12 @@ namespace
 {
 // Split point i of the block split (see splitStereoBlock), with its i lower bands known at compile
 // time so that every state stays in a register over the run.
-template <int i>
+//
+// sharedFirstSection: the first low-pass and the first high-pass section have the same a1 … a3
+// (one cut-off, one damping) and take the same input, so their states are equal at every step
+// from the cleared start on. One state update then serves both and only the two output mixes are
+// computed: the same operations on the same values, bit for bit what the two sections give.
+template <int i, bool sharedFirstSection>
 void splitPointBlock (const FilterStage* stages, Crossover::SplitState& s, const DoublePair* upper, int n,
                       DoublePair* const bands[Crossover::maxBands]) noexcept
 {
@@ -90,14 +97,26 @@ void splitPointBlock (const FilterStage* stages, Crossover::SplitState& s, const
     for (int t = 0; t < n; ++t)
     {
         const DoublePair v = upper[t];
-        const DoublePair low = lowPass.step (low1[1], low2[1], lowPass.step (low1[0], low2[0], v));
-        const DoublePair high = highPass.step (high1[1], high2[1], highPass.step (high1[0], high2[0], v));
+        DoublePair low, high;
+        if constexpr (sharedFirstSection)
+        {
+            const StateVariableNodes<DoublePair> first = stateVariableUpdate (lowPass, low1[0], low2[0], v);
+            low = lowPass.step (low1[1], low2[1], stateVariableMix (lowPass, v, first));
+            high = highPass.step (high1[1], high2[1], stateVariableMix (highPass, v, first));
+        }
+        else
+        {
+            low = lowPass.step (low1[1], low2[1], lowPass.step (low1[0], low2[0], v));
+            high = highPass.step (high1[1], high2[1], highPass.step (high1[0], high2[0], v));
+        }
         for (int j = 0; j < i; ++j)
             bands[j][t] = allPass.step (all1[j], all2[j], bands[j][t]);
         lowBand[t] = low;
         highBand[t] = high;
     }
 
+    if constexpr (sharedFirstSection)
+        high1[0] = low1[0], high2[0] = low2[0];
     for (int k = 0; k < 2; ++k)
     {
         low1[k].store (s.lowPass[k].ic1eq), low2[k].store (s.lowPass[k].ic2eq);
@@ -119,9 +138,27 @@ void Crossover::splitStereoBlock (const DoublePair* x, int n, DoublePair* const 
 
     // Split point i reads the upper signal left by split point i − 1 (at first the input), writes
     // its low band to bands[i] and its high band to bands[i + 1], where the next one reads it.
-    splitPointBlock<0> (stages, states[0], x, n, bands);
+    splitPoint<0> (x, n, bands);
     if (bandCount > 2)
-        splitPointBlock<1> (stages, states[1], bands[1], n, bands);
+        splitPoint<1> (bands[1], n, bands);
     if (bandCount > 3)
-        splitPointBlock<2> (stages, states[2], bands[2], n, bands);
+        splitPoint<2> (bands[2], n, bands);
+}
+
+template <int i>
+void Crossover::splitPoint (const DoublePair* upper, int n, DoublePair* const bands[maxBands]) noexcept
+{
+    const FilterStage& lowPass = stages[i];
+    const FilterStage& highPass = stages[maxSplits + i];
+    const StereoFilterState& low = states[i].lowPass[0];
+    const StereoFilterState& high = states[i].highPass[0];
+    // setSplits designs both from one cut-off and damping; the states can only differ if someone
+    // ran one section alone, and then the plain path keeps each its own.
+    const bool shared = ! lowPass.onePole && ! highPass.onePole && lowPass.a1 == highPass.a1 && lowPass.a2 == highPass.a2
+                        && lowPass.a3 == highPass.a3 && sameBits (low.ic1eq[0], high.ic1eq[0]) && sameBits (low.ic1eq[1], high.ic1eq[1])
+                        && sameBits (low.ic2eq[0], high.ic2eq[0]) && sameBits (low.ic2eq[1], high.ic2eq[1]);
+    if (shared)
+        splitPointBlock<i, true> (stages, states[i], upper, n, bands);
+    else
+        splitPointBlock<i, false> (stages, states[i], upper, n, bands);
 }

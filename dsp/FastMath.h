@@ -37,21 +37,15 @@ inline double fastExp (double x) noexcept
     constexpr double roundingShift = 6755399441055744.0;
     const double kd = (x * log2e + roundingShift) - roundingShift;
     const double r = (x - kd * ln2High) - kd * ln2Low;
-    // e^r by Horner on 1/n! up to n = 13; the first omitted term is below 2e-18.
-    double p = 1.0 / 6227020800.0;
-    p = p * r + 1.0 / 479001600.0;
-    p = p * r + 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    // e^r as the Taylor sum of r^n/n! to n = 13 (the first omitted term is below 2e-18), in
+    // Estrin's form: pairs of terms, then pairs of pairs, so the processor works on them side by
+    // side instead of in one chain of thirteen multiply-adds (a long chain stalls the per-sample
+    // loops that need the result).
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double q0 = 1.0 + r, q1 = 0.5 + r * (1.0 / 6.0), q2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+    const double q3 = 1.0 / 720.0 + r * (1.0 / 5040.0), q4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+    const double q5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0), q6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const double p = ((q0 + r2 * q1) + r4 * (q2 + r2 * q3)) + r8 * ((q4 + r2 * q5) + r4 * q6);
     // k lies in −1010 … 1010: split the scale in two so both halves are normal doubles.
     const int k = (int) kd;
     const int half = k / 2;
@@ -71,24 +65,19 @@ inline double fastLog (double x) noexcept
     bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
     double m;
     std::memcpy (&m, &bits, sizeof m);
-    if (m > 1.4142135623730951)
-    {
-        m *= 0.5;
-        ++e;
-    }
+    // Without a branch: audio levels fall on either side at random, and a mispredicted jump
+    // costs more than the halving.
+    const bool aboveRootTwo = m > 1.4142135623730951;
+    m = aboveRootTwo ? m * 0.5 : m;
+    e += aboveRootTwo ? 1 : 0;
     // log m = 2·atanh f with f = (m − 1)/(m + 1), |f| < 0.172: the series to f^21 leaves < 1e-17.
     const double f = (m - 1.0) / (m + 1.0);
     const double f2 = f * f;
-    double s = 1.0 / 21.0;
-    s = s * f2 + 1.0 / 19.0;
-    s = s * f2 + 1.0 / 17.0;
-    s = s * f2 + 1.0 / 15.0;
-    s = s * f2 + 1.0 / 13.0;
-    s = s * f2 + 1.0 / 11.0;
-    s = s * f2 + 1.0 / 9.0;
-    s = s * f2 + 1.0 / 7.0;
-    s = s * f2 + 1.0 / 5.0;
-    s = s * f2 + 1.0 / 3.0;
+    // Σ f2^j/(2j + 3) for j = 0 … 9 in Estrin's form, as for the exponential.
+    const double g2 = f2 * f2, g4 = g2 * g2, g8 = g4 * g4;
+    const double p0 = 1.0 / 3.0 + f2 * (1.0 / 5.0), p1 = 1.0 / 7.0 + f2 * (1.0 / 9.0), p2 = 1.0 / 11.0 + f2 * (1.0 / 13.0);
+    const double p3 = 1.0 / 15.0 + f2 * (1.0 / 17.0), p4 = 1.0 / 19.0 + f2 * (1.0 / 21.0);
+    const double s = ((p0 + g2 * p1) + g4 * (p2 + g2 * p3)) + g8 * p4;
     const double logM = 2.0 * f + 2.0 * f * f2 * s;
     return e * ln2 + logM;
 }

@@ -1,9 +1,5 @@
 #include "SeriesStereoWide.h"
 
-#if defined(_MSC_VER) && ! defined(__clang__)
-#include <intrin.h>
-#endif
-
 bool seriesStereoWideAvailable() noexcept
 {
 #if GLANZWERK_SERIES_STEREO_WIDE

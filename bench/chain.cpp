@@ -2,7 +2,8 @@
 // (four bands where a module has bands, eight EQ bands with 48 dB/Okt cuts, all Match-EQ bells,
 // a driven exciter, the maximizer in true-peak mode) with the display analysis on.
 // Prints the real-time factor at 48 and 96 kHz (the best round of two seconds) and each module's
-// share at 48 kHz.
+// share at 48 kHz. A second argument "only48k" measures the whole chain at 48 kHz alone; "render FILE"
+// writes its output.
 #include "processor/GlanzwerkProcessor.h"
 
 #include <algorithm>
@@ -83,7 +84,8 @@ namespace
     // Seconds of processing time per second of audio: the lowest over rounds of two seconds of
     // audio each, so that a busy machine (other processes, the first round's cold caches) does
     // not count against the chain.
-    double measureRealTimeFactor (double sampleRate, double seconds, int onlyModule, bool noModule = false)
+    double measureRealTimeFactor (double sampleRate, double seconds, int onlyModule, bool noModule = false,
+                                  std::vector<float>* output = nullptr)
     {
         GlanzwerkProcessor processor;
         configureEveryModule (processor);
@@ -108,6 +110,12 @@ namespace
             processor.processBlock (buffer, midi);
             busy += std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
 
+            for (int i = 0; output != nullptr && i < 512; ++i)
+            {
+                output->push_back (buffer.getSample (0, i));
+                output->push_back (buffer.getSample (1, i));
+            }
+
             if (++blocks == blocksPerRound)
             {
                 lowest = std::min (lowest, busy / (blocks * 512 / sampleRate));
@@ -124,6 +132,24 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const double seconds = argc > 1 ? std::atof (argv[1]) : 60.0;
+
+    // "glanzwerk_bench_chain 1 only48k": just the whole chain at 48 kHz, short enough to run
+    // under an instruction counter (callgrind) for a profile.
+    if (argc > 2 && juce::String (argv[2]) == "only48k")
+    {
+        std::printf ("chain_rtf_48k %.4f\n", measureRealTimeFactor (48000.0, seconds, -1));
+        return 0;
+    }
+
+    // "glanzwerk_bench_chain 10 render FILE": the 48 kHz chain's output as raw interleaved 32-bit
+    // floats, to compare two builds sample by sample.
+    if (argc > 3 && juce::String (argv[2]) == "render")
+    {
+        std::vector<float> output;
+        measureRealTimeFactor (48000.0, seconds, -1, false, &output);
+        juce::File (juce::String (argv[3])).replaceWithData (output.data(), output.size() * sizeof (float));
+        return 0;
+    }
 
     std::printf ("Whole chain, %.0f s of pink noise in 512-sample blocks, all modules on, display analysis on\n", seconds);
 

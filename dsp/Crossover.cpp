@@ -1,5 +1,7 @@
 #include "Crossover.h"
 
+#include "SameBits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,7 +78,12 @@ namespace
 {
 // Split point i of the block split (see splitStereoBlock), with its i lower bands known at compile
 // time so that every state stays in a register over the run.
-template <int i>
+//
+// sharedFirstSection: the first low-pass and the first high-pass section have the same a1 … a3
+// (one cut-off, one damping) and take the same input, so their states are equal at every step
+// from the cleared start on. One state update then serves both and only the two output mixes are
+// computed: the same operations on the same values, bit for bit what the two sections give.
+template <int i, bool sharedFirstSection>
 void splitPointBlock (const FilterStage* stages, Crossover::SplitState& s, const DoublePair* upper, int n,
                       DoublePair* const bands[Crossover::maxBands]) noexcept
 {
@@ -96,14 +103,26 @@ void splitPointBlock (const FilterStage* stages, Crossover::SplitState& s, const
     for (int t = 0; t < n; ++t)
     {
         const DoublePair v = upper[t];
-        const DoublePair low = lowPass.step (low1[1], low2[1], lowPass.step (low1[0], low2[0], v));
-        const DoublePair high = highPass.step (high1[1], high2[1], highPass.step (high1[0], high2[0], v));
+        DoublePair low, high;
+        if constexpr (sharedFirstSection)
+        {
+            const StateVariableNodes<DoublePair> first = stateVariableUpdate (lowPass, low1[0], low2[0], v);
+            low = lowPass.step (low1[1], low2[1], stateVariableMix (lowPass, v, first));
+            high = highPass.step (high1[1], high2[1], stateVariableMix (highPass, v, first));
+        }
+        else
+        {
+            low = lowPass.step (low1[1], low2[1], lowPass.step (low1[0], low2[0], v));
+            high = highPass.step (high1[1], high2[1], highPass.step (high1[0], high2[0], v));
+        }
         for (int j = 0; j < i; ++j)
             bands[j][t] = allPass.step (all1[j], all2[j], bands[j][t]);
         lowBand[t] = low;
         highBand[t] = high;
     }
 
+    if constexpr (sharedFirstSection)
+        high1[0] = low1[0], high2[0] = low2[0];
     for (int k = 0; k < 2; ++k)
     {
         low1[k].store (s.lowPass[k].ic1eq), low2[k].store (s.lowPass[k].ic2eq);
@@ -112,6 +131,76 @@ void splitPointBlock (const FilterStage* stages, Crossover::SplitState& s, const
     for (int j = 0; j < i; ++j)
         all1[j].store (s.allPass[j].ic1eq), all2[j].store (s.allPass[j].ic2eq);
 }
+
+#if GLANZWERK_SERIES_STEREO_WIDE
+// splitPointBlock<i, true> with AVX, each lane the same operations as there: the two output mixes
+// of the shared first section as one four-lane mix, the second low-pass and high-pass sections
+// (same a1 … a3, their own mixes) side by side, and the lower bands' all-passes two at a time.
+// Bit for bit the two-lane form; chosen at run time where the processor has AVX.
+template <int i>
+__attribute__ ((target ("avx"), flatten)) void splitPointBlockWide (const FilterStage* stages, Crossover::SplitState& s,
+                                                                    const DoublePair* upper, int n,
+                                                                    DoublePair* const bands[Crossover::maxBands]) noexcept
+{
+    constexpr int maxSplits = Crossover::maxSplits;
+    const FilterStage& lp = stages[i];
+    const FilterStage& hp = stages[maxSplits + i];
+    const FilterStage& ap = stages[2 * maxSplits + i];
+    const StereoSection lowPass (lp);
+    const QuadSection lowAndHigh { bothHalves (lp.a1, hp.a1), bothHalves (lp.a2, hp.a2), bothHalves (lp.a3, hp.a3),
+                                   bothHalves (lp.m0, hp.m0), bothHalves (lp.m1, hp.m1), bothHalves (lp.m2, hp.m2) };
+    const QuadSection allPassPair { bothHalves (ap.a1, ap.a1), bothHalves (ap.a2, ap.a2), bothHalves (ap.a3, ap.a3),
+                                    bothHalves (ap.m0, ap.m0), bothHalves (ap.m1, ap.m1), bothHalves (ap.m2, ap.m2) };
+    const StereoSection allPass (ap);
+
+    DoublePair first1 = DoublePair::load (s.lowPass[0].ic1eq), first2 = DoublePair::load (s.lowPass[0].ic2eq);
+    DoubleQuad second1 = join (DoublePair::load (s.lowPass[1].ic1eq), DoublePair::load (s.highPass[1].ic1eq));
+    DoubleQuad second2 = join (DoublePair::load (s.lowPass[1].ic2eq), DoublePair::load (s.highPass[1].ic2eq));
+    // Bands 0 and 1 pass split point 2's all-pass together; a single lower band goes alone.
+    DoubleQuad pair1 {}, pair2 {};
+    DoublePair single1 {}, single2 {};
+    if constexpr (i == 2)
+    {
+        pair1 = join (DoublePair::load (s.allPass[0].ic1eq), DoublePair::load (s.allPass[1].ic1eq));
+        pair2 = join (DoublePair::load (s.allPass[0].ic2eq), DoublePair::load (s.allPass[1].ic2eq));
+    }
+    if constexpr (i == 1)
+        single1 = DoublePair::load (s.allPass[0].ic1eq), single2 = DoublePair::load (s.allPass[0].ic2eq);
+
+    DoublePair* const lowBand = bands[i];
+    DoublePair* const highBand = bands[i + 1];
+    for (int t = 0; t < n; ++t)
+    {
+        const DoublePair v = upper[t];
+        const StateVariableNodes<DoublePair> first = stateVariableUpdate (lowPass, first1, first2, v);
+        const StateVariableNodes<DoubleQuad> firstBoth { join (first.band, first.band), join (first.low, first.low) };
+        const DoubleQuad secondIn = stateVariableMix (lowAndHigh, join (v, v), firstBoth);
+        const DoubleQuad out = stateVariableStep (lowAndHigh, second1, second2, secondIn);
+        if constexpr (i == 2)
+        {
+            const DoubleQuad passed = stateVariableStep (allPassPair, pair1, pair2, join (bands[0][t], bands[1][t]));
+            bands[0][t] = lowHalf (passed);
+            bands[1][t] = highHalf (passed);
+        }
+        if constexpr (i == 1)
+            bands[0][t] = allPass.step (single1, single2, bands[0][t]);
+        lowBand[t] = lowHalf (out);
+        highBand[t] = highHalf (out);
+    }
+
+    first1.store (s.lowPass[0].ic1eq), first2.store (s.lowPass[0].ic2eq);
+    first1.store (s.highPass[0].ic1eq), first2.store (s.highPass[0].ic2eq);
+    lowHalf (second1).store (s.lowPass[1].ic1eq), lowHalf (second2).store (s.lowPass[1].ic2eq);
+    highHalf (second1).store (s.highPass[1].ic1eq), highHalf (second2).store (s.highPass[1].ic2eq);
+    if constexpr (i == 2)
+    {
+        lowHalf (pair1).store (s.allPass[0].ic1eq), lowHalf (pair2).store (s.allPass[0].ic2eq);
+        highHalf (pair1).store (s.allPass[1].ic1eq), highHalf (pair2).store (s.allPass[1].ic2eq);
+    }
+    if constexpr (i == 1)
+        single1.store (s.allPass[0].ic1eq), single2.store (s.allPass[0].ic2eq);
+}
+#endif
 } // namespace
 
 void Crossover::splitStereoBlock (const DoublePair* x, int n, DoublePair* const bands[maxBands]) noexcept
@@ -125,9 +214,33 @@ void Crossover::splitStereoBlock (const DoublePair* x, int n, DoublePair* const 
 
     // Split point i reads the upper signal left by split point i − 1 (at first the input), writes
     // its low band to bands[i] and its high band to bands[i + 1], where the next one reads it.
-    splitPointBlock<0> (stages, states[0], x, n, bands);
+    splitPoint<0> (x, n, bands);
     if (bandCount > 2)
-        splitPointBlock<1> (stages, states[1], bands[1], n, bands);
+        splitPoint<1> (bands[1], n, bands);
     if (bandCount > 3)
-        splitPointBlock<2> (stages, states[2], bands[2], n, bands);
+        splitPoint<2> (bands[2], n, bands);
+}
+
+template <int i>
+void Crossover::splitPoint (const DoublePair* upper, int n, DoublePair* const bands[maxBands]) noexcept
+{
+    const FilterStage& lowPass = stages[i];
+    const FilterStage& highPass = stages[maxSplits + i];
+    const StereoFilterState& low = states[i].lowPass[0];
+    const StereoFilterState& high = states[i].highPass[0];
+    // setSplits designs both from one cut-off and damping; the states can only differ if someone
+    // ran one section alone, and then the plain path keeps each its own.
+    const bool shared = ! lowPass.onePole && ! highPass.onePole && lowPass.a1 == highPass.a1 && lowPass.a2 == highPass.a2
+                        && lowPass.a3 == highPass.a3 && sameBits (low.ic1eq[0], high.ic1eq[0]) && sameBits (low.ic1eq[1], high.ic1eq[1])
+                        && sameBits (low.ic2eq[0], high.ic2eq[0]) && sameBits (low.ic2eq[1], high.ic2eq[1]);
+    const bool allPassOnePole = stages[2 * maxSplits + i].onePole;
+#if GLANZWERK_SERIES_STEREO_WIDE
+    if (shared && ! allPassOnePole && seriesStereoWideAvailable())
+        splitPointBlockWide<i> (stages, states[i], upper, n, bands);
+    else
+#endif
+    if (shared)
+        splitPointBlock<i, true> (stages, states[i], upper, n, bands);
+    else
+        splitPointBlock<i, false> (stages, states[i], upper, n, bands);
 }

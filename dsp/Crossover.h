@@ -117,6 +117,10 @@ struct Crossover
     }
 
 private:
+    // Split point i of splitStereoBlock over one block.
+    template <int i>
+    void splitPoint (const DoublePair* upper, int n, DoublePair* const bands[maxBands]) noexcept;
+
     // The split tree once for both forms; section (stage, state, x) runs one section.
     template <typename T, typename Section>
     void splitWith (T x, T bands[], Section&& section) noexcept

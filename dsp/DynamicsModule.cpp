@@ -1,5 +1,6 @@
 #include "DynamicsModule.h"
 
+#include "FastMath.h"
 #include "SameBits.h"
 
 #include <algorithm>
@@ -110,7 +111,7 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
                 float target = 0.0f;
                 if (! (level < belowKneePower[b]))
                 {
-                    const float over = (float) (10.0 * std::log10 (level)) - band.thresholdDb;
+                    const float over = (float) (10.0 * fastmath::fastLog10 (level)) - band.thresholdDb;
                     target = compressorGainDb (over, band.ratio);
                 }
 
@@ -118,7 +119,7 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
                 band.gainDb = target + (band.gainDb - target) * c;
                 blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
 
-                gain[b][t] = lastGain[b] (band.gainDb + makeupDb[b].next(), [] (float db) { return std::pow (10.0, db * 0.05); });
+                gain[b][t] = lastGain[b] (band.gainDb + makeupDb[b].next(), [] (float db) { return fastmath::fastPow10 (db * 0.05); });
             }
         }
 

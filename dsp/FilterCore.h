@@ -19,15 +19,36 @@ struct FilterState
 // One step of a state-variable section with the coefficients a1 … a3 and m0 … m2 of c (a
 // FilterStage, or a record of DoublePair coefficients for two different sections side by side).
 // The one definition of the section's arithmetic; every path through a section uses it.
+template <typename T>
+struct StateVariableNodes
+{
+    T band, low;
+};
+
+// The state update of that step: its band and low nodes. It reads only a1 … a3, so sections of
+// the same cut-off and damping fed the same input share it and differ only in their output mix.
 template <typename Coefficients, typename T>
-inline T stateVariableStep (const Coefficients& c, T& ic1eq, T& ic2eq, T x) noexcept
+inline StateVariableNodes<T> stateVariableUpdate (const Coefficients& c, T& ic1eq, T& ic2eq, T x) noexcept
 {
     const T d = x - ic2eq;
     const T band = c.a1 * ic1eq + c.a2 * d;
     const T low = ic2eq + c.a2 * ic1eq + c.a3 * d;
     ic1eq = 2.0 * band - ic1eq;
     ic2eq = 2.0 * low - ic2eq;
-    return c.m0 * x + c.m1 * band + c.m2 * low;
+    return { band, low };
+}
+
+// The output mix of that step from its input and nodes.
+template <typename Coefficients, typename T>
+inline T stateVariableMix (const Coefficients& c, T x, StateVariableNodes<T> nodes) noexcept
+{
+    return c.m0 * x + c.m1 * nodes.band + c.m2 * nodes.low;
+}
+
+template <typename Coefficients, typename T>
+inline T stateVariableStep (const Coefficients& c, T& ic1eq, T& ic2eq, T x) noexcept
+{
+    return stateVariableMix (c, x, stateVariableUpdate (c, ic1eq, ic2eq, x));
 }
 
 // One step of a one-pole section with gain g/(1 + g): its low-pass, or x minus it for a high-pass.

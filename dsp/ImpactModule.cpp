@@ -1,5 +1,7 @@
 #include "ImpactModule.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,7 +58,7 @@ void ImpactModule::process (float* left, float* right, int count) noexcept
                     if (std::abs (t) > std::abs (peak[b]))
                         peak[b] = t;
 
-                    gain[b][n] = t == 0.0f ? 1.0 : std::exp (t * dbToNaturalLog); // 10^(t/20); exp(±0) is 1
+                    gain[b][n] = t == 0.0f ? 1.0 : fastmath::fastExp (t * dbToNaturalLog); // 10^(t/20); exp(±0) is 1
                 }
 
             for (int n = 0; n < m; ++n)

@@ -2,6 +2,7 @@
 
 #include "DoublePair.h"
 #include "FilterCore.h"
+#include "SeriesStereoWide.h"
 
 // Filter memory of one section for two lanes: the left and right channel, or two sections run
 // side by side. Lane c holds exactly what a FilterState of channel c would hold.
@@ -82,7 +83,7 @@ void processSeriesStereo (const FilterStage* const sections[], StereoFilterState
 
     DoublePair waiting[maxSections]; // waiting[k]: the sample at section k's input in this step
     const int last = sectionCount - 1;
-    for (int step = 0; step < count + last; ++step)
+    const auto runStep = [&] (int step)
     {
         if (step < count)
             waiting[0] = input (step);
@@ -93,7 +94,24 @@ void processSeriesStereo (const FilterStage* const sections[], StereoFilterState
         const int lowest = step - count + 1 > 0 ? step - count + 1 : 0;
         for (int k = (step < last ? step : last - 1); k >= lowest; --k)
             waiting[k + 1] = section[k].step (ic1[k], ic2[k], waiting[k]);
+    };
+
+    // Steps last … count − 1 keep every section busy; there two sections can share one wide register.
+    int step = 0;
+#if GLANZWERK_SERIES_STEREO_WIDE
+    bool wide = sectionCount >= 2 && count > last && seriesStereoWideAvailable();
+    for (int k = 0; wide && k < sectionCount; ++k)
+        wide = ! sections[k]->onePole;
+    if (wide)
+    {
+        for (; step < last; ++step)
+            runStep (step);
+        processSeriesStereoWide (sections, sectionCount, last, count, waiting, ic1, ic2, input, output);
+        step = count;
     }
+#endif
+    for (; step < count + last; ++step)
+        runStep (step);
 
     for (int k = 0; k < sectionCount; ++k)
     {

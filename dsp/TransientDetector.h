@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,7 +54,7 @@ struct TransientDetector
         // Releasing together the two envelopes are often exactly equal; their ratio is then exactly 1
         // and its logarithm 0, without calling it (infinite envelopes take the full path: inf/inf).
         const bool equal = fastEnvelope == slowEnvelope && fastEnvelope <= 1e300;
-        const float ratioDb = equal ? 0.0f : (float) (20.0 * std::log10 ((fastEnvelope + 1e-9) / (slowEnvelope + 1e-9)));
+        const float ratioDb = equal ? 0.0f : (float) (20.0 * fastmath::fastLog10 ((fastEnvelope + 1e-9) / (slowEnvelope + 1e-9)));
         gainDb = std::clamp (ratioDb * amount * amountScale, -maxGainDb, maxGainDb);
         return gainDb;
     }

@@ -1,14 +1,13 @@
 #include "ExciterModule.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr double tubeBias = 0.25;
-// tanh(0.25) to the last bit, so the tube curve passes exactly through 0 and silence stays
-// silence (a rounded constant leaves a tiny offset that the DC blocker lets through as a step).
-const double tubeOffset = std::tanh (tubeBias);
 constexpr double twoPiTimesDcCornerHz = 50.26548245743669; // 2π·8 Hz
 constexpr double driveRangeDecades = 1.5;                   // drive 1 means 10^1.5, 30 dB
 constexpr double harmonicWeightBase = 0.5;                  // weight = drive + 0.5
@@ -20,20 +19,38 @@ namespace
 {
 // The curves for one value (double) or both channels at once (DoublePair), the same arithmetic
 // per lane; mode must already lie in 0 … 3.
-template <typename T>
+//
+// Math supplies tanh and cbrt and the tube curve's offset (its tanh of the bias, so curve(0) is 0
+// exactly in either form): LibraryMath is the exact form, InlineMath the one the audio runs,
+// within 1e-15 of it (see FastMath.h).
+struct LibraryMath
+{
+    static double tanh (double v) noexcept { return std::tanh (v); }
+    static double cbrt (double v) noexcept { return std::cbrt (v); }
+    static inline const double tubeOffset = std::tanh (tubeBias);
+};
+
+struct InlineMath
+{
+    static double tanh (double v) noexcept { return fastmath::fastTanh (v); }
+    static double cbrt (double v) noexcept { return fastmath::fastCbrt (v); }
+    static inline const double tubeOffset = fastmath::fastTanh (tubeBias);
+};
+
+template <typename Math, typename T>
 T curve (int mode, T x) noexcept
 {
     using std::sqrt;
     switch (mode)
     {
-        case 0: return eachLane (x, [] (double v) { return std::tanh (v + tubeBias) - tubeOffset; });
+        case 0: return eachLane (x, [] (double v) { return Math::tanh (v + tubeBias) - Math::tubeOffset; });
         case 1: return x / sqrt (1.0 + x * x);
-        case 2: return eachLane (x, [] (double v) { return std::tanh (v); });
+        case 2: return eachLane (x, [] (double v) { return Math::tanh (v); });
         default:
         {
             // (1 + |x|^6)^(1/6) as a square root of a cube root: the same value, far cheaper than pow.
             const T x2 = x * x;
-            return x / sqrt (eachLane (1.0 + x2 * x2 * x2, [] (double v) { return std::cbrt (v); }));
+            return x / sqrt (eachLane (1.0 + x2 * x2 * x2, [] (double v) { return Math::cbrt (v); }));
         }
     }
 }
@@ -41,7 +58,12 @@ T curve (int mode, T x) noexcept
 
 double exciterCurve (int mode, double x) noexcept
 {
-    return curve (std::clamp (mode, 0, 3), x);
+    return curve<LibraryMath> (std::clamp (mode, 0, 3), x);
+}
+
+double exciterCurveInline (int mode, double x) noexcept
+{
+    return curve<InlineMath> (std::clamp (mode, 0, 3), x);
 }
 
 ExciterModule::ExciterModule()
@@ -157,7 +179,7 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
             for (int t = 0; t < m; ++t)
             {
                 const DoublePair clean = split[b][t];
-                const DoublePair saturated = curve (curveMode[b], clean * g) / g;
+                const DoublePair saturated = curve<InlineMath> (curveMode[b], clean * g) / g;
                 cleanPower[0] = averageCoef * cleanPower[0] + averageInput * (clean * clean);
                 crossPower[0] = averageCoef * crossPower[0] + averageInput * (clean * saturated);
                 cleanPower[1] = averageCoef * cleanPower[1] + averageInput * cleanPower[0];

@@ -12,6 +12,11 @@
 // Indices outside 0 … 3 are clamped.
 double exciterCurve (int mode, double x) noexcept;
 
+// The same curves as process runs them: tanh and the cube root inline (see dsp/FastMath.h), within
+// 1e-15 of exciterCurve; the tube curve's offset is the inline tanh(0.25), so curve(0) is exactly 0
+// (a rounded offset would leave a tiny step that the DC blocker lets through).
+double exciterCurveInline (int mode, double x) noexcept;
+
 // Adds harmonics per crossover band. The signal runs at twice the rate through a half-band
 // polyphase IIR oversampler; each driven band goes into its saturation curve, is matched to the
 // clean band's level and only the difference between the two (the generated harmonics) is kept,

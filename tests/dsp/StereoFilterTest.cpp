@@ -213,15 +213,25 @@ TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTur
             pool.push_back (cascade.stages[k]);
     }
 
-    for (int sectionCount : { 0, 1, 2, 5, 31, 32 })
+    // State-variable sections alone as well: series of those may run two sections side by side.
+    std::vector<FilterStage> stateVariablePool;
+    for (const FilterStage& stage : pool)
+        if (! stage.onePole)
+            stateVariablePool.push_back (stage);
+    while (stateVariablePool.size() < 32)
+        stateVariablePool.push_back (stateVariablePool[stateVariablePool.size() % 5]);
+
+    for (const auto* shapes : { &pool, &stateVariablePool })
+    for (int sectionCount : { 0, 1, 2, 3, 5, 31, 32 })
     {
+        const std::vector<FilterStage>& series = *shapes;
         std::vector<StereoFilterState> seriesStates ((size_t) sectionCount);
         std::vector<FilterState> leftStates ((size_t) sectionCount), rightStates ((size_t) sectionCount);
         const FilterStage* sections[32];
         StereoFilterState* states[32];
         for (int k = 0; k < sectionCount; ++k)
         {
-            sections[k] = &pool[(size_t) k];
+            sections[k] = &series[(size_t) k];
             states[k] = &seriesStates[(size_t) k];
         }
 
@@ -253,8 +263,8 @@ TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTur
             double l = left[i], r = right[i];
             for (int k = 0; k < sectionCount; ++k)
             {
-                l = pool[(size_t) k].process (leftStates[(size_t) k], l);
-                r = pool[(size_t) k].process (rightStates[(size_t) k], r);
+                l = series[(size_t) k].process (leftStates[(size_t) k], l);
+                r = series[(size_t) k].process (rightStates[(size_t) k], r);
             }
             ASSERT_EQ (bitsOf (outLeft[i]), bitsOf (l)) << sectionCount << " sections, sample " << i;
             ASSERT_EQ (bitsOf (outRight[i]), bitsOf (r)) << sectionCount << " sections, sample " << i;

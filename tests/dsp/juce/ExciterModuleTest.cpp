@@ -109,6 +109,21 @@ TEST (ExciterModule, CurvesPassThroughZeroAndFollowTheirFormulas)
     }
 }
 
+TEST (ExciterModule, InlineCurvesFollowTheExactOnesWithinDoubleRounding)
+{
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        EXPECT_EQ (exciterCurveInline (mode, 0.0), 0.0) << mode; // exactly: silence stays silence
+        double worst = 0.0;
+        for (int i = -40000; i <= 40000; ++i)
+        {
+            const double x = i * 1e-3; // −40 … 40: a full-scale band at 30 dB of drive and beyond
+            worst = std::max (worst, std::abs (exciterCurveInline (mode, x) - exciterCurve (mode, x)));
+        }
+        EXPECT_LT (worst, 2e-15) << mode;
+    }
+}
+
 TEST (ExciterModule, WithoutDriveOrMixTheToneOnlyPassesTheAllPassFilters)
 {
     Settings undriven;

@@ -1,0 +1,127 @@
+#include "dsp/FastMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+// The inline forms against the library functions they stand in for, over the ranges the audio
+// paths use and beyond: dB detectors (log10 of powers and envelope ratios), gains from dB, the
+// exciter's tanh and cube root.
+namespace
+{
+double relativeError (double fast, double exact)
+{
+    return exact == 0.0 ? std::abs (fast) : std::abs (fast - exact) / std::abs (exact);
+}
+
+// Log-uniform positive values over [10^lowDecade, 10^highDecade], both ends included.
+template <typename Check>
+void overDecades (double lowDecade, double highDecade, Check&& check)
+{
+    std::mt19937_64 random (7);
+    std::uniform_real_distribution<double> exponent (lowDecade, highDecade);
+    check (std::pow (10.0, lowDecade));
+    check (std::pow (10.0, highDecade));
+    for (int i = 0; i < 200000; ++i)
+        check (std::pow (10.0, exponent (random)));
+}
+} // namespace
+
+TEST (FastMath, ExponentialAndLogarithmStayWithinTheirBoundsOfTheLibraryForms)
+{
+    struct Case
+    {
+        const char* what;
+        double (*fast) (double);
+        double (*exact) (double);
+        double low, high;   // argument range, linear
+        bool logUniform;    // draw the argument log-uniformly (positive ranges)
+        double bound;       // largest relative error allowed
+    };
+    const Case cases[] = {
+        { "exp", fastmath::fastExp, [] (double x) { return std::exp (x); }, -700.0, 700.0, false, 1e-15 },
+        { "exp near 0", fastmath::fastExp, [] (double x) { return std::exp (x); }, -1.0, 1.0, false, 1e-15 },
+        // x·ln10 is rounded once: up to |x|·ln10·2^-53 relative, 1.6e-14 at |x| = 30.
+        { "pow10", fastmath::fastPow10, [] (double x) { return std::pow (10.0, x); }, -30.0, 30.0, false, 2e-14 },
+        { "pow10 of gains", fastmath::fastPow10, [] (double x) { return std::pow (10.0, x); }, -3.0, 3.0, false, 2e-15 },
+        { "log", fastmath::fastLog, [] (double x) { return std::log (x); }, -307.0, 307.0, true, 1e-15 },
+        { "log10", fastmath::fastLog10, [] (double x) { return std::log10 (x); }, -13.0, 3.0, true, 1e-15 },
+        { "cbrt", fastmath::fastCbrt, [] (double x) { return std::cbrt (x); }, 0.0, 15.0, true, 1e-14 },
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        double worst = 0.0;
+        const auto check = [&] (double x)
+        {
+            // Near log's zero at 1 the error counts against max(1, |log x|), as for any log form.
+            const double exact = c.exact (x);
+            const double scale = c.fast == fastmath::fastLog || c.fast == fastmath::fastLog10 ? std::max (1.0, std::abs (exact)) : std::abs (exact);
+            worst = std::max (worst, std::abs (c.fast (x) - exact) / scale);
+        };
+        if (c.logUniform)
+            overDecades (c.low, c.high, check);
+        else
+        {
+            std::mt19937_64 random (11);
+            std::uniform_real_distribution<double> value (c.low, c.high);
+            check (c.low);
+            check (c.high);
+            for (int i = 0; i < 200000; ++i)
+                check (value (random));
+        }
+        EXPECT_LT (worst, c.bound);
+    }
+}
+
+TEST (FastMath, TanhStaysWithinAnAbsoluteBoundAndKeepsItsExactPoints)
+{
+    std::mt19937_64 random (3);
+    std::uniform_real_distribution<double> value (-40.0, 40.0);
+    double worst = 0.0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double x = i % 2 == 0 ? value (random) : value (random) * 1e-3;
+        worst = std::max (worst, std::abs (fastmath::fastTanh (x) - std::tanh (x)));
+    }
+    EXPECT_LT (worst, 1e-15);
+
+    EXPECT_EQ (fastmath::fastTanh (0.0), 0.0);
+    EXPECT_EQ (fastmath::fastTanh (30.0), 1.0);
+    EXPECT_EQ (fastmath::fastTanh (-30.0), -1.0);
+    EXPECT_EQ (fastmath::fastExp (0.0), 1.0);
+    EXPECT_EQ (fastmath::fastLog (1.0), 0.0);
+    EXPECT_EQ (fastmath::fastCbrt (1.0), 1.0);
+}
+
+TEST (FastMath, SpecialValuesBehaveAsTheLibraryForms)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double x;
+        double (*fast) (double);
+        double (*exact) (double);
+    };
+    const Case cases[] = {
+        { 800.0, fastmath::fastExp, [] (double x) { return std::exp (x); } },
+        { -800.0, fastmath::fastExp, [] (double x) { return std::exp (x); } },
+        { inf, fastmath::fastExp, [] (double x) { return std::exp (x); } },
+        { -inf, fastmath::fastExp, [] (double x) { return std::exp (x); } },
+        { 0.0, fastmath::fastLog, [] (double x) { return std::log (x); } },
+        { 1e-320, fastmath::fastLog, [] (double x) { return std::log (x); } }, // subnormal
+        { inf, fastmath::fastLog, [] (double x) { return std::log (x); } },
+        { inf, fastmath::fastLog10, [] (double x) { return std::log10 (x); } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ (c.fast (c.x), c.exact (c.x)) << c.x;
+
+    EXPECT_TRUE (std::isnan (fastmath::fastExp (nan)));
+    EXPECT_TRUE (std::isnan (fastmath::fastLog (nan)));
+    EXPECT_TRUE (std::isnan (fastmath::fastLog (-1.0)));
+    EXPECT_TRUE (std::isnan (fastmath::fastTanh (nan)));
+}

@@ -8,10 +8,10 @@ void GlanzwerkProcessor::timerCallback()
     serviceAiBridgeSwitch();
     publishTonalBalanceTarget();
 
-    // Between the Tonbalance target and the assistant, in this order, come the Match-EQ duties once
-    // the Match-EQ reference and the reference player live in the processor: the learning timeout,
-    // taking over a finished learning, the MATCH and REFPLAYER state children, and refitting the
-    // Match-EQ gains. Each becomes one small function called here.
+    // Between the Tonbalance target and the reference player's state come the Match-EQ learning
+    // duties and the MATCH child; after it, refitting the Match-EQ gains.
+
+    writeReferencePlayerState();
 
     serviceAssistant();
 }

@@ -183,10 +183,10 @@ namespace state
                     if (*p == '<')
                         return false;
 
-                    if (*p == '&' && ! skipEntity())
-                        return false;
-                    else if (*p != '&')
+                    if (*p != '&')
                         ++p;
+                    else if (! skipEntity())
+                        return false;
                 }
 
                 return consume (quote);

@@ -59,9 +59,13 @@ AssistantContext GlanzwerkProcessor::getAssistantContext() const
     context.toneChoice = (int) apvts.getRawParameterValue ("ast_tone")->load();
     context.intensity = apvts.getRawParameterValue ("ast_intensity")->load() * 0.01f;
 
-    // The Match-EQ reference joins here once the processor holds it; until then the recipe
-    // uses its fallback.
-    context.hasReference = false;
+    {
+        const juce::ScopedLock lock (referenceLock);
+        context.hasReference = referenceValid;
+        context.referenceCurve = referenceCurveDb;
+        context.referenceLufs = referenceLufs;
+    }
+
     fillOwnTargetContext (context);
     return context;
 }

@@ -392,9 +392,9 @@ void GlanzwerkProcessor::mixListeningSources (float* left, float* right, int n, 
                                          ? gainFromDecibels (juce::jlimit (-24.0f, 24.0f, outputLufs - inputLufs))
                                          : 1.0f);
 
-    const float referenceLufs = (int) p.refSource->load() == 1 ? sidechainMeter.shortTermLufs : referencePlayer.activeLufs.load();
-    const float offset = matchLevel && outputLufs > -70.0f && referenceLufs > -70.0f
-                             ? juce::jlimit (-24.0f, 24.0f, outputLufs - referenceLufs)
+    const float referenceLoudness = (int) p.refSource->load() == 1 ? sidechainMeter.shortTermLufs : referencePlayer.activeLufs.load();
+    const float offset = matchLevel && outputLufs > -70.0f && referenceLoudness > -70.0f
+                             ? juce::jlimit (-24.0f, 24.0f, outputLufs - referenceLoudness)
                              : 0.0f;
     referenceLevelOffsetDb.store (offset, std::memory_order_relaxed);
     referenceMatchSmoother.setTargetValue (gainFromDecibels (offset));

@@ -54,6 +54,9 @@ GlanzwerkProcessor::GlanzwerkProcessor()
 
     writeOrderProperty();
 
+    // The first tick writes the MATCH child, so that every saved state carries it.
+    matchStateDirty.store (true);
+
     // Hosts may read the latency before the first prepare: report the default rate's already.
     setLatencySamples (chainLatencySamples());
 
@@ -68,6 +71,8 @@ GlanzwerkProcessor::~GlanzwerkProcessor()
 
     // The pointer is cleared before the bridge goes: it switches off and deletes its announcement.
     aiBridge.reset();
+
+    stopReferenceLoading();
 
     apvts.removeParameterListener ("match_amount", this);
     apvts.removeParameterListener ("match_smooth", this);

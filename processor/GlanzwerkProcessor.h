@@ -34,6 +34,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class AiBridge;
@@ -361,23 +362,78 @@ private:
     // When the timer tries to switch the AI bridge on again after a failure (message thread).
     BridgeSwitchPacing bridgeSwitchPacing;
 
-
     //==============================================================================
-    // Saved state: the REFPLAYER child. The timer keeps it current; a restore queues the saved
-    // songs and leaves their selection and loop for the first tick after the last load. The
-    // members below are guarded by stateLock (a host may restore on its own thread).
+    // Saved state: the MATCH and REFPLAYER children. The timer keeps them current; a restore
+    // queues the saved songs and leaves their selection and loop for the first tick after the
+    // last load. The REFPLAYER members below are guarded by stateLock (a host may restore on a
+    // thread of its own).
 public:
+    /** Writes the MATCH child from the Match-EQ reference and source (created when missing). */
+    void writeMatchState();
     /** Timer duty: applies a restored selection once the songs are loaded and writes the child
         when the songs, the selection or the loop changed; writes nothing while songs load. */
     void writeReferencePlayerState();
 
 private:
+    void readMatchState (const state::MatchRecord& saved);
     void readReferencePlayerState (const state::ReferencePlayerRecord& saved);
 
     state::ReferencePlayerRecord refPlayerRestored;  // the last restore's songs, selection and loop
     bool refPlayerRestorePending = false;            // its selection waits for the loads
     juce::StringArray refPlayerKeptPaths;            // its songs the player could not take
     juce::String refPlayerStateSignature;            // what the child holds now
+
+    //==============================================================================
+    // Match-EQ reference and learning. The reference loader takes referenceLock only to publish;
+    // the message thread takes it for every read and write of the guarded members below; the audio
+    // thread never takes it and reads only matchGainsDb and the learning flags.
+public:
+    /** Starts analysing the file on the loader pool. Returns false, and changes nothing, while
+        another analysis is still running. */
+    bool loadReference (const juce::File& file);
+    /** Forgets the reference: it no longer counts and loses its name; the timer refits the gains. */
+    void clearReference();
+
+    /** Begins learning the source curve at the Match position; ignored while learning. */
+    void startMatchLearning();
+    /** Asks the audio thread to end learning; the timer completes it (after nine ticks at the latest). */
+    void stopMatchLearning();
+
+    /** The wanted Match-EQ correction in dB: the smoothed, scaled difference of the normalised
+        reference and source curves; all 0 without both curves. */
+    BandCurve computeMatchCorrection() const;
+    /** Fits the bell gains to the correction and publishes them in matchGainsDb. */
+    void updateMatchTarget();
+
+    BandCurve getMatchReferenceCurve() const;
+    BandCurve getMatchSourceCurve() const;
+    float getReferenceLufs() const;
+    juce::String getReferenceName() const;
+    bool isReferenceValid() const;
+    bool isSourceValid() const;
+
+    /** A reference analysis is running (set by loadReference, cleared when the job ends). */
+    std::atomic<bool> referenceLoading { false };
+    /** The MATCH state child must be written again (curves, names or flags changed). */
+    std::atomic<bool> matchStateDirty { false };
+
+private:
+    /** The loader job's body: measures the file and publishes it unless shouldStop turns true. */
+    void analyseReferenceFile (const juce::File& file, const std::function<bool()>& shouldStop);
+    /** Asks a running analysis to stop and waits for it; it ends within one read block. */
+    void stopReferenceLoading();
+    /** Timer duties: the stop time-out and the completion of a finished learning. */
+    void serviceMatchLearning();
+
+    juce::CriticalSection referenceLock;
+    BandCurve referenceCurveDb {}, sourceCurveDb {};
+    bool referenceValid = false, sourceValid = false;
+    juce::String referenceName;
+    float referenceLufs = -14.0f;
+    int matchLearnTicks = 0; // message thread only
+
+    // Declared last: it goes first, while everything its job touches still exists.
+    juce::ThreadPool loaderPool { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlanzwerkProcessor)
 };

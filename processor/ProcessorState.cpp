@@ -31,6 +31,7 @@ void GlanzwerkProcessor::setStateInformation (const void* data, int sizeInBytes)
         writeOrderProperty();
     }
 
+    readMatchState (decoded->match);
     readReferencePlayerState (decoded->referencePlayer);
     readTargetCurveState (decoded->ownCurveText);
 }

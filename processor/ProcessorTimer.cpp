@@ -8,10 +8,19 @@ void GlanzwerkProcessor::timerCallback()
     serviceAiBridgeSwitch();
     publishTonalBalanceTarget();
 
-    // Between the Tonbalance target and the reference player's state come the Match-EQ learning
-    // duties and the MATCH child; after it, refitting the Match-EQ gains.
+    serviceMatchLearning();
+
+    // The state tree's children follow the Match-EQ data and the reference player, so that a
+    // save is a plain copy of the tree.
+    if (matchStateDirty.exchange (false))
+        writeMatchState();
 
     writeReferencePlayerState();
+
+    // A finished learning, a loaded or cleared reference, a restored project, a new rate or a
+    // changed amount or smoothing: the gains follow in this same tick.
+    if (matchTargetDirty.exchange (false))
+        updateMatchTarget();
 
     serviceAssistant();
 }

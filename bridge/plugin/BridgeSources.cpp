@@ -4,10 +4,10 @@
 
 namespace bridge
 {
-    MatchReferenceReading readMatchReference (const GlanzwerkProcessor&)
+    MatchReferenceReading readMatchReference (const GlanzwerkProcessor& processor)
     {
-        // The processor holds no Match-EQ reference yet: nothing loaded, nothing being analysed.
-        return {};
+        return { processor.isReferenceValid(), processor.getReferenceName(), processor.getReferenceLufs(),
+                 processor.referenceLoading.load() };
     }
 
     ReferencePlayerReading readReferencePlayer (const GlanzwerkProcessor&)
@@ -24,9 +24,8 @@ namespace bridge
         return { context.hasOwnCurve, context.ownName, context.ownLufs };
     }
 
-    bool startMatchReferenceAnalysis (GlanzwerkProcessor&, const juce::File&)
+    bool startMatchReferenceAnalysis (GlanzwerkProcessor& processor, const juce::File& file)
     {
-        // The processor cannot analyse a Match-EQ reference yet, so nothing starts.
-        return false;
+        return processor.loadReference (file);
     }
 } // namespace bridge

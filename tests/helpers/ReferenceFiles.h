@@ -95,6 +95,19 @@ namespace testing_support
         return true;
     }
 
+    /** Writes the file into the folder (see writeAudioFile) and returns it; when writing failed
+        the returned file does not exist. */
+    inline juce::File writeAudioFileIn (const TemporaryFolder& folder, const juce::String& name, double sampleRate, int channels,
+                                        int length, const SampleFunction& sample, int bits = 24)
+    {
+        const auto file = folder.file (name);
+
+        if (! writeAudioFile (file, sampleRate, channels, length, sample, bits))
+            file.deleteFile();
+
+        return file;
+    }
+
     inline SampleFunction sine (double sampleRate, double frequency, float amplitude)
     {
         return [=] (int, int i) { return amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate); };

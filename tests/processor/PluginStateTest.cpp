@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -278,6 +279,14 @@ TEST (PluginState, FreshInstanceRoundTripsWithTheDocumentedForm)
     EXPECT_EQ (xml->getStringAttribute ("order"), "0 1 2 3 4 5 6 7 8");
     EXPECT_EQ (xml->getChildByName ("ZIELKURVE"), nullptr);
 
+    auto* match = xml->getChildByName ("MATCH");
+    ASSERT_NE (match, nullptr);
+    EXPECT_EQ (match->getStringAttribute ("refValid"), "0");
+    EXPECT_EQ (match->getStringAttribute ("srcValid"), "0");
+    EXPECT_EQ (match->getDoubleAttribute ("refLufs"), -14.0);
+    EXPECT_EQ (match->getStringAttribute ("ref"), formatBandValues (BandCurve {}.data()));
+    EXPECT_EQ (match->getStringAttribute ("refName"), "");
+
     auto* player = xml->getChildByName ("REFPLAYER");
     ASSERT_NE (player, nullptr);
     EXPECT_EQ (player->getStringAttribute ("dateien"), "");
@@ -455,4 +464,88 @@ TEST (PluginState, HostThreadSavesAndRestoresWhileTheTimerWrites)
 
     EXPECT_EQ (broken.load(), 0);
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("max_gain")->load(), 3.0f);
+}
+
+TEST (PluginState, MatchCurvesNameAndLoudnessReturnAndAreSavedInTheFormInUse)
+{
+    juce::String forty, ten;
+    const auto fancyName = juce::String::fromUTF8 ("Vorbild – Mix.wav");
+    for (int i = 0; i < 40; ++i)
+        forty << (i > 0 ? " " : "") << juce::String (-0.5 * i, 2);
+    for (int i = 0; i < 10; ++i)
+        ten << (i > 0 ? " " : "") << juce::String (i + 1);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::XmlElement&)> edit; // on a MATCH child
+        bool referenceValid, sourceValid;
+        std::function<float (int band)> reference, source;
+        juce::String referenceName;
+        float referenceLufs;
+    };
+
+    const Case cases[] = {
+        { "every field",
+          [&] (juce::XmlElement& m) { m.setAttribute ("refValid", 1); m.setAttribute ("srcValid", 1); m.setAttribute ("ref", forty);
+                                      m.setAttribute ("src", ten); m.setAttribute ("refName", fancyName); m.setAttribute ("refLufs", -9.5); },
+          true, true, [] (int i) { return -0.5f * (float) i; }, [] (int i) { return i < 10 ? (float) (i + 1) : 0.0f; }, fancyName, -9.5f },
+        { "empty child",
+          [] (juce::XmlElement&) {}, false, false, [] (int) { return 0.0f; }, [] (int) { return 0.0f; }, "", -14.0f },
+        { "values that are no finite numbers",
+          [] (juce::XmlElement& m) { m.setAttribute ("refValid", "1"); m.setAttribute ("ref", "nan 1e999 -inf 2.5"); m.setAttribute ("refLufs", "nan"); },
+          true, false, [] (int i) { return i == 3 ? 2.5f : 0.0f; }, [] (int) { return 0.0f; }, "", -14.0f },
+        { "loudness beyond a float",
+          [] (juce::XmlElement& m) { m.setAttribute ("refLufs", "1e300"); }, false, false, [] (int) { return 0.0f; }, [] (int) { return 0.0f; }, "", -14.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        GlanzwerkProcessor processor;
+        auto xml = xmlOf (processor);
+        xml->deleteAllChildElementsWithTagName ("MATCH");
+        c.edit (*xml->createNewChildElement ("MATCH"));
+        restore (processor, wrapXml (*xml));
+
+        EXPECT_EQ (processor.isReferenceValid(), c.referenceValid) << c.name;
+        EXPECT_EQ (processor.isSourceValid(), c.sourceValid) << c.name;
+        EXPECT_EQ (processor.getReferenceName(), c.referenceName) << c.name;
+        EXPECT_EQ (processor.getReferenceLufs(), c.referenceLufs) << c.name;
+
+        const auto reference = processor.getMatchReferenceCurve();
+        const auto source = processor.getMatchSourceCurve();
+        for (int i = 0; i < bandCurveSize; ++i)
+        {
+            EXPECT_EQ (reference[(size_t) i], c.reference (i)) << c.name << ", band " << i;
+            EXPECT_EQ (source[(size_t) i], c.source (i)) << c.name << ", band " << i;
+        }
+
+        // The timer writes the child again from what is in use.
+        pumpMessagesFor (200);
+        const auto saved = xmlOf (processor);
+        const auto* match = saved->getChildByName ("MATCH");
+        ASSERT_NE (match, nullptr) << c.name;
+        EXPECT_EQ (match->getStringAttribute ("ref"), formatBandValues (reference.data())) << c.name;
+        EXPECT_EQ (match->getStringAttribute ("src"), formatBandValues (source.data())) << c.name;
+        EXPECT_EQ (match->getBoolAttribute ("refValid"), c.referenceValid) << c.name;
+        EXPECT_EQ ((float) match->getDoubleAttribute ("refLufs"), c.referenceLufs) << c.name;
+
+        GlanzwerkProcessor again;
+        restore (again, saveState (processor));
+        EXPECT_EQ (again.getMatchReferenceCurve(), reference) << c.name;
+        EXPECT_EQ (again.getReferenceName(), processor.getReferenceName()) << c.name;
+    }
+}
+
+TEST (PluginState, ABlockWithoutMatchLeavesNoReference)
+{
+    GlanzwerkProcessor processor;
+    restore (processor, wrapXmlText ("<GLANZWERK order=\"0 1 2 3 4 5 6 7 8\"><MATCH refValid=\"1\" srcValid=\"1\" refName=\"x\" refLufs=\"-8\"/></GLANZWERK>"));
+    ASSERT_TRUE (processor.isReferenceValid());
+
+    restore (processor, wrapXmlText ("<GLANZWERK order=\"0 1 2 3 4 5 6 7 8\"/>"));
+    EXPECT_FALSE (processor.isReferenceValid());
+    EXPECT_FALSE (processor.isSourceValid());
+    EXPECT_EQ (processor.getReferenceName(), "");
+    EXPECT_EQ (processor.getReferenceLufs(), -14.0f);
 }

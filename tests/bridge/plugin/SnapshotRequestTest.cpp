@@ -1,5 +1,8 @@
 #include "RequestFixture.h"
 
+#include "bridge/plugin/BridgeSources.h"
+#include "helpers/ReferenceFiles.h"
+
 namespace
 {
     juce::String names (const juce::var& reply) { return juce::JSON::toString (reply["alle"], true); }
@@ -102,13 +105,19 @@ TEST_F (RequestTest, AReferenceFileIsCheckedBeforeTheAnalysisIsAskedFor)
     wav.replaceWithText ("RIFF");
     m4a.replaceWithText ("....");
 
+    // A long reference keeps the processor analysing while the requests come in.
+    testing_support::TemporaryFolder audio;
+    const auto longReference = testing_support::writeAudioFileIn (audio, "lang.wav", 48000.0, 1, 48000 * 60, [] (int, juce::int64 i)
+                                               { return 0.3f * (float) std::sin (0.05 * (double) i); }, 16);
+    ASSERT_TRUE (processor.loadReference (longReference));
+
     const struct { juce::String path; const char* expectedError; } cases[] = {
         { folder.getFullPathName(), "Datei nicht gefunden (absoluten Pfad angeben)" },
         { folder.getChildFile ("fehlt.wav").getFullPathName(), "Datei nicht gefunden (absoluten Pfad angeben)" },
         { "Songs/Mix FINAL.WAV", "Datei nicht gefunden (absoluten Pfad angeben)" },
         { "", "Datei nicht gefunden (absoluten Pfad angeben)" },
         { m4a.getFullPathName(), "Nur WAV, AIFF, FLAC, MP3 oder OGG" },
-        // Passes both checks; the processor then refuses because it cannot start an analysis now.
+        // Passes both checks; the processor then refuses because another analysis is running.
         { wav.getFullPathName(), "Es wird gerade noch eine Referenz analysiert – warten, bis referenz.wird_analysiert false ist, dann erneut laden." },
     };
 
@@ -123,6 +132,22 @@ TEST_F (RequestTest, AReferenceFileIsCheckedBeforeTheAnalysisIsAskedFor)
     }
 
     EXPECT_EQ (call ("referenz_laden", "{}").error, utf8 ("Datei nicht gefunden (absoluten Pfad angeben)"));
+
+    // Once the analysis has ended the same file starts one; "analyse" follows it.
+    for (int i = 0; i < 3000 && processor.referenceLoading.load(); ++i)
+        juce::Thread::sleep (10);
+
+    EXPECT_EQ (json (call ("referenz_laden", "{\"pfad\": " + juce::JSON::toString (wav.getFullPathName()) + "}").result),
+               canonical (R"x({"status": "wird analysiert – danach mit analyse prüfen (referenz.wird_analysiert = false)"})x"));
+
+    // That file is no audio: the analysis ends without replacing the reference "analyse" reports.
+    for (int i = 0; i < 3000 && processor.referenceLoading.load(); ++i)
+        juce::Thread::sleep (10);
+
+    const auto reading = bridge::readMatchReference (processor);
+    EXPECT_TRUE (reading.loaded);
+    EXPECT_EQ (reading.name, "lang.wav");
+    EXPECT_FALSE (reading.analysing);
 }
 
 TEST_F (RequestTest, ASnapshotOfARestoredStateReadsItsStoredValuesAsNumbers)

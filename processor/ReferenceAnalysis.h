@@ -1,0 +1,27 @@
+#pragma once
+
+#include "dsp/BandCurve.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <optional>
+
+// The measurement of a Match-EQ reference file: its long-term third-octave curve and integrated
+// loudness over the first ten minutes, a mono file counted on both channels.
+struct ReferenceAnalysis
+{
+    BandCurve curveDb {};       // third-octave levels, dB; −140 where nothing was measured
+    float lufs = -120.0f;       // integrated loudness, LUFS
+    juce::String name;          // the file name with its extension
+};
+
+constexpr double referenceAnalysisSeconds = 600.0;
+constexpr int referenceReadBlockSamples = 32768;
+
+/** Reads and measures the file on the calling (worker) thread. Returns nothing for a file no basic
+    format reads, one without samples, one whose header is not plausible (a rate outside 1 kHz …
+    1 MHz, no channels, or an uncompressed file claiming more sample frames than its bytes hold),
+    and when shouldStop turns true: it is asked between read blocks, so a stop ends the work
+    within one block. Memory stays at one block whatever the header claims. */
+std::optional<ReferenceAnalysis> analyseReferenceAudio (const juce::File& file, const std::function<bool()>& shouldStop);

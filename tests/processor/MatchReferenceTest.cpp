@@ -1,0 +1,259 @@
+#include "helpers/ReferenceFiles.h"
+
+#include "dsp/LoudnessMeter.h"
+#include "processor/GlanzwerkProcessor.h"
+#include "processor/ReferenceAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
+
+    bool waitForReference (const GlanzwerkProcessor& processor, int timeoutMs = 60000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (processor.referenceLoading.load())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        return true;
+    }
+
+    float sine (double frequencyHz, float amplitude, double sampleRate, juce::int64 i)
+    {
+        return amplitude * (float) std::sin (twoPi * frequencyHz * (double) i / sampleRate);
+    }
+
+    // What a measurement of the signal (the same on both channels) over its first length samples gives.
+    ReferenceAnalysis measure (double sampleRate, juce::int64 length, const std::function<float (juce::int64)>& sample)
+    {
+        ThirdOctaveAnalyser analyser;
+        LoudnessMeter meter;
+        analyser.prepare (sampleRate);
+        meter.prepare (sampleRate);
+        std::vector<float> block (4096);
+
+        for (juce::int64 start = 0; start < length; start += (juce::int64) block.size())
+        {
+            const int n = (int) std::min ((juce::int64) block.size(), length - start);
+
+            for (int i = 0; i < n; ++i)
+                block[(size_t) i] = sample (start + i);
+
+            analyser.process (block.data(), block.data(), n);
+            meter.process (block.data(), block.data(), n);
+        }
+
+        return { analyser.getBandLevelsDb(), meter.integratedLufs, {} };
+    }
+
+    void expectMeasurementNear (const ReferenceAnalysis& actual, const ReferenceAnalysis& expected, const char* what)
+    {
+        for (int i = 0; i < bandCurveSize; ++i)
+            EXPECT_NEAR (actual.curveDb[(size_t) i], expected.curveDb[(size_t) i], 0.01) << what << ", band " << i;
+
+        EXPECT_NEAR (actual.lufs, expected.lufs, 0.01) << what;
+    }
+
+    juce::File writeBytes (const testing_support::TemporaryFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.file (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    // A canonical 44-byte PCM WAV header followed by dataBytes bytes of silence, with free rate and
+    // data length fields.
+    juce::MemoryBlock pcmWav (juce::uint32 sampleRate, juce::uint32 claimedDataBytes, size_t dataBytes)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + claimedDataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);       // PCM
+        out.writeShort (1);       // mono
+        out.writeInt ((int) sampleRate);
+        out.writeInt ((int) (sampleRate * 2));
+        out.writeShort (2);       // bytes per frame
+        out.writeShort (16);      // bits
+        out.write ("data", 4);
+        out.writeInt ((int) claimedDataBytes);
+        out.writeRepeatedByte (0, dataBytes);
+        return out.getMemoryBlock();
+    }
+} // namespace
+
+TEST (MatchReference, ASecondLoadWhileOneRunsIsRefusedAndAcceptedAfterwards)
+{
+    testing_support::TemporaryFolder folder;
+    const auto first = testing_support::writeAudioFileIn (folder, "erste.wav", 48000.0, 1, 48000 * 60, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 16);
+    const auto second = testing_support::writeAudioFileIn (folder, "zweite.wav", 48000.0, 1, 48000, [] (int, juce::int64 i) { return sine (2000.0, 0.3f, 48000.0, i); }, 16);
+
+    GlanzwerkProcessor processor;
+    ASSERT_TRUE (processor.loadReference (first));
+    EXPECT_FALSE (processor.loadReference (second));
+    ASSERT_TRUE (waitForReference (processor));
+    EXPECT_EQ (processor.getReferenceName(), "erste.wav");
+
+    ASSERT_TRUE (processor.loadReference (second));
+    ASSERT_TRUE (waitForReference (processor));
+    EXPECT_EQ (processor.getReferenceName(), "zweite.wav");
+}
+
+TEST (MatchReference, AFileOverTenMinutesIsMeasuredOverItsFirst600Seconds)
+{
+    // 1 kHz for exactly 600 s, then a loud 250 Hz tone that must not be heard.
+    constexpr double fileRate = 8000.0;
+    const auto firstPart = (juce::int64) (fileRate * 600.0);
+    const auto sample = [firstPart] (juce::int64 i) { return i < firstPart ? sine (1000.0, 0.5f, fileRate, i) : sine (250.0, 0.9f, fileRate, i); };
+
+    testing_support::TemporaryFolder folder;
+    const auto file = testing_support::writeAudioFileIn (folder, "lang.wav", fileRate, 1, (int) (firstPart + (juce::int64) (fileRate * 15.0)), [&] (int, juce::int64 i) { return sample (i); }, 32);
+
+    GlanzwerkProcessor processor;
+    ASSERT_TRUE (processor.loadReference (file));
+    ASSERT_TRUE (waitForReference (processor));
+    ASSERT_TRUE (processor.isReferenceValid());
+
+    const ReferenceAnalysis loaded { processor.getMatchReferenceCurve(), processor.getReferenceLufs(), {} };
+    expectMeasurementNear (loaded, measure (fileRate, firstPart, sample), "first 600 s");
+    EXPECT_LT (loaded.curveDb[11], -30.0f) << "the 250 Hz tone after 600 s is left out";
+}
+
+TEST (MatchReference, AMonoFileIsMeasuredAsIfBothChannelsCarriedIt)
+{
+    constexpr double fileRate = 44100.0;
+    const auto length = (juce::int64) (fileRate * 4.0);
+    const auto sample = [] (juce::int64 i) { return sine (100.0, 0.4f, fileRate, i) + sine (5000.0, 0.1f, fileRate, i); };
+    const auto expected = measure (fileRate, length, sample);
+
+    testing_support::TemporaryFolder folder;
+    struct Case { const char* name; int channels; };
+
+    for (const auto& c : { Case { "mono.wav", 1 }, Case { "stereo.wav", 2 } })
+    {
+        const auto file = testing_support::writeAudioFileIn (folder, c.name, fileRate, c.channels, (int) length, [&] (int, juce::int64 i) { return sample (i); }, 32);
+
+        GlanzwerkProcessor processor;
+        ASSERT_TRUE (processor.loadReference (file));
+        ASSERT_TRUE (waitForReference (processor));
+        ASSERT_TRUE (processor.isReferenceValid()) << c.name;
+
+        expectMeasurementNear ({ processor.getMatchReferenceCurve(), processor.getReferenceLufs(), {} }, expected, c.name);
+        EXPECT_EQ (processor.getReferenceName(), c.name);
+        EXPECT_EQ (processor.getMatchReferenceCurve()[30], -140.0f) << "above 0.45·fs at 44.1 kHz";
+    }
+}
+
+TEST (MatchReference, AFileThatCannotBeMeasuredChangesNothingButTheLoadingFlag)
+{
+    testing_support::TemporaryFolder folder;
+    const auto good = testing_support::writeAudioFileIn (folder, "gut.wav", 48000.0, 2, 48000, [] (int, juce::int64 i) { return sine (1000.0, 0.5f, 48000.0, i); });
+
+    juce::MemoryBlock text;
+    text.append ("kein Audio, nur Text", 20);
+
+    struct Case { const char* what; juce::File file; };
+    const Case cases[] = {
+        { "text named .wav", writeBytes (folder, "text.wav", text) },
+        { "missing file", folder.folder.getChildFile ("fehlt.wav") },
+        { "a folder", folder.folder },
+        { "no samples", writeBytes (folder, "leer.wav", pcmWav (48000, 0, 0)) },
+        { "rate 0", writeBytes (folder, "rate0.wav", pcmWav (0, 2000, 2000)) },
+        { "rate 4 GHz", writeBytes (folder, "rate4g.wav", pcmWav (4000000000u, 2000, 2000)) },
+        { "rate 100 Hz", writeBytes (folder, "rate100.wav", pcmWav (100, 2000, 2000)) },
+        { "2 GB claimed in 2 kB", writeBytes (folder, "kurz.wav", pcmWav (48000, 0x7ffffff0u, 2000)) },
+    };
+
+    GlanzwerkProcessor processor;
+    ASSERT_TRUE (processor.loadReference (good));
+    ASSERT_TRUE (waitForReference (processor));
+    ASSERT_TRUE (processor.isReferenceValid());
+
+    const auto curve = processor.getMatchReferenceCurve();
+    const auto lufs = processor.getReferenceLufs();
+
+    for (const auto& c : cases)
+    {
+        processor.matchStateDirty.store (false);
+        processor.matchTargetDirty.store (false);
+
+        ASSERT_TRUE (processor.loadReference (c.file)) << c.what;
+        ASSERT_TRUE (waitForReference (processor, 10000)) << c.what;
+
+        EXPECT_TRUE (processor.isReferenceValid()) << c.what;
+        EXPECT_EQ (processor.getReferenceName(), "gut.wav") << c.what;
+        EXPECT_EQ (processor.getMatchReferenceCurve(), curve) << c.what;
+        EXPECT_EQ (processor.getReferenceLufs(), lufs) << c.what;
+        EXPECT_FALSE (processor.matchStateDirty.load()) << c.what;
+        EXPECT_FALSE (processor.matchTargetDirty.load()) << c.what;
+    }
+}
+
+TEST (MatchReference, NonFiniteSamplesCountAsSilence)
+{
+    const auto sample = [] (juce::int64 i) { return sine (1000.0, 0.5f, 48000.0, i); };
+    const auto poisoned = [&] (juce::int64 i)
+    {
+        const float specials[] = { std::nanf (""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+        return i % 1000 == 0 ? specials[(i / 1000) % 3] : sample (i);
+    };
+
+    testing_support::TemporaryFolder folder;
+    const auto file = testing_support::writeAudioFileIn (folder, "nan.wav", 48000.0, 1, 96000, [&] (int, juce::int64 i) { return poisoned (i); }, 32);
+    const auto analysis = analyseReferenceAudio (file, [] { return false; });
+    ASSERT_TRUE (analysis.has_value());
+
+    for (const float level : analysis->curveDb)
+        EXPECT_TRUE (std::isfinite (level));
+
+    EXPECT_TRUE (std::isfinite (analysis->lufs));
+    const auto expected = measure (48000.0, 96000, [&] (juce::int64 i) { return i % 1000 == 0 ? 0.0f : sample (i); });
+    expectMeasurementNear (*analysis, expected, "non-finite samples as 0");
+}
+
+TEST (MatchReference, TheAnalysisAsksForAStopBeforeEveryReadBlock)
+{
+    testing_support::TemporaryFolder folder;
+    const auto file = testing_support::writeAudioFileIn (folder, "bloecke.wav", 48000.0, 1, referenceReadBlockSamples * 5 + 10, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 16);
+
+    int asked = 0;
+    EXPECT_TRUE (analyseReferenceAudio (file, [&] { ++asked; return false; }).has_value());
+    EXPECT_EQ (asked, 6) << "six blocks";
+
+    asked = 0;
+    EXPECT_FALSE (analyseReferenceAudio (file, [&] { return ++asked == 3; }).has_value()) << "stopped before the third block";
+    EXPECT_EQ (asked, 3);
+}
+
+TEST (MatchReference, DestroyingTheProcessorDuringAnAnalysisReturnsPromptly)
+{
+    // Ten minutes at 48 kHz take seconds to measure; the destruction must not wait for them.
+    testing_support::TemporaryFolder folder;
+    const auto file = testing_support::writeAudioFileIn (folder, "zehn-minuten.wav", 48000.0, 1, 48000 * 600, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 8);
+
+    const auto started = std::chrono::steady_clock::now();
+    auto whole = analyseReferenceAudio (file, [&] { return std::chrono::steady_clock::now() - started > std::chrono::seconds (1); });
+    ASSERT_FALSE (whole.has_value()) << "the file must take longer than a second to measure";
+
+    auto processor = std::make_unique<GlanzwerkProcessor>();
+    ASSERT_TRUE (processor->loadReference (file));
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (100)); // well inside the analysis
+
+    const auto before = std::chrono::steady_clock::now();
+    processor.reset();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - before);
+
+    EXPECT_LT (elapsed.count(), 1000) << "the analysis stops at its next read block";
+}

@@ -36,6 +36,7 @@ namespace state
 
                 if (startsWith ("<?"))
                 {
+                    p += 2; // "<?>" is no declaration
                     const auto* close = find ("?>");
 
                     if (close == nullptr)

@@ -228,6 +228,7 @@ TEST (PluginState, HostileBlocksChangeNothingAndCrashNothing)
         { "two roots", rawBlock ("<GLANZWERK order=\"0 1 2 3 4 5 6 7 8\"/><GLANZWERK/>", 70) },
         { "unclosed root", rawBlock ("<GLANZWERK order=\"0 1 2 3 4 5 6 7 8\"><PARAM id=\"max_gain\" value=\"1\"/>", 80) },
         { "not XML", rawBlock ("{\"order\": \"0 1 2 3 4 5 6 7 8\"}", 40) },
+        { "declaration mark without a declaration", rawBlock ("<?><GLANZWERK order=\"0 1 2 3 4 5 6 7 8\"/>", 50) },
     };
 
     for (const auto& c : cases)

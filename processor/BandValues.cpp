@@ -1,5 +1,7 @@
 #include "processor/BandValues.h"
 
+#include "processor/StateDecoding.h"
+
 #include <cmath>
 
 BandCurve parseBandValues (const juce::String& text)
@@ -18,10 +20,11 @@ BandCurve parseBandValues (const juce::String& text)
         if (i < length && text[i] != ' ')
             continue;
 
-        // getFloatValue reads the leading number of the field and gives 0 when there is none;
-        // "1e999", "inf" and "nan" must not reach a curve.
-        const auto value = text.substring (fieldStart, i).getFloatValue();
-        curve[(size_t) band++] = std::isfinite (value) ? value : 0.0f;
+        // The leading number of the field, 0 when there is none; "1e999", "inf" and "nan" must
+        // not reach a curve, nor a value beyond a float.
+        double value = 0.0;
+        const auto read = state::readLeadingNumber (text.substring (fieldStart, i), value);
+        curve[(size_t) band++] = read && std::isfinite ((float) value) ? (float) value : 0.0f;
         fieldStart = i + 1;
     }
 

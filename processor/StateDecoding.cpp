@@ -2,8 +2,11 @@
 
 #include "processor/BandValues.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace state
 {
@@ -22,9 +25,10 @@ namespace state
         // Checks that the text is what the state writer produces: an optional XML declaration and
         // one element tree of elements with quoted attributes, white space between them and nothing
         // else (no text, comments, CDATA, document types or entities beyond the five predefined
-        // and numeric ones). JUCE's parser recurses per nesting level, carries on after errors and
-        // expands entities as XML; with this check passed it meets only what the writer makes,
-        // nested at most maxXmlDepth deep.
+        // and numeric ones, no attribute twice in one element). JUCE's parser recurses per nesting
+        // level, carries on after errors, keeps repeated attributes and expands entities as XML;
+        // with this check passed it meets only what the writer makes, nested at most maxXmlDepth
+        // deep.
         class StructureCheck
         {
         public:
@@ -94,6 +98,7 @@ namespace state
         private:
             const char* p;
             const char* const end;
+            std::unordered_set<std::string_view> names; // of the element being read
 
             bool startsWith (const char* s) const
             {
@@ -137,9 +142,12 @@ namespace state
                 return p != start;
             }
 
-            // After the tag name: attributes, then "/>" (opened false) or ">" (opened true).
+            // After the tag name: attributes, each name once, then "/>" (opened false) or ">"
+            // (opened true).
             bool skipAttributes (bool& opened)
             {
+                names.clear();
+
                 for (;;)
                 {
                     skipSpace();
@@ -157,7 +165,9 @@ namespace state
                         return true;
                     }
 
-                    if (! skipName())
+                    const auto* nameStart = p;
+
+                    if (! skipName() || ! names.insert (std::string_view (nameStart, (size_t) (p - nameStart))).second)
                         return false;
 
                     skipSpace();
@@ -290,7 +300,13 @@ namespace state
         {
             double value = 0.0;
 
-            if (param->hasAttribute ("value") && ! parseFiniteNumber (param->getStringAttribute ("value"), value))
+            if (! param->hasAttribute ("value"))
+                continue;
+
+            // Written back in JUCE's own form, so that the parameter tree reads a plain number.
+            if (parseFiniteNumber (param->getStringAttribute ("value"), value))
+                param->setAttribute ("value", value);
+            else
                 param->removeAttribute ("value");
         }
 
@@ -354,12 +370,22 @@ namespace state
                 ++p;
         }
 
-        if (! p.isEmpty())
-            return false;
+        return p.isEmpty() && readLeadingNumber (trimmed, value);
+    }
 
-        const auto parsed = trimmed.getDoubleValue();
+    bool readLeadingNumber (const juce::String& text, double& value)
+    {
+        const auto* start = text.toRawUTF8();
+        const auto* end = start + std::strlen (start);
 
-        if (! std::isfinite (parsed))
+        // from_chars takes no plus sign.
+        if (start != end && *start == '+' && end - start > 1 && start[1] != '-' && start[1] != '+')
+            ++start;
+
+        double parsed = 0.0;
+        const auto result = std::from_chars (start, end, parsed, std::chars_format::general);
+
+        if (result.ec != std::errc() || ! std::isfinite (parsed))
             return false;
 
         value = parsed;

@@ -58,8 +58,8 @@ namespace state
 
     /** Nothing when the block is shorter than 9 bytes, lacks the magic, has a length of 0 or with
         its top bit set, holds invalid UTF-8, more than maxXmlBytes, anything but elements with
-        attributes (plus the XML declaration) or elements nested deeper than maxXmlDepth, fails
-        to parse, or has another root tag. */
+        attributes (plus the XML declaration), an attribute twice in one element or elements
+        nested deeper than maxXmlDepth, fails to parse, or has another root tag. */
     std::optional<DecodedState> decodeBlock (const void* data, int size);
 
     /** The XML text of the block when it passes the checks above up to parsing; empty otherwise. */
@@ -67,6 +67,11 @@ namespace state
 
     /** True when text (white space around it allowed) is a decimal number, finite as a double. */
     bool parseFiniteNumber (const juce::String& text, double& value);
+
+    /** The number at the start of text (an optional sign, digits, a fraction, an exponent), read
+        without the locale and without JUCE's exponent arithmetic, which overflows on exponents of
+        many digits; false when there is none or it is not finite. */
+    bool readLeadingNumber (const juce::String& text, double& value);
 
     /** Splits at every line feed, carriage return or both together; empty lines are dropped. */
     juce::StringArray splitPathLines (const juce::String& text);

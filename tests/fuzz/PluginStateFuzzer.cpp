@@ -10,6 +10,7 @@
 #include "processor/StateDecoding.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,11 +19,16 @@
 
 namespace
 {
-    void require (bool condition)
+    // Names the broken expectation before stopping, so that a finding tells what it found.
+    void require (bool condition, int line)
     {
-        if (! condition)
-            std::abort();
+        if (condition)
+            return;
+
+        std::fprintf (stderr, "Erwartung in Zeile %d verletzt\n", line);
+        std::abort();
     }
+#define require(condition) require ((condition), __LINE__)
 
     void checkBlock (const void* data, size_t size)
     {

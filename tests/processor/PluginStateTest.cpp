@@ -90,6 +90,7 @@ TEST (BandValues, ParseTakesThirtyOneFieldsAndReadsWhatIsNoFiniteNumberAsZero)
         { "1  2", { 1.0f, 0.0f, 2.0f } },                    // two blanks: an empty field
         { "4.5dB abc -7", { 4.5f, 0.0f, -7.0f } },           // the leading number counts
         { "nan inf -inf 1e999 -1e999 1e39 NaN 2", { 0, 0, 0, 0, 0, 0, 0, 2.0f } },
+        { "1e4294967297 -19.00e66666666666666666666 3e-99999999999 5", { 0, 0, 0, 5.0f } }, // exponents of many digits
         { "1 2 3 4 5 6 7 8 9 10", { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 } },
     };
 
@@ -144,7 +145,8 @@ TEST (StateDecoding, NumbersAreDecimalAndFinite)
         { "0.5", true, 0.5 }, { "-14", true, -14.0 }, { " 3.25 ", true, 3.25 }, { "1e-05", true, 1e-5 },
         { "+2.", true, 2.0 }, { ".5", true, 0.5 }, { "2E3", true, 2000.0 },
         { "", false, 0 }, { "nan", false, 0 }, { "inf", false, 0 }, { "-inf", false, 0 }, { "1e999", false, 0 },
-        { "laut", false, 0 }, { "4.5dB", false, 0 }, { "1e", false, 0 }, { ".", false, 0 }, { "1 2", false, 0 },
+{ "1e4294967297", false, 0 }, { "0e99999999999", true, 0.0 },
+                { "laut", false, 0 }, { "4.5dB", false, 0 }, { "1e", false, 0 }, { ".", false, 0 }, { "1 2", false, 0 },
     };
 
     for (const auto& c : cases)
@@ -228,6 +230,7 @@ TEST (PluginState, HostileBlocksChangeNothingAndCrashNothing)
         { "two roots", rawBlock ("<GLANZWERK order=\"0 1 2 3 4 5 6 7 8\"/><GLANZWERK/>", 70) },
         { "unclosed root", rawBlock ("<GLANZWERK order=\"0 1 2 3 4 5 6 7 8\"><PARAM id=\"max_gain\" value=\"1\"/>", 80) },
         { "not XML", rawBlock ("{\"order\": \"0 1 2 3 4 5 6 7 8\"}", 40) },
+        { "repeated attribute", rawBlock ("<GLANZWERK order=\"0 1 2 3 4 5 6 7 8\"><PARAM id=\"max_gain\" value=\"1\" value=\"nan\"/></GLANZWERK>", 100) },
         { "declaration mark without a declaration", rawBlock ("<?><GLANZWERK order=\"0 1 2 3 4 5 6 7 8\"/>", 50) },
     };
 

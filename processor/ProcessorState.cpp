@@ -29,9 +29,12 @@ void GlanzwerkProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         // A stored order that was refused must not linger in the tree: it states the order in use.
         writeOrderProperty();
+
+        // In the same hold of the lock, so that no timer tick writes the player's old songs
+        // into the new tree in between.
+        readReferencePlayerState (decoded->referencePlayer);
     }
 
     readMatchState (decoded->match);
-    readReferencePlayerState (decoded->referencePlayer);
     readTargetCurveState (decoded->ownCurveText);
 }

@@ -54,6 +54,9 @@ GlanzwerkProcessor::GlanzwerkProcessor()
 
     writeOrderProperty();
 
+    // The first tick writes the MATCH child, so that every saved state carries it.
+    matchStateDirty.store (true);
+
     // Hosts may read the latency before the first prepare: report the default rate's already.
     setLatencySamples (chainLatencySamples());
 

@@ -28,6 +28,7 @@
 #include "processor/ModuleTable.h"
 #include "processor/ParameterPointers.h"
 #include "processor/ProcessorTypes.h"
+#include "processor/StateDecoding.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -322,7 +323,7 @@ private:
     targets::Curve ownTargetCurve;
     bool hasOwnTargetCurve = false;
     juce::CriticalSection ownTargetLock;
-    void readTargetCurveState();
+    void readTargetCurveState (const juce::String& savedText);
     bool readOwnTargetOctaveLevels (std::array<float, octaveBandCount>& out) const;
     void fillOwnTargetContext (AssistantContext& context) const;
 
@@ -368,6 +369,27 @@ private:
 
     // When the timer tries to switch the AI bridge on again after a failure (message thread).
     BridgeSwitchPacing bridgeSwitchPacing;
+
+    //==============================================================================
+    // Saved state: the MATCH and REFPLAYER children. The timer keeps them current; a restore
+    // queues the saved songs and leaves their selection and loop for the first tick after the
+    // last load. The REFPLAYER members below are guarded by stateLock (a host may restore on a
+    // thread of its own).
+public:
+    /** Writes the MATCH child from the Match-EQ reference and source (created when missing). */
+    void writeMatchState();
+    /** Timer duty: applies a restored selection once the songs are loaded and writes the child
+        when the songs, the selection or the loop changed; writes nothing while songs load. */
+    void writeReferencePlayerState();
+
+private:
+    void readMatchState (const state::MatchRecord& saved);
+    void readReferencePlayerState (const state::ReferencePlayerRecord& saved);
+
+    state::ReferencePlayerRecord refPlayerRestored;  // the last restore's songs, selection and loop
+    bool refPlayerRestorePending = false;            // its selection waits for the loads
+    juce::StringArray refPlayerKeptPaths;            // its songs the player could not take
+    juce::String refPlayerStateSignature;            // what the child holds now
 
     //==============================================================================
     // Match-EQ reference and learning. The reference loader takes referenceLock only to publish;

@@ -38,11 +38,11 @@ bool GlanzwerkProcessor::getOwnTargetCurve (targets::Curve& out) const
     return hasOwnTargetCurve;
 }
 
-void GlanzwerkProcessor::readTargetCurveState()
+void GlanzwerkProcessor::readTargetCurveState (const juce::String& savedText)
 {
-    // The saved project is outside input: its curve goes through the bounded reader.
-    const auto child = apvts.state.getChildWithName (targetCurveChild);
-    const auto json = child.isValid() ? targets::parseCurveJson (child.getProperty (targetCurveData).toString()) : juce::var();
+    // The saved project is outside input: its curve goes through the bounded reader. A missing
+    // child gives an empty text, which is no JSON.
+    const auto json = targets::parseCurveJson (savedText);
     const bool valid = json.isObject();
     auto curve = valid ? targets::curveFromJson (json) : targets::Curve();
 

@@ -1,25 +1,8 @@
 #include "processor/GlanzwerkProcessor.h"
 
-#include <cmath>
-
-namespace
-{
-    // A stored value that is not a finite number (text such as "1e999") would reach the audio
-    // path unchecked: such a parameter takes its default instead.
-    void replaceNonFiniteValuesWithDefaults (juce::XmlElement& root, juce::AudioProcessorValueTreeState& apvts)
-    {
-        for (auto* param : root.getChildWithTagNameIterator ("PARAM"))
-        {
-            if (! param->hasAttribute ("value") || std::isfinite (param->getDoubleAttribute ("value")))
-                continue;
-
-            if (auto* parameter = apvts.getParameter (param->getStringAttribute ("id")))
-                param->setAttribute ("value", (double) parameter->convertFrom0to1 (parameter->getDefaultValue()));
-            else
-                param->removeAttribute ("value");
-        }
-    }
-} // namespace
+// Saving is a plain serialisation of the state tree: the timer and the own target curve keep its
+// children current while the instance runs. A host may call both functions on a thread of its
+// own; stateLock serialises every access to the tree (the audio thread never takes it).
 
 void GlanzwerkProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -31,30 +14,27 @@ void GlanzwerkProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GlanzwerkProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Damaged, foreign or hostile blocks are refused here, before anything changes.
+    auto decoded = state::decodeBlock (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (! decoded.has_value())
         return;
 
-    replaceNonFiniteValuesWithDefaults (*xml, apvts);
-
-    const juce::ScopedLock lock (stateLock);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
-
-    const auto fields = juce::StringArray::fromTokens (apvts.state.getProperty ("order").toString(), " ", "");
-
-    if (fields.size() == Modules::count)
     {
-        int order[Modules::count];
+        const juce::ScopedLock lock (stateLock);
+        apvts.replaceState (juce::ValueTree::fromXml (*decoded->xml));
 
-        for (int i = 0; i < Modules::count; ++i)
-            order[i] = fields[i].getIntValue();
+        if (decoded->order.has_value())
+            applyOrder (decoded->order->data());
 
-        applyOrder (order);
+        // A stored order that was refused must not linger in the tree: it states the order in use.
+        writeOrderProperty();
+
+        // In the same hold of the lock, so that no timer tick writes the player's old songs
+        // into the new tree in between.
+        readReferencePlayerState (decoded->referencePlayer);
     }
 
-    // A stored order that was refused must not linger in the tree: it mirrors the order in use.
-    writeOrderProperty();
-
-    readTargetCurveState();
+    readMatchState (decoded->match);
+    readTargetCurveState (decoded->ownCurveText);
 }

@@ -10,11 +10,15 @@ void GlanzwerkProcessor::timerCallback()
 
     serviceMatchLearning();
 
-    // Writing the MATCH child when matchStateDirty is set, and the REFPLAYER child, joins here
-    // with the state children, before the refit.
+    // The state tree's children follow the Match-EQ data and the reference player, so that a
+    // save is a plain copy of the tree.
+    if (matchStateDirty.exchange (false))
+        writeMatchState();
 
-    // A finished learning, a loaded or cleared reference, a new rate or a changed amount or
-    // smoothing: the gains follow in this same tick.
+    writeReferencePlayerState();
+
+    // A finished learning, a loaded or cleared reference, a restored project, a new rate or a
+    // changed amount or smoothing: the gains follow in this same tick.
     if (matchTargetDirty.exchange (false))
         updateMatchTarget();
 

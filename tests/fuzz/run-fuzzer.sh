@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds the bridge request fuzzer with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# into the given folder and runs it for the given number of seconds.
+# Builds one fuzz target with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into
+# the given folder and runs it for the given number of seconds on its seeds.
+# Usage: run-fuzzer.sh <build folder> [seconds] [target] [seed folder name] [longest input]
 # Exits with 77 (test skipped) when clang or libFuzzer is not available.
 set -euo pipefail
 
 build_dir=$1
 seconds=${2:-20}
+target=${3:-glanzwerk_fuzz_bridge_request}
+seeds=${4:-seeds}
+max_len=${5:-8192}
 source_dir="$(cd "$(dirname "$0")" && pwd)"
 
 skip() {
@@ -31,11 +35,11 @@ fi
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-cmake --build "$build_dir" --target glanzwerk_fuzz_bridge_request
+cmake --build "$build_dir" --target "$target"
 
 corpus="$build_dir/corpus"
 mkdir -p "$corpus"
 # libFuzzer reports a finding with exit code 77 unless told otherwise, which CTest would take for
 # "skipped": a finding must fail the test.
-"$build_dir/glanzwerk_fuzz_bridge_request" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 -error_exitcode=1 \
-    -print_final_stats=1 "$corpus" "$source_dir/seeds"
+"$build_dir/$target" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -error_exitcode=1 \
+    -print_final_stats=1 "$corpus" "$source_dir/$seeds"

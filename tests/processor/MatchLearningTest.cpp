@@ -1,6 +1,7 @@
 #include "helpers/ProcessorRunner.h"
 #include "helpers/ReferenceFiles.h"
 
+#include "processor/BandValues.h"
 #include "processor/MatchCorrection.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,12 @@ TEST_F (MatchLearning, TheLearnedCurveIsTheThirdOctaveAnalysisOfWhatReachedTheMa
     EXPECT_FALSE (processor.matchLearnStopRequest.load());
     EXPECT_TRUE (processor.isSourceValid());
     expectCurvesNear (processor.getMatchSourceCurve(), analyse (music), 1e-3f, "learned curve");
-    EXPECT_TRUE (processor.matchStateDirty.load());
+
+    // The tick that took the learning over wrote it to the state tree.
+    const auto match = processor.apvts.state.getChildWithName ("MATCH");
+    ASSERT_TRUE (match.isValid());
+    EXPECT_TRUE ((bool) match.getProperty ("srcValid"));
+    EXPECT_EQ (parseBandValues (match.getProperty ("src").toString())[20], std::round (processor.getMatchSourceCurve()[20] * 100.0f) / 100.0f);
 }
 
 TEST_F (MatchLearning, LearningOfOneSecondOrLessKeepsThePreviousCurve)
@@ -123,7 +129,8 @@ TEST_F (MatchLearning, AStopWhileNoAudioRunsCompletesOnTheNinthTick)
     EXPECT_FALSE (processor.matchLearnStopRequest.load());
     EXPECT_FALSE (processor.matchLearnDone.load()) << "taken over in the same tick";
     EXPECT_FALSE (processor.isSourceValid()) << "nothing was heard";
-    EXPECT_TRUE (processor.matchStateDirty.load());
+    EXPECT_TRUE (processor.apvts.state.getChildWithName ("MATCH").isValid()) << "written in the same tick";
+    EXPECT_FALSE ((bool) processor.apvts.state.getChildWithName ("MATCH").getProperty ("srcValid"));
 
     // A stop without a learning running asks for nothing.
     processor.stopMatchLearning();

@@ -1,0 +1,48 @@
+#include "processor/GlanzwerkProcessor.h"
+
+#include "processor/BandValues.h"
+
+// The MATCH child of the state tree: the Match-EQ reference and learned source, so that a project
+// opens with the curves, name and loudness it was saved with.
+
+void GlanzwerkProcessor::writeMatchState()
+{
+    state::MatchRecord record;
+
+    {
+        const juce::ScopedLock lock (referenceLock);
+        record.referenceValid = referenceValid;
+        record.sourceValid = sourceValid;
+        record.referenceCurveDb = referenceCurveDb;
+        record.sourceCurveDb = sourceCurveDb;
+        record.referenceName = referenceName;
+        record.referenceLufs = referenceLufs;
+    }
+
+    const juce::ScopedLock lock (stateLock);
+    auto child = apvts.state.getOrCreateChildWithName ("MATCH", nullptr);
+    child.setProperty ("refValid", record.referenceValid, nullptr);
+    child.setProperty ("srcValid", record.sourceValid, nullptr);
+    child.setProperty ("ref", formatBandValues (record.referenceCurveDb.data()), nullptr);
+    child.setProperty ("src", formatBandValues (record.sourceCurveDb.data()), nullptr);
+    child.setProperty ("refName", record.referenceName, nullptr);
+    child.setProperty ("refLufs", (double) record.referenceLufs, nullptr);
+}
+
+void GlanzwerkProcessor::readMatchState (const state::MatchRecord& saved)
+{
+    {
+        const juce::ScopedLock lock (referenceLock);
+        referenceValid = saved.referenceValid;
+        sourceValid = saved.sourceValid;
+        referenceCurveDb = saved.referenceCurveDb;
+        sourceCurveDb = saved.sourceCurveDb;
+        referenceName = saved.referenceName;
+        referenceLufs = saved.referenceLufs;
+    }
+
+    // The timer refits the gains, and writes the child again in the form in use (a "ref" of 40
+    // values is saved with 31).
+    matchTargetDirty.store (true);
+    matchStateDirty.store (true);
+}

@@ -154,18 +154,9 @@ void BalancePanel::paint (juce::Graphics& g)
         g.drawText (utf8 (texts::moduleOff), plotRect, juce::Justification::centred, true);
     }
 
-    g.setFont (makeFont (11.0f, plain));
-    const float legendY = plot.y - 22.0f;
-    g.setColour (colours::accent);
-    g.drawText (utf8 (texts::legendTarget), juce::Rectangle<float> (plot.x + 12.0f, legendY, 90.0f, 14.0f), juce::Justification::centredLeft, true);
-    g.setColour (colours::titleBlue);
-    g.drawText (utf8 (texts::legendBars), juce::Rectangle<float> (plot.x + 90.0f, legendY, 160.0f, 14.0f), juce::Justification::centredLeft, true);
-    g.setColour (colours::warning);
-    g.drawText (utf8 (texts::legendLine), juce::Rectangle<float> (plot.x + 240.0f, legendY, 160.0f, 14.0f), juce::Justification::centredLeft, true);
-
-    g.setColour (colours::border);
-    g.drawRoundedRectangle (plotBounds.getX() + 0.5f, plotBounds.getY() + 0.5f, juce::jmax (plotBounds.getWidth() - 1.0f, 0.0f),
-                            juce::jmax (plotBounds.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
+    drawCurveLegendAndBorder (g, plot, plotBounds, { { utf8 (texts::legendTarget), colours::accent, 12.0f, 90.0f },
+                                                     { utf8 (texts::legendBars), colours::titleBlue, 90.0f, 160.0f },
+                                                     { utf8 (texts::legendLine), colours::warning, 240.0f, 160.0f } });
 
     const auto card = cardBounds.toFloat();
     drawCard (g, card, 12.0f);

@@ -2,6 +2,7 @@
 
 #include "assistant/AssistantTargets.h"
 #include "dsp/FilterCore.h"
+#include "ui/widgets/Fonts.h"
 #include "ui/widgets/Palette.h"
 
 #include <cmath>
@@ -109,6 +110,23 @@ void strokeCorrectionLine (juce::Graphics& g, const PlotArea& p, const std::vect
 
     g.setGradientFill (juce::ColourGradient (colours::accent, p.x, 0.0f, colours::warning, p.x + p.w, 0.0f, false));
     g.strokePath (path, juce::PathStrokeType (2.2f));
+}
+
+void drawCurveLegendAndBorder (juce::Graphics& g, const PlotArea& p, juce::Rectangle<float> plotBounds,
+                               std::initializer_list<CurveLegendEntry> legend)
+{
+    g.setFont (makeFont (11.0f, plain));
+    const float legendY = p.y - 22.0f;
+
+    for (const auto& entry : legend)
+    {
+        g.setColour (entry.colour);
+        g.drawText (entry.text, juce::Rectangle<float> (p.x + entry.x, legendY, entry.width, 14.0f), juce::Justification::centredLeft, true);
+    }
+
+    g.setColour (colours::border);
+    g.drawRoundedRectangle (plotBounds.getX() + 0.5f, plotBounds.getY() + 0.5f, juce::jmax (plotBounds.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (plotBounds.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
 }
 
 double displaySampleRate (double reported)

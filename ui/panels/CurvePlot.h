@@ -48,6 +48,21 @@ namespace ui
         flat ends. Nothing for fewer than two points. */
     void strokeCorrectionLine (juce::Graphics&, const PlotArea&, const std::vector<juce::Point<float>>& points, juce::Colour glow);
 
+    /** One entry of the legend row: its text and colour, starting x from the plot's left edge
+        and its width. */
+    struct CurveLegendEntry
+    {
+        juce::String text;
+        juce::Colour colour;
+        float x;
+        float width;
+    };
+
+    /** The legend row 22 px above the plot in 11 pt, then the 1 px border round the plot bounds
+        with 12 px corners, drawn over the curves. */
+    void drawCurveLegendAndBorder (juce::Graphics&, const PlotArea&, juce::Rectangle<float> plotBounds,
+                                   std::initializer_list<CurveLegendEntry> legend);
+
     /** The processor's sample rate, 48000 while it reports none. */
     double displaySampleRate (double reported);
 } // namespace ui

@@ -180,18 +180,9 @@ void MatchPanel::paint (juce::Graphics& g)
                     juce::Justification::centred, true);
     }
 
-    g.setFont (makeFont (11.0f, plain));
-    const float legendY = plot.y - 22.0f;
-    g.setColour (colours::accent);
-    g.drawText (utf8 (texts::legendReference), juce::Rectangle<float> (plot.x + 12.0f, legendY, 80.0f, 14.0f), juce::Justification::centredLeft, true);
-    g.setColour (colours::titleBlue);
-    g.drawText (utf8 (texts::legendSource), juce::Rectangle<float> (plot.x + 80.0f, legendY, 80.0f, 14.0f), juce::Justification::centredLeft, true);
-    g.setColour (colours::warning);
-    g.drawText (utf8 (texts::legendCorrection), juce::Rectangle<float> (plot.x + 136.0f, legendY, 100.0f, 14.0f), juce::Justification::centredLeft, true);
-
-    g.setColour (colours::border);
-    g.drawRoundedRectangle (plotBounds.getX() + 0.5f, plotBounds.getY() + 0.5f, juce::jmax (plotBounds.getWidth() - 1.0f, 0.0f),
-                            juce::jmax (plotBounds.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
+    drawCurveLegendAndBorder (g, plot, plotBounds, { { utf8 (texts::legendReference), colours::accent, 12.0f, 80.0f },
+                                                     { utf8 (texts::legendSource), colours::titleBlue, 80.0f, 80.0f },
+                                                     { utf8 (texts::legendCorrection), colours::warning, 136.0f, 100.0f } });
 
     const auto card = cardBounds.toFloat();
     drawCard (g, card, 12.0f);

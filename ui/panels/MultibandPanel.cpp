@@ -20,11 +20,11 @@ namespace
 } // namespace
 
 MultibandPanel::MultibandPanel (GlanzwerkProcessor& p, AnalyzerData& a, MultibandSpec moduleSpec)
-    : ModulePanel (p, a), display (p, a, utf8 (moduleSpec.prefix)), spec (std::move (moduleSpec))
+    : ModulePanel (p, a), display (p, a, utf8 (moduleSpec.prefix)), setup (std::move (moduleSpec))
 {
     addAndMakeVisible (display);
 
-    const juce::String prefix = utf8 (spec.prefix);
+    const juce::String prefix = utf8 (setup.prefix);
 
     if (auto* bandCount = processor.apvts.getParameter (prefix + "_bands"))
     {
@@ -39,9 +39,9 @@ MultibandPanel::MultibandPanel (GlanzwerkProcessor& p, AnalyzerData& a, Multiban
 
     for (int band = 0; band < multiband::maxBands; ++band)
     {
-        for (const auto& control : spec.bandControls)
+        for (const auto& control : setup.bandControls)
         {
-            const auto id = makeModuleBandParamId (spec.prefix, band, control.suffix);
+            const auto id = makeModuleBandParamId (setup.prefix, band, control.suffix);
 
             if (control.isChoice)
             {
@@ -61,7 +61,7 @@ MultibandPanel::MultibandPanel (GlanzwerkProcessor& p, AnalyzerData& a, Multiban
         }
     }
 
-    for (const auto& control : spec.globalControls)
+    for (const auto& control : setup.globalControls)
     {
         auto knob = std::make_unique<Knob> (utf8 (control.label), utf8 (control.tooltip));
         knob->attach (processor.apvts, control.id);
@@ -69,7 +69,7 @@ MultibandPanel::MultibandPanel (GlanzwerkProcessor& p, AnalyzerData& a, Multiban
         globalKnobs.push_back (std::move (knob));
     }
 
-    if (spec.showVectorscope)
+    if (setup.showVectorscope)
     {
         vectorscope = std::make_unique<Vectorscope> (processor);
         addAndMakeVisible (*vectorscope);
@@ -85,7 +85,7 @@ MultibandPanel::~MultibandPanel()
 
 void MultibandPanel::refresh()
 {
-    const juce::String prefix = utf8 (spec.prefix);
+    const juce::String prefix = utf8 (setup.prefix);
     const auto readout = multiband::readoutFor (prefix);
     const auto* onSwitch = processor.apvts.getRawParameterValue (prefix + "_on");
     const bool moduleOn = onSwitch == nullptr || onSwitch->load() > 0.5f;
@@ -106,7 +106,7 @@ void MultibandPanel::refresh()
             case multiband::Readout::width:
             {
                 const auto* value = processor.apvts.getRawParameterValue (
-                    makeModuleBandParamId (spec.prefix, band, readout == multiband::Readout::drive ? "drive" : "width"));
+                    makeModuleBandParamId (setup.prefix, band, readout == multiband::Readout::drive ? "drive" : "width"));
                 incoming = value != nullptr ? value->load() : 0.0f;
                 break;
             }
@@ -215,19 +215,19 @@ void MultibandPanel::paint (juce::Graphics& g)
     if (! sideArea.isEmpty())
         drawCard (g, sideArea.toFloat(), 12.0f);
 
-    if (spec.description != nullptr && vectorscope == nullptr)
+    if (setup.description != nullptr && vectorscope == nullptr)
     {
         const auto side = sideArea.toFloat();
         const auto area = globalKnobs.empty()
                               ? juce::Rectangle<float> (side.getX() + 12.0f, side.getY() + 70.0f, side.getWidth() - 20.0f, 150.0f)
                               : juce::Rectangle<float> (side.getX() + 12.0f, side.getBottom() - 100.0f, side.getWidth() - 20.0f, 94.0f);
-        drawHint (g, utf8 (spec.description), area);
+        drawHint (g, utf8 (setup.description), area);
     }
 }
 
 void MultibandPanel::paintBandValue (juce::Graphics& g, juce::Rectangle<float> a, int band)
 {
-    const auto readout = multiband::readoutFor (utf8 (spec.prefix));
+    const auto readout = multiband::readoutFor (utf8 (setup.prefix));
 
     if (readout == multiband::Readout::none || band < 0 || band >= multiband::maxBands)
         return;

@@ -38,7 +38,7 @@ struct MultibandSpec
     bool showVectorscope = false;
 };
 
-/** The spec of module dyn, imp, exc or img (ModuleId 3, 5, 6, 7); an empty spec for any other. */
+/** The setup of module dyn, imp, exc or img (ModuleId 3, 5, 6, 7); an empty setup for any other. */
 MultibandSpec makeMultibandSpec (int module);
 
 /** The panel of a band-split module: the multiband display on top, one column of controls per band
@@ -62,7 +62,7 @@ public:
 
     MultibandDisplay display;
     std::array<float, ui::multiband::maxBands> bandValues {};
-    MultibandSpec spec;
+    MultibandSpec setup;
     std::unique_ptr<ui::Segmented> bandCountSelector;
     juce::Label bandsLabel;
     std::array<std::vector<std::unique_ptr<ui::Knob>>, ui::multiband::maxBands> bandKnobs;

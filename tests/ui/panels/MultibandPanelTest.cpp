@@ -3,6 +3,7 @@
 #include "processor/ModuleTable.h"
 #include "ui/EditorHarness.h"
 #include "ui/panels/MultibandPanel.h"
+#include "ui/panels/PanelFixture.h"
 #include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
@@ -16,73 +17,9 @@
 
 namespace
 {
-    struct MultibandPanelTest : ::testing::Test
+    struct MultibandPanelTest : PanelFixture<MultibandPanel>
     {
-        ScopedHome home;
-        GlanzwerkProcessor processor;
-        BrannvikLookAndFeel lookAndFeel;
-        ui::AnalyzerData analyser { processor };
-        std::unique_ptr<MultibandPanel> panel;
-
-        MultibandPanelTest() { processor.prepareToPlay (48000.0, 512); }
-
-        ~MultibandPanelTest() override
-        {
-            if (panel != nullptr)
-                panel->setLookAndFeel (nullptr);
-        }
-
-        MultibandPanel& build (int module)
-        {
-            if (panel != nullptr)
-                panel->setLookAndFeel (nullptr);
-
-            panel = std::make_unique<MultibandPanel> (processor, analyser, makeMultibandSpec (module));
-            panel->setLookAndFeel (&lookAndFeel);
-            panel->setSize (856, 574);
-            return *panel;
-        }
-
-        void set (const juce::String& id, float value)
-        {
-            auto* parameter = processor.apvts.getParameter (id);
-            ASSERT_NE (parameter, nullptr) << id;
-            ui::setParameterWithGesture (*parameter, value);
-        }
-
-        /** The panel over the editor's background, as it sits in the editor; saved as a screenshot. */
-        juce::Image render (const juce::String& name)
-        {
-            struct Backdrop : juce::Component
-            {
-                void paint (juce::Graphics& g) override { g.fillAll (ui::colours::background); }
-            } backdrop;
-
-            backdrop.setSize (panel->getWidth(), panel->getHeight());
-            backdrop.addAndMakeVisible (*panel);
-            auto image = ui_test::renderAndSave (backdrop, name);
-            backdrop.removeChildComponent (panel.get());
-            return image;
-        }
-
-        float value (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
-
-        /** The spectra rise 70 % of the way per editor tick; a dozen ticks bring them to the signal. */
-        void settleAnalyser()
-        {
-            for (int tick = 0; tick < 12; ++tick)
-                analyser.update();
-        }
-
-        /** Pixels of the rectangle whose colour lies within tolerance of the colour. */
-        static int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-        {
-            int count = 0;
-            for (int y = area.getY(); y < area.getBottom(); ++y)
-                for (int x = area.getX(); x < area.getRight(); ++x)
-                    count += ui_test::colourDistance (image.getPixelAt (x, y), colour) <= tolerance ? 1 : 0;
-            return count;
-        }
+        MultibandPanel& build (int module) { return PanelFixture::build (makeMultibandSpec (module)); }
     };
 } // namespace
 

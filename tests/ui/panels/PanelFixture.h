@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 // A processor prepared at 48 kHz in a home of its own, the editor's look and analyser data, and
 // one panel of type P at the editor's size, rendered over the editor's background.
@@ -31,12 +32,14 @@ struct PanelFixture : ::testing::Test
             panel->setLookAndFeel (nullptr);
     }
 
-    P& build()
+    /** Builds the panel from the processor, the analyser and whatever else its constructor takes. */
+    template <typename... Extra>
+    P& build (Extra&&... extra)
     {
         if (panel != nullptr)
             panel->setLookAndFeel (nullptr);
 
-        panel = std::make_unique<P> (processor, analyser);
+        panel = std::make_unique<P> (processor, analyser, std::forward<Extra> (extra)...);
         panel->setLookAndFeel (&lookAndFeel);
         panel->setSize (856, 574);
         return *panel;

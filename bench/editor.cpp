@@ -1,10 +1,11 @@
 // Cost of one editor tick on the message thread: the 33 ms timer (meters, analyser spectra, header
-// texts, chain strip check) plus the repaint it causes at scale 1 (the meter panel and the shown
-// module panel over the canvas behind them), with a music-like signal running through
+// texts, chain strip check, the shown module panel) plus the repaint of exactly what that tick
+// invalidated, at scale 1 with the canvas behind it, with a music-like signal running through
 // processBlock and the equalizer's panel shown.
 // Prints "editor_tick_ms value" (median of the measured ticks) after the human-readable lines.
 
 #include "processor/GlanzwerkProcessor.h"
+#include "tests/ui/RepaintRecorder.h" // shared with the editor tests
 #include "ui/editor/GlanzwerkEditor.h"
 
 #include <juce_events/juce_events.h>
@@ -23,6 +24,7 @@ constexpr int blockSize = 512;
 constexpr int samplesPerTick = 1584; // 33 ms at 48 kHz
 constexpr int warmUpTicks = 30;
 constexpr int measuredTicks = 300;
+
 
 // Two partials over a little noise, about −14 dBFS, different in the two channels.
 void fill (juce::AudioBuffer<float>& buffer, juce::int64& position, juce::Random& random)
@@ -48,6 +50,7 @@ int main()
 
     std::unique_ptr<GlanzwerkEditor> editor (dynamic_cast<GlanzwerkEditor*> (processor.createEditorIfNeeded()));
     editor->selectModule (Modules::eq);
+    editor->setVisible (true); // as a host shows it: repaints of hidden components go nowhere
 
     juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels() > 2 ? processor.getTotalNumInputChannels() : 2, blockSize);
     juce::MidiBuffer midi;
@@ -55,6 +58,8 @@ int main()
     juce::int64 position = 0;
     juce::Image canvas (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     std::vector<double> times, tickTimes;
+    auto* recorder = new ui_test::RepaintRecorder (*editor);
+    editor->setCachedComponentImage (recorder); // the editor owns it from here
 
     for (int tick = 0; tick < warmUpTicks + measuredTicks; ++tick)
     {
@@ -65,18 +70,15 @@ int main()
             processor.processBlock (buffer, midi);
         }
 
+        recorder->dirty.clear();
         const auto start = std::chrono::steady_clock::now();
         editor->timerCallback();
         const auto ticked = std::chrono::steady_clock::now();
         {
-            // What the tick asks to repaint: the meter panel and the shown module panel, with the
-            // canvas behind them (the chain strip and header buttons only when they changed).
             juce::Graphics g (canvas);
-            juce::RectangleList<int> dirty;
-            dirty.add (editor->meterPanel.getBounds());
-            dirty.add (editor->panels[0] != nullptr ? editor->panels[0]->getBounds() : juce::Rectangle<int> (16, 170, 856, 574));
-            g.reduceClipRegion (dirty);
-            editor->paintEntireComponent (g, true);
+
+            if (g.reduceClipRegion (recorder->dirty))
+                editor->paintEntireComponent (g, true);
         }
         const auto end = std::chrono::steady_clock::now();
 
@@ -87,6 +89,11 @@ int main()
         }
     }
 
+    const auto lastDirty = recorder->dirty.getBounds();
+    std::printf ("area one tick repaints: %d px in %d rectangles, within x %d..%d, y %d..%d\n",
+                 [&] { int a = 0; for (auto r : recorder->dirty) a += r.getWidth() * r.getHeight(); return a; }(),
+                 recorder->dirty.getNumRectangles(), lastDirty.getX(), lastDirty.getRight(), lastDirty.getY(), lastDirty.getBottom());
+    editor->setCachedComponentImage (nullptr);
     std::sort (times.begin(), times.end());
     std::sort (tickTimes.begin(), tickTimes.end());
     std::printf ("timer callback alone: median %.3f ms\n", tickTimes[tickTimes.size() / 2]);

@@ -1,7 +1,9 @@
 #include "bridge/plugin/AiBridge.h"
 #include "helpers/GestureRecorder.h"
 #include "ui/EditorHarness.h"
+#include "ui/RepaintRecorder.h"
 #include "ui/editor/HeaderTexts.h"
+#include "ui/panels/EqPanel.h"
 #include "ui/widgets/Palette.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +229,52 @@ TEST_F (HeaderControls, ChainStripRepaintsOnlyWhenWhatItShowsChanged)
     editor().selectModule (3);
     ui_test::renderAndSave (strip, "chain-strip-dynamik-selected");
     EXPECT_FALSE (strip.needsRepaint());
+}
+
+TEST_F (HeaderControls, TickWithTheEqualizerShownRepaintsOnlyTheMetersAndTheCurveEditor)
+{
+    auto& e = editor();
+    e.selectModule (Modules::eq);
+    e.setVisible (true); // as a host shows it
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto feed = [&]
+    {
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, i, 0.3f * std::sin (0.13f * (float) (block * 512 + i)));
+            processor.processBlock (buffer, midi);
+        }
+    };
+
+    feed();
+    e.timerCallback(); // the first tick may still bring header texts up to date
+    {
+        // What the window would paint after it: the strip then knows what it shows.
+        juce::Image window (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (window);
+        e.paintEntireComponent (g, true);
+    }
+
+    auto* recorder = new ui_test::RepaintRecorder (e);
+    e.setCachedComponentImage (recorder);
+    recorder->dirty.clear(); // setting it repaints the whole editor once
+    feed();
+    e.timerCallback();
+
+    auto& panel = dynamic_cast<EqPanel&> (*e.panels[(size_t) Modules::eq]);
+    const auto display = panel.display.getBounds() + panel.getPosition();
+    const auto cards = panel.getBounds().withTop (display.getBottom() + 1);
+    EXPECT_TRUE (recorder->dirty.containsRectangle (e.meterPanel.getBounds()));
+    EXPECT_TRUE (recorder->dirty.containsRectangle (display));
+    EXPECT_FALSE (recorder->dirty.intersectsRectangle (cards));
+    EXPECT_FALSE (recorder->dirty.intersectsRectangle (e.chainStrip.getBounds()));
+
+
+    e.setCachedComponentImage (nullptr);
 }
 
 namespace

@@ -38,25 +38,7 @@ GlanzwerkEditor::Content::~Content() = default;
 
 void GlanzwerkEditor::Content::paint (juce::Graphics& g)
 {
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    if (! (scale > 0.0f) || scale > 8.0f)
-    {
-        paintCanvas (g);
-        return;
-    }
-
-    if (! picture.isValid() || pictureScale != scale)
-    {
-        picture = juce::Image (juce::Image::RGB, juce::roundToInt ((float) ui::canvas::width * scale),
-                               juce::roundToInt ((float) ui::canvas::height * scale), false);
-        juce::Graphics pictureGraphics (picture);
-        pictureGraphics.addTransform (juce::AffineTransform::scale (scale));
-        paintCanvas (pictureGraphics);
-        pictureScale = scale;
-    }
-
-    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
+    picture.draw (g, getLocalBounds(), 0, true, [this] (juce::Graphics& pictureGraphics) { paintCanvas (pictureGraphics); });
 }
 
 void GlanzwerkEditor::Content::paintCanvas (juce::Graphics& g)

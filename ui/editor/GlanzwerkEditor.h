@@ -3,6 +3,7 @@
 #include "ui/panels/ModulePanel.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
+#include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/ChainStrip.h"
 #include "ui/widgets/MeterPanel.h"
 #include "ui/widgets/Segmented.h"
@@ -62,8 +63,7 @@ public:
         std::unique_ptr<juce::Drawable> logo; // empty when the emblem could not be read
 
     private:
-        juce::Image picture;
-        float pictureScale = 0.0f;
+        ui::CachedPicture picture;
     };
 
     GlanzwerkProcessor& processor;

@@ -9,6 +9,7 @@
 #include "ui/widgets/Painters.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -23,25 +24,16 @@ namespace
     }
 } // namespace
 
-EqDisplay::EqDisplay (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyzer (a)
-{
-    startTimer (33);
-}
+EqDisplay::EqDisplay (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyzer (a) {}
 
 EqDisplay::~EqDisplay()
 {
     onBandSelected = nullptr;
-    stopTimer();
 
     // An open band menu draws with the editor's look-and-feel and calls back into this display:
     // it must not outlive the editor.
     if (menuOpen)
         juce::PopupMenu::dismissAllActiveMenus();
-}
-
-void EqDisplay::timerCallback()
-{
-    repaint();
 }
 
 juce::Colour EqDisplay::bandColour (int band)
@@ -162,15 +154,25 @@ void EqDisplay::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const auto map = mapping();
 
-    ui::drawPlotBackground (g, bounds);
+    juce::Path roundedClip;
+    roundedClip.addRoundedRectangle (bounds, 12.0f);
+
+    // Background and grid change only with the size and the gain scale; drawn afresh they are the
+    // dearest part of a paint that runs on every editor tick.
+    std::uint32_t rangeBits = 0;
+    std::memcpy (&rangeBits, &map.range, sizeof (rangeBits));
+    backdrop.draw (g, getLocalBounds(), rangeBits, false, [&] (juce::Graphics& pg)
+    {
+        ui::drawPlotBackground (pg, bounds);
+        juce::Graphics::ScopedSaveState clippedGrid (pg);
+        pg.reduceClipRegion (roundedClip);
+        paintGrid (pg, map);
+    });
 
     {
         juce::Graphics::ScopedSaveState clipped (g);
-        juce::Path clip;
-        clip.addRoundedRectangle (bounds, 12.0f);
-        g.reduceClipRegion (clip);
+        g.reduceClipRegion (roundedClip);
 
-        paintGrid (g, map);
         paintSpectra (g);
 
         const auto curves = computeCurves();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/panels/EqCurveMath.h"
+#include "ui/widgets/CachedPicture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,7 +20,7 @@ namespace ui
 // from the same filter design the audio path runs, the summed curve, the dynamic gain each
 // dynamic band applies now, numbered handles and an info box. Holds no band data of its own:
 // every paint reads the parameters again. Message thread only.
-class EqDisplay : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+class EqDisplay : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     EqDisplay (GlanzwerkProcessor&, ui::AnalyzerData&);
@@ -93,8 +94,6 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    void timerCallback() override;
-
     double sampleRate() const;
     void paintGrid (juce::Graphics&, const ui::eq::PlotMapping&) const;
     void paintSpectra (juce::Graphics&) const;
@@ -105,6 +104,7 @@ private:
     juce::Colour drawnColour (int band) const;
 
     bool menuOpen = false;
+    ui::CachedPicture backdrop; // background and grid
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

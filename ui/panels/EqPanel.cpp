@@ -197,6 +197,10 @@ void EqPanel::deleteSelectedBand()
 //==============================================================================
 void EqPanel::refresh()
 {
+    // The curve editor shows live spectra and reads its bands afresh on every paint (a host may
+    // automate them); the cards below change only with the selection or a band's kind.
+    display.repaint();
+
     int sel = display.selectedBand;
 
     if (sel < 0 || ! isUsed (sel))

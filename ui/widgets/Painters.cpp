@@ -107,9 +107,18 @@ void drawFrequencyGrid (juce::Graphics& g, const PlotArea& plot)
 
         if (line.label.isNotEmpty())
         {
+            // A label on the plot's edge (a plot ending at 2 kHz) keeps to the plot's side of it
+            // instead of being cut by the frame.
+            auto box = juce::Rectangle<float> (x - 20.0f, plot.y + plot.h + 3.0f, 40.0f, 14.0f);
+            auto justification = juce::Justification::centred;
+
+            if (box.getRight() > plot.x + plot.w + 2.0f)
+                box.setX (x - 43.0f), justification = juce::Justification::centredRight;
+            else if (box.getX() < plot.x - 2.0f)
+                box.setX (x + 3.0f), justification = juce::Justification::centredLeft;
+
             g.setColour (colours::muted.withAlpha ((juce::uint8) 0xbf));
-            g.drawText (line.label, juce::Rectangle<float> (x - 20.0f, plot.y + plot.h + 3.0f, 40.0f, 14.0f),
-                        juce::Justification::centred, true);
+            g.drawText (line.label, box, justification, true);
         }
     }
 }

@@ -241,7 +241,7 @@ TEST (ReferenceOverlay, TwoSongsWithLoopAndPositionAsDrawn)
     f.player().positionSeconds.store (duration * 0.5);
     f.player().loopStart.store (duration * 0.1);
     f.player().loopEnd.store (duration * 0.6);
-    overlay.refresh();
+    editor.timerCallback(); // the header's player button counts the songs on the editor's clock
 
     ui_test::renderAndSave (editor, "reference-overlay-two-songs");
     const auto strip = ui_test::renderAndSave (waveform, "reference-waveform-loop-and-position");

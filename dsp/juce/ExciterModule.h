@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Crossover.h"
+#include "ExciterHarmonics.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -44,16 +45,11 @@ struct ExciterModule
     float mix = 1.0f;                       // 0 … 1, amount of the harmonics added
     bool prepared = false;
 
-    // Per band, both channels side by side: the averages that match the saturated band's level to
-    // the clean band's, <b·b> and <b·s> after each of two smoothing stages.
-    struct LevelMatch
-    {
-        double cleanPower[2][2] {};
-        double crossPower[2][2] {};
-    };
+    using LevelMatch = ExciterLevelMatch;
     LevelMatch match[maxBands];
     double matchCoef = 0.999;               // one smoothing stage, 10 ms once prepared
-
+    // The band work in its wide form where the processor has it; both forms give the same bits.
+    bool wideHarmonics = exciterHarmonicsWideAvailable();
 
     ExciterModule();
 

@@ -114,24 +114,19 @@ void addExciterHarmonics (const ExciterHarmonicsBlock& block) noexcept
 }
 
 ExciterModule::ExciterModule()
-    : oversampling (std::make_unique<juce::dsp::Oversampling<float>> (2))
+    // One 2× half-band stage (transition widths 0.05 and 0.06, stop bands −90 and −75 dB) delayed
+    // to whole samples, so the delay can be reported to the host and matched when the exciter is off.
+    : oversampling (0.05f, -90.0f, 0.06f, -75.0f, maxSamplesPerPass)
 {
-    // The default constructor starts with a placeholder stage; replace it with the one 2× stage.
-    oversampling->clearOversamplingStages();
-    oversampling->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.06f, -75.0f);
-    // A whole-sample delay can be reported to the host and matched when the exciter is off.
-    oversampling->setUsingIntegerLatency (true);
-    oversampling->initProcessing (maxSamplesPerPass); // the latency is known from construction on
 }
 
 int ExciterModule::latencySamples() const noexcept
 {
-    return (int) std::lround (oversampling->getLatencyInSamples());
+    return (int) std::lround (oversampling.latencySamples());
 }
 
 void ExciterModule::prepare (double sampleRate)
 {
-    oversampling->initProcessing (maxSamplesPerPass);
     crossover.sampleRate = 2.0 * sampleRate;
     crossover.primed = false;
     dcBlockCoef = 1.0 - twoPiTimesDcCornerHz / (2.0 * sampleRate);
@@ -142,7 +137,7 @@ void ExciterModule::prepare (double sampleRate)
 
 void ExciterModule::reset() noexcept
 {
-    oversampling->reset();
+    oversampling.reset();
     crossover.reset();
     for (int c = 0; c < 2; ++c)
     {
@@ -176,13 +171,10 @@ void ExciterModule::process (float* left, float* right, int count) noexcept
 
 void ExciterModule::processPass (float* left, float* right, int count) noexcept
 {
-    float* channels[2] = { left, right };
-    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) count);
-    juce::dsp::AudioBlock<float> up = oversampling->processSamplesUp (block);
-
-    float* upLeft = up.getChannelPointer (0);
-    float* upRight = up.getChannelPointer (1);
-    const int upCount = (int) up.getNumSamples();
+    oversampling.up (left, right, count);
+    float* upLeft = oversampling.upLeft();
+    float* upRight = oversampling.upRight();
+    const int upCount = 2 * count;
     const int bands = crossover.bandCount;
 
     // Per band: the gain into the curve and the weight of the harmonics, 0 for undriven bands.
@@ -231,5 +223,5 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
     dcInput.store (dcPreviousInput);
     dcOutput.store (dcPreviousOutput);
 
-    oversampling->processSamplesDown (block);
+    oversampling.down (left, right, count);
 }

@@ -103,38 +103,48 @@ inline Quad tanhOf (Quad x) noexcept
 
 // The curves of the plain form for |x| <= 1e40. Cube root through log and exp: 1 + x^6 lies in
 // 1 … 1e240, so its log over three stays below 185 and 2^k far inside the normal range.
-inline Quad curveOf (int mode, Quad x, double offset) noexcept
+template <int mode>
+inline Quad curveOf (Quad x, double offset) noexcept
 {
-    switch (mode)
+    if constexpr (mode == 0)
+        return tanhOf (x + all (0.25)) - all (offset);
+    else if constexpr (mode == 1)
+        return x / _mm256_sqrt_pd (all (1.0) + x * x);
+    else if constexpr (mode == 2)
+        return tanhOf (x);
+    else
     {
-        case 0: return tanhOf (x + all (0.25)) - all (offset);
-        case 1: return x / _mm256_sqrt_pd (all (1.0) + x * x);
-        case 2: return tanhOf (x);
-        default:
-        {
-            const Quad x2 = x * x;
-            return x / _mm256_sqrt_pd (expOf (logOf (all (1.0) + x2 * x2 * x2) * all (1.0 / 3.0)));
-        }
+        const Quad x2 = x * x;
+        return x / _mm256_sqrt_pd (expOf (logOf (all (1.0) + x2 * x2 * x2) * all (1.0 / 3.0)));
     }
 }
 
 constexpr double largestWideInput = 1.0e40;
 
-// Two samples of both channels (t and t + 1) of one band: its saturated values, saturated[0 … 3].
-inline void saturateTwoSamples (int mode, double g, const DoublePair* clean, double offset, double* saturated) noexcept
+// One band's saturated values over the block, two samples of both channels at a time
+// (saturated[2t + c]), the curve chosen once for the whole run.
+template <int mode>
+void saturateBand (double g, const DoublePair* clean, int m, double offset, double* saturated) noexcept
 {
-    const Quad x = join (clean[0].v, clean[1].v) * all (g);
-    const Quad magnitude = _mm256_andnot_pd (all (-0.0), x);
-    // Not (|x| <= 1e40) in any lane: NaN, infinities and huge values take the plain curve.
-    if (_mm256_movemask_pd (_mm256_cmp_pd (magnitude, all (largestWideInput), _CMP_LE_OQ)) == 0xf)
+    int t = 0;
+    for (; t + 1 < m; t += 2)
     {
-        _mm256_storeu_pd (saturated, curveOf (mode, x, offset) / all (g));
-        return;
+        const Quad x = join (clean[t].v, clean[t + 1].v) * all (g);
+        const Quad magnitude = _mm256_andnot_pd (all (-0.0), x);
+        // Not (|x| <= 1e40) in any lane: NaN, infinities and huge values take the plain curve.
+        if (_mm256_movemask_pd (_mm256_cmp_pd (magnitude, all (largestWideInput), _CMP_LE_OQ)) == 0xf)
+        {
+            _mm256_storeu_pd (saturated + 2 * t, curveOf<mode> (x, offset) / all (g));
+            continue;
+        }
+        alignas (32) double lanes[4];
+        _mm256_store_pd (lanes, x);
+        for (int i = 0; i < 4; ++i)
+            saturated[2 * t + i] = exciterCurveInline (mode, lanes[i]) / g;
     }
-    alignas (32) double lanes[4];
-    _mm256_store_pd (lanes, x);
-    for (int i = 0; i < 4; ++i)
-        saturated[i] = exciterCurveInline (mode, lanes[i]) / g;
+    for (; t < m; ++t)
+        for (int c = 0; c < 2; ++c)
+            saturated[2 * t + c] = exciterCurveInline (mode, (c == 0 ? clean[t].first() : clean[t].second()) * g) / g;
 }
 
 // The level match and the weighted difference for `pairs` pairs of driven bands side by side
@@ -223,14 +233,9 @@ void addExciterHarmonicsWide (const ExciterHarmonicsBlock& block) noexcept
     for (int d = 0; d < driven; ++d)
     {
         const int b = bandOf[d];
-        const DoublePair* clean = block.split[b];
-        const double g = block.inputGain[b];
-        int t = 0;
-        for (; t + 1 < m; t += 2)
-            saturateTwoSamples (block.curveMode[b], g, clean + t, offset, saturated[d] + 2 * t);
-        for (; t < m; ++t)
-            for (int c = 0; c < 2; ++c)
-                saturated[d][2 * t + c] = exciterCurveInline (block.curveMode[b], (c == 0 ? clean[t].first() : clean[t].second()) * g) / g;
+        const auto saturate = block.curveMode[b] == 0 ? &saturateBand<0> : block.curveMode[b] == 1 ? &saturateBand<1>
+                            : block.curveMode[b] == 2 ? &saturateBand<2> : &saturateBand<3>;
+        saturate (block.inputGain[b], block.split[b], m, offset, saturated[d]);
     }
 
     if (driven <= 2)

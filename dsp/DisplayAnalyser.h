@@ -3,6 +3,7 @@
 #include "BandCurve.h"
 #include "Crossover.h"
 #include "FilterCore.h"
+#include "SeriesStereoWide.h"
 
 // Running analyser of the final output, behind the published spectrum, stereo ratios, RMS and
 // peak: exponentially averaged (3 s time constant) energies of the 31 third-octave bands, of mid

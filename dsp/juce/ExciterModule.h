@@ -22,9 +22,9 @@ double exciterCurveInline (int mode, double x) noexcept;
 // its level and polarity at any drive. With every drive at 0 or with mix 0 the output is the
 // input through the crossover all-pass and the two oversampling filters.
 //
-// Construction allocates the oversampler's buffer; prepare and process never allocate. The oversampler holds 512
-// input samples per pass, so process works through longer calls in pieces of 512. Until prepare
-// has run, process leaves the audio untouched. Audio thread only.
+// Construction allocates the oversampler's buffer; prepare and process never allocate. The
+// oversampler holds 512 input samples per pass, so process works through longer calls in pieces
+// of 512. Until prepare has run, process leaves the audio untouched. Audio thread only.
 //
 // Not copyable (the oversampler is not), but movable.
 struct ExciterModule
@@ -42,8 +42,7 @@ struct ExciterModule
     float mix = 1.0f;                       // 0 … 1, amount of the harmonics added
     bool prepared = false;
 
-    using LevelMatch = ExciterLevelMatch;
-    LevelMatch match[maxBands];
+    ExciterLevelMatch match[maxBands];      // per band, see ExciterHarmonics.h
     double matchCoef = 0.999;               // one smoothing stage, 10 ms once prepared
     // The band work in its wide form where the processor has it; both forms give the same bits.
     bool wideHarmonics = exciterHarmonicsWideAvailable();

@@ -11,12 +11,9 @@
 
 namespace
 {
-// The tube curve's offset, the inline tanh of its bias, as the plain form takes it.
-double tubeOffset() noexcept
-{
-    static const double offset = fastmath::fastTanh (0.25);
-    return offset;
-}
+// The tube curve's offset, the inline tanh of its bias, as the plain form takes it. Set when the
+// program loads, so the audio thread never meets a guarded first initialisation.
+const double tubeOffset = fastmath::fastTanh (0.25);
 } // namespace
 
 bool exciterHarmonicsWideAvailable() noexcept
@@ -229,7 +226,7 @@ void addExciterHarmonicsWide (const ExciterHarmonicsBlock& block) noexcept
 
     // Every driven band's curve over the whole block first: independent values, four at a time.
     alignas (32) double saturated[ExciterHarmonicsBlock::maxBands][2 * Crossover::runBlockSize];
-    const double offset = tubeOffset();
+    const double offset = tubeOffset;
     for (int d = 0; d < driven; ++d)
     {
         const int b = bandOf[d];

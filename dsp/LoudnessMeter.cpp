@@ -52,12 +52,11 @@ float binCentre (int bin) noexcept
     return ((float) bin + 0.5f) * 0.1f - 70.0f;
 }
 
-// One sample through a transposed direct form II biquad; T is double, or DoublePair for both
-// channels at once with the same arithmetic per lane.
-template <typename T>
-inline T runBiquad (const LoudnessMeter::Biquad& f, T* s, T x) noexcept
+// One sample of both channels through a transposed direct form II biquad, each lane the same
+// arithmetic as one channel on its own.
+inline DoublePair runBiquad (const LoudnessMeter::Biquad& f, DoublePair* s, DoublePair x) noexcept
 {
-    const T y = f.b0 * x + s[0];
+    const DoublePair y = f.b0 * x + s[0];
     s[0] = f.b1 * x - f.a1 * y + s[1];
     s[1] = f.b2 * x - f.a2 * y;
     return y;

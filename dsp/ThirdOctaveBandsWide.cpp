@@ -7,8 +7,12 @@
 
 // Compiled for AVX; internal helpers only, and every header is included above, so nothing shared
 // with other files is compiled for AVX.
+#if defined(__clang__)
+#pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 
 namespace
 {
@@ -84,7 +88,11 @@ void feedThirdOctaveAveragesWide (const FilterStage stages[bandCurveSize], Filte
     }
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #else
 void feedThirdOctaveAveragesWide (const FilterStage stages[bandCurveSize], FilterState states[bandCurveSize],
                                   double energies[bandCurveSize], const double* mono, int n, double c) noexcept

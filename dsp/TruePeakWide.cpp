@@ -53,8 +53,12 @@ float truePeakRunWide (const float tapCoefficients[taps][phases], const float* w
 #else
 
 // Compiled for AVX; every header is included above, so nothing shared with other files is.
+#if defined(__clang__)
+#pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 
 float truePeakRunWide (const float tapCoefficients[taps][phases], const float* window, int n, float* peaks) noexcept
 {
@@ -101,5 +105,9 @@ float truePeakRunWide (const float tapCoefficients[taps][phases], const float* w
     return largest;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif

@@ -37,8 +37,12 @@ void addExciterHarmonicsWide (const ExciterHarmonicsBlock& block) noexcept
 // Everything below is compiled for AVX2 (without FMA, so no multiply and add is ever fused) and
 // has internal linkage, except the entry point, which runs only where the processor has AVX2. All
 // headers are included above, so no inline function shared with other files is compiled for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace
 {
@@ -241,5 +245,9 @@ void addExciterHarmonicsWide (const ExciterHarmonicsBlock& block) noexcept
         matchAndSum<2> (block, bandOf, driven, saturated);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif

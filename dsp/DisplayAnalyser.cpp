@@ -1,6 +1,7 @@
 #include "DisplayAnalyser.h"
 
 #include "ThirdOctaveBands.h"
+#include "ThirdOctaveBandsWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,8 +59,11 @@ void DisplayAnalyser::process (const float* left, const float* right, int count)
         for (int i = 0; i < n; ++i)
             mono[i] = ((double) l[i] + (double) r[i]) * 0.5;
 
-        feedThirdOctaveBands (bandStages, bandStates, bandEnergy, mono, n,
-                              [c] (auto energy, auto power) { return averaged (energy, power, c); });
+        if (wideBands)
+            feedThirdOctaveAveragesWide (bandStages, bandStates, bandEnergy, mono, n, c);
+        else
+            feedThirdOctaveBands (bandStages, bandStates, bandEnergy, mono, n,
+                                  [c] (auto energy, auto power) { return averaged (energy, power, c); });
 
         // Locals, so the averages stay in registers instead of being stored on every sample. Mid
         // and side run side by side: lane 0 mid, lane 1 side.

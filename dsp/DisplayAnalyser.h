@@ -3,6 +3,7 @@
 #include "BandCurve.h"
 #include "Crossover.h"
 #include "FilterCore.h"
+#include "SeriesStereoWide.h"
 
 // Running analyser of the final output, behind the published spectrum, stereo ratios, RMS and
 // peak: exponentially averaged (3 s time constant) energies of the 31 third-octave bands, of mid
@@ -28,6 +29,7 @@ struct DisplayAnalyser
     float bandCorrectionDb[bandCurveSize] {}; // dB, to subtract from band levels
     double midEnergy[crossoverBandCount] {};  // averaged squared mid outputs per crossover band
     double sideEnergy[crossoverBandCount] {}; // averaged squared side outputs per crossover band
+    bool wideBands = seriesStereoWideAvailable(); // band filters four at a time; the same bits either way
 
     // Designs the band filters, corrections and crossover for the rate (Hz), sets both
     // coefficients for a 3 s time constant, then resets.

@@ -1,5 +1,7 @@
 #include "LoudnessMeter.h"
 
+#include "DoublePair.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -50,10 +52,11 @@ float binCentre (int bin) noexcept
     return ((float) bin + 0.5f) * 0.1f - 70.0f;
 }
 
-// One sample through a transposed direct form II biquad.
-inline double runBiquad (const LoudnessMeter::Biquad& f, double* s, double x) noexcept
+// One sample of both channels through a transposed direct form II biquad, each lane the same
+// arithmetic as one channel on its own.
+inline DoublePair runBiquad (const LoudnessMeter::Biquad& f, DoublePair* s, DoublePair x) noexcept
 {
-    const double y = f.b0 * x + s[0];
+    const DoublePair y = f.b0 * x + s[0];
     s[0] = f.b1 * x - f.a1 * y + s[1];
     s[1] = f.b2 * x - f.a2 * y;
     return y;
@@ -144,14 +147,26 @@ void LoudnessMeter::process (const float* left, const float* right, int count) n
             r[i] = finiteOrSilence (right[done + i]);
         }
 
+        // Both channels side by side, the states held in registers over the run.
+        DoublePair shelfState[2], highPassState[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            shelfState[k] = DoublePair::of (filterStates[0][0][k], filterStates[1][0][k]);
+            highPassState[k] = DoublePair::of (filterStates[0][1][k], filterStates[1][1][k]);
+        }
         double sum = blockSum;
         for (int i = 0; i < run; ++i)
         {
-            const double yl = runBiquad (highPass, filterStates[0][1], runBiquad (shelf, filterStates[0][0], l[i]));
-            const double yr = runBiquad (highPass, filterStates[1][1], runBiquad (shelf, filterStates[1][0], r[i]));
-            sum += yl * yl + yr * yr;
+            const DoublePair y = runBiquad (highPass, highPassState, runBiquad (shelf, shelfState, DoublePair::of (l[i], r[i])));
+            const DoublePair squares = y * y;
+            sum += squares.first() + squares.second();
         }
         blockSum = sum;
+        for (int k = 0; k < 2; ++k)
+        {
+            filterStates[0][0][k] = shelfState[k].first(), filterStates[1][0][k] = shelfState[k].second();
+            filterStates[0][1][k] = highPassState[k].first(), filterStates[1][1][k] = highPassState[k].second();
+        }
 
         const float tp = std::max (truePeakLeft.processBlock (l, run), truePeakRight.processBlock (r, run));
         truePeak = std::max (truePeak, tp);

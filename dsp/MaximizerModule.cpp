@@ -133,7 +133,7 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
     {
         const int n = std::min (block, count - start);
         double input[2][block];
-        double truePeaks[2][block];
+        float truePeaks[2][block];
 
         for (int i = 0; i < n; ++i)
         {
@@ -159,8 +159,12 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
         }
 
         for (int c = 0; c < 2; ++c)
+        {
+            float detectorInput[block];
             for (int i = 0; i < n; ++i)
-                truePeaks[c][i] = channels[c].truePeakDetector.process ((float) input[c][i]);
+                detectorInput[i] = (float) input[c][i];
+            channels[c].truePeakDetector.processEach (detectorInput, truePeaks[c], n);
+        }
 
         for (int i = 0; i < n; ++i)
         {
@@ -173,7 +177,7 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
                 // The detector reports six samples late; the sample peak is read as late to match.
                 const double delayed = std::fabs ((double) channel.recent[recentPosition]);
                 channel.recent[recentPosition] = (float) x[c];
-                const double peak = params.truePeak ? std::max (delayed, truePeaks[c][i]) : delayed;
+                const double peak = params.truePeak ? std::max (delayed, (double) truePeaks[c][i]) : delayed;
                 required[c] = (on && peak > ceiling) ? ceiling / peak : 1.0;
             }
 

@@ -30,6 +30,16 @@ void TruePeakDetector::clear() noexcept
 
 float TruePeakDetector::processBlock (const float* samples, int count) noexcept
 {
+    return run (samples, count, nullptr);
+}
+
+void TruePeakDetector::processEach (const float* samples, float* peaks, int count) noexcept
+{
+    run (samples, count, peaks);
+}
+
+float TruePeakDetector::run (const float* samples, int count, float* peaks) noexcept
+{
     // Each output needs the 11 samples before it: a window of the history's last 11 samples
     // followed by a chunk of the new ones, read without wrapping.
     constexpr int chunk = 256;
@@ -43,39 +53,16 @@ float TruePeakDetector::processBlock (const float* samples, int count) noexcept
             window[k] = history[writePosition + 1 + k];
         std::copy (samples + done, samples + done + n, window + taps - 1);
 
-#if GLANZWERK_TRUE_PEAK_SSE
-        // One lane per phase; each lane sums its taps in the same order as process does.
-        __m128 tapVectors[taps];
-        for (int i = 0; i < taps; ++i)
-            tapVectors[i] = _mm_load_ps (tapCoefficients[i]);
-        const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        __m128 running = _mm_setzero_ps();
-        for (int j = 0; j < n; ++j)
-        {
-            const float* newest = window + taps - 1 + j;
-            __m128 y = _mm_mul_ps (tapVectors[0], _mm_set1_ps (newest[0]));
-            for (int i = 1; i < taps; ++i)
-                y = _mm_add_ps (y, _mm_mul_ps (tapVectors[i], _mm_set1_ps (newest[-i])));
-            // maxps returns its second operand when the first is NaN, as fmax ignores NaN.
-            running = _mm_max_ps (_mm_and_ps (y, magnitudeMask), running);
-        }
-        alignas (16) float lanes[phases];
-        _mm_store_ps (lanes, running);
-        for (float lane : lanes)
-            peak = std::fmax (peak, lane);
-#else
-        for (int j = 0; j < n; ++j)
-        {
-            const float* newest = window + taps - 1 + j;
-            for (int p = 0; p < phases; ++p)
+        if (wideBlocks)
+            peak = std::fmax (peak, truePeakRunWide (tapCoefficients, window, n, peaks == nullptr ? nullptr : peaks + done));
+        else if (peaks != nullptr)
+            for (int j = 0; j < n; ++j)
             {
-                float y = 0.0f;
-                for (int i = 0; i < taps; ++i)
-                    y += coefficients[p][i] * newest[-i];
-                peak = std::fmax (peak, std::fabs (y));
+                peaks[done + j] = peakAt (window + taps - 1 + j);
+                peak = std::fmax (peak, peaks[done + j]);
             }
-        }
-#endif
+        else
+            peak = std::fmax (peak, largestInChunk (window, n));
 
         // Keep the last 12 samples, oldest first, with the next write going to position 0.
         for (int k = 0; k < taps; ++k)
@@ -83,5 +70,35 @@ float TruePeakDetector::processBlock (const float* samples, int count) noexcept
         writePosition = 0;
         done += n;
     }
+    return peak;
+}
+
+float TruePeakDetector::largestInChunk (const float* window, int n) const noexcept
+{
+    float peak = 0.0f;
+#if GLANZWERK_TRUE_PEAK_SSE
+    // One lane per phase; each lane sums its taps in the same order as process does.
+    __m128 tapVectors[taps];
+    for (int i = 0; i < taps; ++i)
+        tapVectors[i] = _mm_load_ps (tapCoefficients[i]);
+    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 running = _mm_setzero_ps();
+    for (int j = 0; j < n; ++j)
+    {
+        const float* newest = window + taps - 1 + j;
+        __m128 y = _mm_mul_ps (tapVectors[0], _mm_set1_ps (newest[0]));
+        for (int i = 1; i < taps; ++i)
+            y = _mm_add_ps (y, _mm_mul_ps (tapVectors[i], _mm_set1_ps (newest[-i])));
+        // maxps returns its second operand when the first is NaN, as fmax ignores NaN.
+        running = _mm_max_ps (_mm_and_ps (y, magnitudeMask), running);
+    }
+    alignas (16) float lanes[phases];
+    _mm_store_ps (lanes, running);
+    for (float lane : lanes)
+        peak = std::fmax (peak, lane);
+#else
+    for (int j = 0; j < n; ++j)
+        peak = std::fmax (peak, peakAt (window + taps - 1 + j));
+#endif
     return peak;
 }

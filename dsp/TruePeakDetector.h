@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TruePeakWide.h"
+
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -39,7 +41,12 @@ struct TruePeakDetector
         writePosition = writePosition + 1 == taps ? 0 : writePosition + 1;
 
         // x_i = newest − i: the window of the last 12 samples read backwards.
-        const float* newestFirst = history + writePosition + taps - 1;
+        return peakAt (history + writePosition + taps - 1);
+    }
+
+    // The largest magnitude of the four phases for the sample at newest, given the 11 before it.
+    float peakAt (const float* newestFirst) const noexcept
+    {
 #if GLANZWERK_TRUE_PEAK_SSE
         // One lane per phase, each summing its taps in order as the plain loop below does (its
         // leading 0 + first product only differs in the sign of a zero, which the magnitude drops).
@@ -67,4 +74,16 @@ struct TruePeakDetector
     // Pushes count samples and returns the largest output that process would have returned for
     // any of them (0 for count <= 0), computed four phases at a time with the same arithmetic.
     float processBlock (const float* samples, int count) noexcept;
+
+    // Pushes count samples and writes to peaks[j] what process would have returned for sample j,
+    // with the same arithmetic.
+    void processEach (const float* samples, float* peaks, int count) noexcept;
+
+    // Blocks eight samples at a time in AVX where the processor has it; the same bits either way.
+    bool wideBlocks = truePeakWideAvailable();
+
+private:
+    float run (const float* samples, int count, float* peaks) noexcept;
+    // The largest output over a window of 11 history samples and n new ones, four phases at a time.
+    float largestInChunk (const float* window, int n) const noexcept;
 };

@@ -12,7 +12,6 @@ constexpr double twoPiTimesDcCornerHz = 50.26548245743669; // 2π·8 Hz
 constexpr double driveRangeDecades = 1.5;                   // drive 1 means 10^1.5, 30 dB
 constexpr double harmonicWeightBase = 0.5;                  // weight = drive + 0.5
 constexpr double matchTimeConstantSeconds = 0.01;           // per stage of the level match's averages
-constexpr double matchFloor = 1.0e-15;                      // keeps the match at 1 in silence
 } // namespace
 
 namespace
@@ -66,25 +65,68 @@ double exciterCurveInline (int mode, double x) noexcept
     return curve<InlineMath> (std::clamp (mode, 0, 3), x);
 }
 
-ExciterModule::ExciterModule()
-    : oversampling (std::make_unique<juce::dsp::Oversampling<float>> (2))
+void addExciterHarmonics (const ExciterHarmonicsBlock& block) noexcept
 {
-    // The default constructor starts with a placeholder stage; replace it with the one 2× stage.
-    oversampling->clearOversamplingStages();
-    oversampling->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.06f, -75.0f);
-    // A whole-sample delay can be reported to the host and matched when the exciter is off.
-    oversampling->setUsingIntegerLatency (true);
-    oversampling->initProcessing (maxSamplesPerPass); // the latency is known from construction on
+    // A saturating curve also changes the level of the band's own signal. So that only harmonics
+    // are added, the saturated band is scaled by k = <b·b>/<b·s> before the clean band b is taken
+    // away: the part of s that moves with b then equals b, and for a steady tone the difference
+    // holds no fundamental. The averages are smoothed over two 10 ms stages, which keeps their
+    // ripple at twice a bass tone's frequency far below the harmonics.
+    const DoublePair averageCoef = DoublePair::both (block.matchCoef), averageInput = DoublePair::both (1.0 - block.matchCoef);
+    const DoublePair floor = DoublePair::both (ExciterHarmonicsBlock::matchFloor);
+    const int m = block.count;
+    DoublePair harmonicsOf[ExciterHarmonicsBlock::maxBands][Crossover::runBlockSize];
+    for (int b = 0; b < block.bandCount; ++b)
+    {
+        if (block.weight[b] == 0.0)
+            continue;
+        const double g = block.inputGain[b];
+        const DoublePair* const split = block.split[b];
+        ExciterLevelMatch& lm = block.match[b];
+        DoublePair cleanPower[2] = { DoublePair::load (lm.cleanPower[0]), DoublePair::load (lm.cleanPower[1]) };
+        DoublePair crossPower[2] = { DoublePair::load (lm.crossPower[0]), DoublePair::load (lm.crossPower[1]) };
+        for (int t = 0; t < m; ++t)
+        {
+            const DoublePair clean = split[t];
+            const DoublePair saturated = curve<InlineMath> (block.curveMode[b], clean * g) / g;
+            cleanPower[0] = averageCoef * cleanPower[0] + averageInput * (clean * clean);
+            crossPower[0] = averageCoef * crossPower[0] + averageInput * (clean * saturated);
+            cleanPower[1] = averageCoef * cleanPower[1] + averageInput * cleanPower[0];
+            crossPower[1] = averageCoef * crossPower[1] + averageInput * crossPower[0];
+            const DoublePair levelMatch = (cleanPower[1] + floor) / (crossPower[1] + floor);
+            harmonicsOf[b][t] = (saturated * levelMatch - clean) * block.weight[b];
+        }
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            cleanPower[stage].store (lm.cleanPower[stage]);
+            crossPower[stage].store (lm.crossPower[stage]);
+        }
+    }
+
+    for (int t = 0; t < m; ++t)
+    {
+        DoublePair harmonics = DoublePair::both (0.0);
+        for (int b = 0; b < block.bandCount; ++b)
+            if (block.weight[b] != 0.0)
+                harmonics += harmonicsOf[b][t];
+        block.harmonics[t] = harmonics;
+    }
+}
+
+ExciterModule::ExciterModule()
+    // One 2× half-band stage (transition widths 0.05 and 0.06, stop bands −90 and −75 dB) delayed
+    // to whole samples, so the delay can be reported to the host and matched when the exciter is off.
+    : oversampling (0.05f, -90.0f, 0.06f, -75.0f, maxSamplesPerPass)
+{
 }
 
 int ExciterModule::latencySamples() const noexcept
 {
-    return (int) std::lround (oversampling->getLatencyInSamples());
+    return (int) std::lround (oversampling.latencySamples());
 }
 
 void ExciterModule::prepare (double sampleRate)
 {
-    oversampling->initProcessing (maxSamplesPerPass);
     crossover.sampleRate = 2.0 * sampleRate;
     crossover.primed = false;
     dcBlockCoef = 1.0 - twoPiTimesDcCornerHz / (2.0 * sampleRate);
@@ -95,7 +137,7 @@ void ExciterModule::prepare (double sampleRate)
 
 void ExciterModule::reset() noexcept
 {
-    oversampling->reset();
+    oversampling.reset();
     crossover.reset();
     for (int c = 0; c < 2; ++c)
     {
@@ -129,13 +171,10 @@ void ExciterModule::process (float* left, float* right, int count) noexcept
 
 void ExciterModule::processPass (float* left, float* right, int count) noexcept
 {
-    float* channels[2] = { left, right };
-    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) count);
-    juce::dsp::AudioBlock<float> up = oversampling->processSamplesUp (block);
-
-    float* upLeft = up.getChannelPointer (0);
-    float* upRight = up.getChannelPointer (1);
-    const int upCount = (int) up.getNumSamples();
+    oversampling.up (left, right, count);
+    float* upLeft = oversampling.upLeft();
+    float* upRight = oversampling.upRight();
+    const int upCount = 2 * count;
     const int bands = crossover.bandCount;
 
     // Per band: the gain into the curve and the weight of the harmonics, 0 for undriven bands.
@@ -149,63 +188,32 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
     }
 
     const DoublePair dcCoef = DoublePair::both (dcBlockCoef);
-    const DoublePair averageCoef = DoublePair::both (matchCoef), averageInput = DoublePair::both (1.0 - matchCoef);
-    const DoublePair floor = DoublePair::both (matchFloor);
     DoublePair dcInput = DoublePair::load (dcPreviousInput), dcOutput = DoublePair::load (dcPreviousOutput);
-    // Per block of the crossover run: each driven band's harmonics over the whole block first (the
+    // Per block of the crossover run: the driven bands' harmonics over the whole block first (the
     // bands are independent, and a run of one curve overlaps in the processor), then per sample
-    // the sums in band order, the DC blocker and the mix.
-    //
-    // A saturating curve also changes the level of the band's own signal. So that only harmonics
-    // are added, the saturated band is scaled by k = <b·b>/<b·s> before the clean band b is taken
-    // away: the part of s that moves with b then equals b, and for a steady tone the difference
-    // holds no fundamental. The averages are smoothed over two 10 ms stages, which keeps their
-    // ripple at twice a bass tone's frequency far below the harmonics.
+    // the dry sum in band order, the DC blocker and the mix.
     const auto input = [upLeft, upRight] (int n) { return DoublePair::of (upLeft[n], upRight[n]); };
     crossover.splitStereoBlocks (upCount, input, [&] (int start, int m, const DoublePair* const split[maxBands])
     {
-        DoublePair harmonicsOf[maxBands][Crossover::runBlockSize];
         for (int b = 0; b < bands; ++b)
-        {
             if (weight[b] == 0.0)
-            {
                 match[b] = {}; // an undriven band starts its match afresh when driven again
-                continue;
-            }
-            const double g = inputGain[b];
-            LevelMatch& lm = match[b];
-            DoublePair cleanPower[2] = { DoublePair::load (lm.cleanPower[0]), DoublePair::load (lm.cleanPower[1]) };
-            DoublePair crossPower[2] = { DoublePair::load (lm.crossPower[0]), DoublePair::load (lm.crossPower[1]) };
-            for (int t = 0; t < m; ++t)
-            {
-                const DoublePair clean = split[b][t];
-                const DoublePair saturated = curve<InlineMath> (curveMode[b], clean * g) / g;
-                cleanPower[0] = averageCoef * cleanPower[0] + averageInput * (clean * clean);
-                crossPower[0] = averageCoef * crossPower[0] + averageInput * (clean * saturated);
-                cleanPower[1] = averageCoef * cleanPower[1] + averageInput * cleanPower[0];
-                crossPower[1] = averageCoef * crossPower[1] + averageInput * crossPower[0];
-                const DoublePair levelMatch = (cleanPower[1] + floor) / (crossPower[1] + floor);
-                harmonicsOf[b][t] = (saturated * levelMatch - clean) * weight[b];
-            }
-            for (int stage = 0; stage < 2; ++stage)
-            {
-                cleanPower[stage].store (lm.cleanPower[stage]);
-                crossPower[stage].store (lm.crossPower[stage]);
-            }
-        }
+
+        DoublePair harmonics[Crossover::runBlockSize];
+        const ExciterHarmonicsBlock work { split, bands, m, inputGain, weight, curveMode, match, matchCoef, harmonics };
+        if (wideHarmonics)
+            addExciterHarmonicsWide (work);
+        else
+            addExciterHarmonics (work);
 
         for (int t = 0; t < m; ++t)
         {
-            DoublePair dry = DoublePair::both (0.0), harmonics = DoublePair::both (0.0);
+            DoublePair dry = DoublePair::both (0.0);
             for (int b = 0; b < bands; ++b)
-            {
                 dry += split[b][t];
-                if (weight[b] != 0.0)
-                    harmonics += harmonicsOf[b][t];
-            }
 
-            const DoublePair y = dcCoef * dcOutput + (harmonics - dcInput);
-            dcInput = harmonics;
+            const DoublePair y = dcCoef * dcOutput + (harmonics[t] - dcInput);
+            dcInput = harmonics[t];
             dcOutput = y;
             const DoublePair out = dry + (double) mix * y;
             upLeft[start + t] = (float) out.first();
@@ -215,5 +223,5 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
     dcInput.store (dcPreviousInput);
     dcOutput.store (dcPreviousOutput);
 
-    oversampling->processSamplesDown (block);
+    oversampling.down (left, right, count);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "dsp/Crossover.h"
-
-#include <juce_dsp/juce_dsp.h>
-
-#include <memory>
+#include "ExciterHarmonics.h"
+#include "HalfBandOversampler.h"
 
 // Saturation curves of the exciter (the choice index of each band's mode), each with curve(0) = 0:
 // 0 "Röhre" tanh(x + 0.25) − 0.24491866 (asymmetric: even and odd harmonics), 1 "Band" x/√(1 + x²),
@@ -24,9 +22,9 @@ double exciterCurveInline (int mode, double x) noexcept;
 // its level and polarity at any drive. With every drive at 0 or with mix 0 the output is the
 // input through the crossover all-pass and the two oversampling filters.
 //
-// Construction and prepare allocate the oversampler's buffers; process never allocates. The oversampler holds 512
-// input samples per pass, so process works through longer calls in pieces of 512. Until prepare
-// has run, process leaves the audio untouched. Audio thread only.
+// Construction allocates the oversampler's buffer; prepare and process never allocate. The
+// oversampler holds 512 input samples per pass, so process works through longer calls in pieces
+// of 512. Until prepare has run, process leaves the audio untouched. Audio thread only.
 //
 // Not copyable (the oversampler is not), but movable.
 struct ExciterModule
@@ -34,7 +32,7 @@ struct ExciterModule
     static constexpr int maxBands = Crossover::maxBands;
     static constexpr int maxSamplesPerPass = 512;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling; // 2 channels, one 2× stage
+    HalfBandOversampler oversampling;       // one 2× stage, both channels
     Crossover crossover;                    // runs at twice the sample rate
     float drive[maxBands] {};               // 0 … 1 per band: 0 … 30 dB into the curve
     int mode[maxBands] {};                  // 0 … 3 per band, see exciterCurve
@@ -44,21 +42,15 @@ struct ExciterModule
     float mix = 1.0f;                       // 0 … 1, amount of the harmonics added
     bool prepared = false;
 
-    // Per band, both channels side by side: the averages that match the saturated band's level to
-    // the clean band's, <b·b> and <b·s> after each of two smoothing stages.
-    struct LevelMatch
-    {
-        double cleanPower[2][2] {};
-        double crossPower[2][2] {};
-    };
-    LevelMatch match[maxBands];
+    ExciterLevelMatch match[maxBands];      // per band, see ExciterHarmonics.h
     double matchCoef = 0.999;               // one smoothing stage, 10 ms once prepared
-
+    // The band work in its wide form where the processor has it; both forms give the same bits.
+    bool wideHarmonics = exciterHarmonicsWideAvailable();
 
     ExciterModule();
 
-    // Sets the rate (Hz): sizes and resets the oversampler (allocates), runs the crossover at
-    // twice the rate and clears the DC blockers.
+    // Sets the rate (Hz): resets the oversampler, runs the crossover at twice the rate and clears
+    // the DC blockers. No allocation.
     void prepare (double sampleRate);
 
     // Clears the oversampler, crossover and DC-blocker memory; no allocation.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -331,4 +332,42 @@ TEST (LoudnessMeter, NonFiniteSamplesNeverReachTheReadouts)
         const LoudnessMeter fresh = measure (clean, 48000.0);
         EXPECT_TRUE (sameMeasurement (meter, fresh));
     }
+}
+
+TEST (LoudnessMeter, TheChannelsAreWeightedApartEachAsItsOwnBiquadChain)
+{
+    // Different noise on each channel, one call shorter than a block: the block's running sum
+    // equals the K-weighting run channel by channel in plain double arithmetic, to the last bit.
+    LoudnessMeter meter;
+    meter.prepare (44100.0);
+    std::vector<float> left (3000), right (3000);
+    std::uint32_t state = 3;
+    for (size_t n = 0; n < left.size(); ++n)
+    {
+        state = state * 1664525u + 1013904223u;
+        left[n] = (float) ((double) state / 4294967296.0 - 0.5);
+        right[n] = 0.25f * left[(n * 7) % left.size()] - 0.1f;
+    }
+    meter.process (left.data(), right.data(), (int) left.size());
+
+    const auto biquad = [] (const LoudnessMeter::Biquad& f, double* s, double x)
+    {
+        const double y = f.b0 * x + s[0];
+        s[0] = f.b1 * x - f.a1 * y + s[1];
+        s[1] = f.b2 * x - f.a2 * y;
+        return y;
+    };
+    double states[2][2][2] {};
+    double sum = 0.0;
+    for (size_t n = 0; n < left.size(); ++n)
+    {
+        const double yl = biquad (meter.highPass, states[0][1], biquad (meter.shelf, states[0][0], left[n]));
+        const double yr = biquad (meter.highPass, states[1][1], biquad (meter.shelf, states[1][0], right[n]));
+        sum += yl * yl + yr * yr;
+    }
+    EXPECT_EQ (meter.blockSum, sum);
+    for (int c = 0; c < 2; ++c)
+        for (int stage = 0; stage < 2; ++stage)
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ (meter.filterStates[c][stage][k], states[c][stage][k]) << c << stage << k;
 }

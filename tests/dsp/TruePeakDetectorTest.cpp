@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -160,5 +161,47 @@ TEST (TruePeakDetector, PerSampleOutputIsTheLargestOfThePlainPhaseSums)
             expected = std::fmax (expected, std::fabs (y));
         }
         ASSERT_EQ (detector.process (signal[n]), expected) << n;
+    }
+}
+
+TEST (TruePeakDetector, EachSampleOfABlockInEitherFormIsWhatProcessReturns)
+{
+    // Blocks of awkward sizes (shorter and longer than the eight samples the wide form takes at
+    // once), with NaN, infinity and signed zeros, in the four-phase and, where the processor has
+    // it, the wide form.
+    std::vector<float> signal (5000);
+    std::uint32_t state = 5;
+    for (size_t n = 0; n < signal.size(); ++n)
+    {
+        state = state * 1664525u + 1013904223u;
+        signal[n] = (float) ((double) state / 4294967296.0 - 0.5) * (n % 600 < 25 ? 3.5f : 0.7f);
+        if (n % 89 == 3)
+            signal[n] = -0.0f;
+    }
+    signal[777] = std::numeric_limits<float>::quiet_NaN();
+    signal[3001] = std::numeric_limits<float>::infinity();
+
+    for (bool wide : { false, true })
+    {
+        if (wide && ! truePeakWideAvailable())
+            continue;
+        SCOPED_TRACE (wide ? "wide" : "four phases");
+        TruePeakDetector perSample, each, block;
+        each.wideBlocks = block.wideBlocks = wide;
+        size_t position = 0;
+        for (int size : { 1, 7, 8, 9, 16, 255, 256, 257, 1000, 0, 2000, 13 })
+        {
+            std::vector<float> peaks ((size_t) size);
+            each.processEach (signal.data() + position, peaks.data(), size);
+            float largest = 0.0f;
+            for (int i = 0; i < size; ++i)
+            {
+                const float expected = perSample.process (signal[position + (size_t) i]);
+                ASSERT_EQ (peaks[(size_t) i], expected) << "sample " << i << " of the block at " << position;
+                largest = std::max (largest, expected);
+            }
+            EXPECT_EQ (block.processBlock (signal.data() + position, size), largest) << "block at " << position;
+            position += (size_t) size;
+        }
     }
 }

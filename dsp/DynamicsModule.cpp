@@ -1,7 +1,6 @@
 #include "DynamicsModule.h"
 
-#include "FastMath.h"
-#include "SameBits.h"
+#include "FastMathBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,17 +81,16 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
     float blockMinimum[maxBands] = {};
 
     // Below this power a band lies more than 3.1 dB under its threshold, below the knee, where the
-    // static gain is 0 whatever the exact level: the logarithm is skipped there. The 0.1 dB beyond
-    // the knee covers every rounding of the exact path by far.
+    // static gain is 0 whatever the exact level: the logarithm's value is not used there. The
+    // 0.1 dB beyond the knee covers every rounding of the exact path by far.
     double belowKneePower[maxBands];
     for (int b = 0; b < n; ++b)
         belowKneePower[b] = std::pow (10.0, ((double) bands[b].thresholdDb - 3.1) * 0.1);
 
-    LastResult<float, double> lastGain[maxBands]; // a settled band keeps its gain sample after sample
-
     // Per block of the crossover run: each band's detector and gain over the whole block first
-    // (the bands are independent, and a run of one band's logarithms and powers overlaps in the
-    // processor), then the sum of the bands per sample in band order.
+    // (the bands are independent), then the sum of the bands per sample in band order. Within a
+    // band the cheap recurrences run sample by sample, and the block's logarithms and powers are
+    // taken in between all at once, several per instruction.
     const auto input = [left, right] (int i) { return DoublePair::of (left[i], right[i]); };
     crossover.splitStereoBlocks (count, input, [&] (int start, int m, const DoublePair* const split[maxBands])
     {
@@ -100,6 +98,8 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
         for (int b = 0; b < n; ++b)
         {
             auto& band = bands[b];
+            double level[Crossover::runBlockSize];
+            double* const values = gain[b]; // the levels' logarithms, then the gains' exponents, then the gains
             for (int t = 0; t < m; ++t)
             {
                 const double l = split[b][t].first(), r = split[b][t].second();
@@ -107,11 +107,16 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
                 // Both channels share one detector, so the stereo image does not shift.
                 const double power = std::max (l * l, r * r);
                 band.envelope = power + (band.envelope - power) * band.envelopeCoef;
-                const double level = std::max (band.envelope, 1e-12);
+                level[t] = std::max (band.envelope, 1e-12);
+            }
+
+            fastmath::log10Block (level, values, m);
+            for (int t = 0; t < m; ++t)
+            {
                 float target = 0.0f;
-                if (! (level < belowKneePower[b]))
+                if (! (level[t] < belowKneePower[b]))
                 {
-                    const float over = (float) (10.0 * fastmath::fastLog10 (level)) - band.thresholdDb;
+                    const float over = (float) (10.0 * values[t]) - band.thresholdDb;
                     target = compressorGainDb (over, band.ratio);
                 }
 
@@ -119,8 +124,10 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
                 band.gainDb = target + (band.gainDb - target) * c;
                 blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
 
-                gain[b][t] = lastGain[b] (band.gainDb + makeupDb[b].next(), [] (float db) { return fastmath::fastPow10 (db * 0.05); });
+                const float db = band.gainDb + makeupDb[b].next();
+                values[t] = db * 0.05;
             }
+            fastmath::pow10Block (values, values, m);
         }
 
         for (int t = 0; t < m; ++t)

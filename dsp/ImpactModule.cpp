@@ -1,6 +1,6 @@
 #include "ImpactModule.h"
 
-#include "FastMath.h"
+#include "FastMathBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,22 +44,32 @@ void ImpactModule::process (float* left, float* right, int count) noexcept
     {
         const int bands = crossover.bandCount;
         // Per block of the crossover run: each band's detector and gain over the whole block
-        // first (the bands are independent, and a run of one band's logarithms and exponentials
-        // overlaps in the processor), then the sum of the bands per sample in band order.
+        // first (the bands are independent), then the sum of the bands per sample in band order.
+        // The detectors take their logarithms and the gains their exponentials a block at a time.
         const auto input = [left, right] (int n) { return DoublePair::of (left[n], right[n]); };
         crossover.splitStereoBlocks (count, input, [&] (int start, int m, const DoublePair* const split[maxBands])
         {
             double gain[maxBands][Crossover::runBlockSize];
             for (int b = 0; b < bands; ++b)
+            {
+                double magnitude[Crossover::runBlockSize];
+                float gainDb[Crossover::runBlockSize];
                 for (int n = 0; n < m; ++n)
                 {
-                    const DoublePair magnitude = abs (split[b][n]);
-                    const float t = detectors[b].process (std::max (magnitude.first(), magnitude.second()), punch[b]);
+                    const DoublePair both = abs (split[b][n]);
+                    magnitude[n] = std::max (both.first(), both.second());
+                }
+                detectors[b].processBlock (magnitude, m, punch[b], gainDb);
+
+                for (int n = 0; n < m; ++n)
+                {
+                    const float t = gainDb[n];
                     if (std::abs (t) > std::abs (peak[b]))
                         peak[b] = t;
-
-                    gain[b][n] = t == 0.0f ? 1.0 : fastmath::fastExp (t * dbToNaturalLog); // 10^(t/20); exp(±0) is 1
+                    gain[b][n] = t * dbToNaturalLog; // 10^(t/20) = e^(t·ln10/20)
                 }
+                fastmath::expBlock (gain[b], gain[b], m);
+            }
 
             for (int n = 0; n < m; ++n)
             {

@@ -87,36 +87,39 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
     for (int b = 0; b < n; ++b)
         belowKneePower[b] = std::pow (10.0, ((double) bands[b].thresholdDb - 3.1) * 0.1);
 
-    // Per block of the crossover run: each band's detector and gain over the whole block first
-    // (the bands are independent), then the sum of the bands per sample in band order. Within a
-    // band the cheap recurrences run sample by sample, and the block's logarithms and powers are
-    // taken in between all at once, several per instruction.
+    // Per block of the crossover run: the bands' detectors and gains over the whole block first,
+    // then the sum of the bands per sample in band order. The cheap recurrences (envelope, gain
+    // smoothing) run sample by sample with the bands side by side, so each band's recursion
+    // overlaps the others' instead of waiting on itself alone; the block's logarithms and powers
+    // are taken in between all at once, several per instruction.
     const auto input = [left, right] (int i) { return DoublePair::of (left[i], right[i]); };
     crossover.splitStereoBlocks (count, input, [&] (int start, int m, const DoublePair* const split[maxBands])
     {
-        double gain[maxBands][Crossover::runBlockSize];
-        for (int b = 0; b < n; ++b)
-        {
-            auto& band = bands[b];
-            double level[Crossover::runBlockSize];
-            double* const values = gain[b]; // the levels' logarithms, then the gains' exponents, then the gains
-            for (int t = 0; t < m; ++t)
+        double level[maxBands][Crossover::runBlockSize];
+        double gain[maxBands][Crossover::runBlockSize]; // the levels' logarithms, then the gains' exponents, then the gains
+        for (int t = 0; t < m; ++t)
+            for (int b = 0; b < n; ++b)
             {
+                auto& band = bands[b];
                 const double l = split[b][t].first(), r = split[b][t].second();
 
                 // Both channels share one detector, so the stereo image does not shift.
                 const double power = std::max (l * l, r * r);
                 band.envelope = power + (band.envelope - power) * band.envelopeCoef;
-                level[t] = std::max (band.envelope, 1e-12);
+                level[b][t] = std::max (band.envelope, 1e-12);
             }
 
-            fastmath::log10Block (level, values, m);
-            for (int t = 0; t < m; ++t)
+        for (int b = 0; b < n; ++b)
+            fastmath::log10Block (level[b], gain[b], m);
+
+        for (int t = 0; t < m; ++t)
+            for (int b = 0; b < n; ++b)
             {
+                auto& band = bands[b];
                 float target = 0.0f;
-                if (! (level[t] < belowKneePower[b]))
+                if (! (level[b][t] < belowKneePower[b]))
                 {
-                    const float over = (float) (10.0 * values[t]) - band.thresholdDb;
+                    const float over = (float) (10.0 * gain[b][t]) - band.thresholdDb;
                     target = compressorGainDb (over, band.ratio);
                 }
 
@@ -125,10 +128,11 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
                 blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
 
                 const float db = band.gainDb + makeupDb[b].next();
-                values[t] = db * 0.05;
+                gain[b][t] = db * 0.05;
             }
-            fastmath::pow10Block (values, values, m);
-        }
+
+        for (int b = 0; b < n; ++b)
+            fastmath::pow10Block (gain[b], gain[b], m);
 
         for (int t = 0; t < m; ++t)
         {

@@ -43,27 +43,34 @@ void ImpactModule::process (float* left, float* right, int count) noexcept
     if (prepared)
     {
         const int bands = crossover.bandCount;
-        // Per block of the crossover run: each band's detector and gain over the whole block
-        // first (the bands are independent), then the sum of the bands per sample in band order.
-        // The detectors take their logarithms and the gains their exponentials a block at a time.
+        // Per block of the crossover run: the bands' detectors (side by side) and gains over the
+        // whole block first, then the sum of the bands per sample in band order. The detectors
+        // take their logarithms and the gains their exponentials a block at a time.
         const auto input = [left, right] (int n) { return DoublePair::of (left[n], right[n]); };
         crossover.splitStereoBlocks (count, input, [&] (int start, int m, const DoublePair* const split[maxBands])
         {
-            double gain[maxBands][Crossover::runBlockSize];
+            double magnitude[maxBands][Crossover::runBlockSize];
+            float gainDb[maxBands][Crossover::runBlockSize];
+            TransientDetector* detectorOf[maxBands];
+            const double* magnitudeOf[maxBands];
+            float* gainDbOf[maxBands];
             for (int b = 0; b < bands; ++b)
             {
-                double magnitude[Crossover::runBlockSize];
-                float gainDb[Crossover::runBlockSize];
                 for (int n = 0; n < m; ++n)
                 {
                     const DoublePair both = abs (split[b][n]);
-                    magnitude[n] = std::max (both.first(), both.second());
+                    magnitude[b][n] = std::max (both.first(), both.second());
                 }
-                detectors[b].processBlock (magnitude, m, punch[b], gainDb);
+                detectorOf[b] = &detectors[b], magnitudeOf[b] = magnitude[b], gainDbOf[b] = gainDb[b];
+            }
+            TransientDetector::processSideBySide (detectorOf, bands, magnitudeOf, m, punch, gainDbOf);
 
+            double gain[maxBands][Crossover::runBlockSize];
+            for (int b = 0; b < bands; ++b)
+            {
                 for (int n = 0; n < m; ++n)
                 {
-                    const float t = gainDb[n];
+                    const float t = gainDb[b][n];
                     if (std::abs (t) > std::abs (peak[b]))
                         peak[b] = t;
                     gain[b][n] = t * dbToNaturalLog; // 10^(t/20) = e^(t·ln10/20)

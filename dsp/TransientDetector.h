@@ -56,6 +56,13 @@ struct TransientDetector
     // taken a block at a time, several per instruction. Audio-thread safe.
     void processBlock (const double* magnitude, int n, float amount, float* gainsDb) noexcept;
 
+    // processBlock for count detectors at once: detector d takes magnitude[d][0 … n − 1] with
+    // amount[d] and writes gainsDb[d][0 … n − 1], bit for bit as its own processBlock. Their
+    // envelopes move sample by sample side by side, so each detector's recursion overlaps the
+    // others' instead of waiting on itself alone. Audio-thread safe.
+    static void processSideBySide (TransientDetector* const detectors[], int count, const double* const magnitude[], int n,
+                                   const float amount[], float* const gainsDb[]) noexcept;
+
 private:
     // Moves both envelopes on by one magnitude and returns the ratio of fast to slow. Releasing
     // together the two envelopes are often exactly equal; the ratio is then exactly 1, whose

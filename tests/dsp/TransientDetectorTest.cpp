@@ -100,4 +100,30 @@ TEST (TransientDetector, BlockFormGivesWhatProcessGivesSampleBySample)
                 ASSERT_EQ (sampleBySample.process (magnitude[i], amount), gains[i]) << "sample " << i << " block " << blockLength;
             EXPECT_EQ (inBlocks.gainDb, sampleBySample.gainDb);
         }
+
+    // Six detectors side by side (more than go at once), each with its own signal and amount.
+    constexpr int count = 6;
+    TransientDetector together[count], alone[count];
+    std::vector<double> signals[count];
+    std::vector<float> gains[count], expected[count];
+    TransientDetector* detectorOf[count];
+    const double* magnitudeOf[count];
+    float* gainsOf[count];
+    const float amounts[count] = { 1.0f, -1.0f, 0.5f, 0.0f, -0.2f, 0.9f };
+    for (int d = 0; d < count; ++d)
+    {
+        together[d] = alone[d] = preparedDetector (48000.0);
+        signals[d].assign (magnitude.begin() + 300 * d, magnitude.end());
+        signals[d].resize (2500);
+        gains[d].resize (2500);
+        detectorOf[d] = &together[d], magnitudeOf[d] = signals[d].data(), gainsOf[d] = gains[d].data();
+        for (double x : signals[d])
+            expected[d].push_back (alone[d].process (x, amounts[d]));
+    }
+    TransientDetector::processSideBySide (detectorOf, count, magnitudeOf, 2500, amounts, gainsOf);
+    for (int d = 0; d < count; ++d)
+    {
+        EXPECT_EQ (gains[d], expected[d]) << "detector " << d;
+        EXPECT_EQ (together[d].gainDb, alone[d].gainDb) << "detector " << d;
+    }
 }

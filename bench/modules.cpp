@@ -181,8 +181,11 @@ const Runner runners[] = {
           }
           return Process ([bands] (float* l, float* r, int n)
                           {
-                              for (auto& band : *bands)
-                                  band.process (l, r, n);
+                              // In series as the processor runs them: settled neighbours together.
+                              EqBand* series[8];
+                              for (int b = 0; b < 8; ++b)
+                                  series[b] = &(*bands)[(size_t) b];
+                              EqBand::processInSeries (series, 8, l, r, n);
                           });
       } },
     { "dyn", "Dynamik, four bands compressing",

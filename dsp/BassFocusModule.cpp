@@ -1,6 +1,6 @@
 #include "BassFocusModule.h"
 
-#include "SameBits.h"
+#include "FastMathBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,19 +43,39 @@ void BassFocusModule::setParameters (float lowEdgeHz, float highEdgeHz, float co
 void BassFocusModule::process (float* left, float* right, int count) noexcept
 {
     float largest = 0.0f;
-    LastResult<float, double> bandGain; // the transient gain often rests at 0 dB
+    // Per block of the crossover run: the middle band's detector over the whole block (its
+    // logarithms a block at a time), then the band's gains (powers of ten a block at a time),
+    // then the sum of the three bands.
     const auto input = [left, right] (int i) { return DoublePair::of (left[i], right[i]); };
-    crossover.splitStereoRun (count, input, [&] (int i, const DoublePair* bands)
+    crossover.splitStereoBlocks (count, input, [&] (int start, int m, const DoublePair* const bands[Crossover::maxBands])
     {
-        const DoublePair magnitude = abs (bands[1]);
-        const float t = detector.process (std::max (magnitude.first(), magnitude.second()), contrast);
-        if (std::abs (t) > std::abs (largest))
-            largest = t;
+        double magnitude[Crossover::runBlockSize];
+        for (int t = 0; t < m; ++t)
+        {
+            const DoublePair both = abs (bands[1][t]);
+            magnitude[t] = std::max (both.first(), both.second());
+        }
+        float transientDb[Crossover::runBlockSize];
+        detector.processBlock (magnitude, m, contrast, transientDb);
 
-        const double g = bandGain (t + bandGainDb.next(), [] (float db) { return std::pow (10.0, db * 0.05); });
-        const DoublePair out = bands[0] + bands[1] * g + bands[2];
-        left[i] = (float) out.first();
-        right[i] = (float) out.second();
+        double gain[Crossover::runBlockSize];
+        for (int t = 0; t < m; ++t)
+        {
+            if (std::abs (transientDb[t]) > std::abs (largest))
+                largest = transientDb[t];
+            const float db = transientDb[t] + bandGainDb.next();
+            gain[t] = db * 0.05;
+        }
+        // 10^x inline rather than std::pow: within a few units in the last place of it (see
+        // FastMath.h), far below anything a float sample can hold.
+        fastmath::pow10Block (gain, gain, m);
+
+        for (int t = 0; t < m; ++t)
+        {
+            const DoublePair out = bands[0][t] + bands[1][t] * gain[t] + bands[2][t];
+            left[start + t] = (float) out.first();
+            right[start + t] = (float) out.second();
+        }
     });
     deviationDb = largest;
 }

@@ -1,7 +1,6 @@
 #include "DynamicsModule.h"
 
-#include "FastMath.h"
-#include "SameBits.h"
+#include "FastMathBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,36 +81,45 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
     float blockMinimum[maxBands] = {};
 
     // Below this power a band lies more than 3.1 dB under its threshold, below the knee, where the
-    // static gain is 0 whatever the exact level: the logarithm is skipped there. The 0.1 dB beyond
-    // the knee covers every rounding of the exact path by far.
+    // static gain is 0 whatever the exact level: the logarithm's value is not used there. The
+    // 0.1 dB beyond the knee covers every rounding of the exact path by far.
     double belowKneePower[maxBands];
     for (int b = 0; b < n; ++b)
         belowKneePower[b] = std::pow (10.0, ((double) bands[b].thresholdDb - 3.1) * 0.1);
 
-    LastResult<float, double> lastGain[maxBands]; // a settled band keeps its gain sample after sample
-
-    // Per block of the crossover run: each band's detector and gain over the whole block first
-    // (the bands are independent, and a run of one band's logarithms and powers overlaps in the
-    // processor), then the sum of the bands per sample in band order.
+    // Per block of the crossover run: the bands' detectors and gains over the whole block first,
+    // then the sum of the bands per sample in band order. The cheap recurrences (envelope, gain
+    // smoothing) run sample by sample with the bands side by side, so each band's recursion
+    // overlaps the others' instead of waiting on itself alone; the block's logarithms and powers
+    // are taken in between all at once, several per instruction.
     const auto input = [left, right] (int i) { return DoublePair::of (left[i], right[i]); };
     crossover.splitStereoBlocks (count, input, [&] (int start, int m, const DoublePair* const split[maxBands])
     {
-        double gain[maxBands][Crossover::runBlockSize];
-        for (int b = 0; b < n; ++b)
-        {
-            auto& band = bands[b];
-            for (int t = 0; t < m; ++t)
+        double level[maxBands][Crossover::runBlockSize];
+        double gain[maxBands][Crossover::runBlockSize]; // the levels' logarithms, then the gains' exponents, then the gains
+        for (int t = 0; t < m; ++t)
+            for (int b = 0; b < n; ++b)
             {
+                auto& band = bands[b];
                 const double l = split[b][t].first(), r = split[b][t].second();
 
                 // Both channels share one detector, so the stereo image does not shift.
                 const double power = std::max (l * l, r * r);
                 band.envelope = power + (band.envelope - power) * band.envelopeCoef;
-                const double level = std::max (band.envelope, 1e-12);
+                level[b][t] = std::max (band.envelope, 1e-12);
+            }
+
+        for (int b = 0; b < n; ++b)
+            fastmath::log10Block (level[b], gain[b], m);
+
+        for (int t = 0; t < m; ++t)
+            for (int b = 0; b < n; ++b)
+            {
+                auto& band = bands[b];
                 float target = 0.0f;
-                if (! (level < belowKneePower[b]))
+                if (! (level[b][t] < belowKneePower[b]))
                 {
-                    const float over = (float) (10.0 * fastmath::fastLog10 (level)) - band.thresholdDb;
+                    const float over = (float) (10.0 * gain[b][t]) - band.thresholdDb;
                     target = compressorGainDb (over, band.ratio);
                 }
 
@@ -119,9 +127,12 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
                 band.gainDb = target + (band.gainDb - target) * c;
                 blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
 
-                gain[b][t] = lastGain[b] (band.gainDb + makeupDb[b].next(), [] (float db) { return fastmath::fastPow10 (db * 0.05); });
+                const float db = band.gainDb + makeupDb[b].next();
+                gain[b][t] = db * 0.05;
             }
-        }
+
+        for (int b = 0; b < n; ++b)
+            fastmath::pow10Block (gain[b], gain[b], m);
 
         for (int t = 0; t < m; ++t)
         {

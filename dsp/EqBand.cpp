@@ -111,12 +111,13 @@ void EqBand::process (float* left, float* right, int count) noexcept
         smoothed.freqHz = glideLogOnce (frequencyGlide, smoothed.freqHz, target.freqHz);
         smoothed.q = glideLogOnce (qGlide, smoothed.q, target.q);
         smoothed.gainDb += glideFraction * (target.gainDb - smoothed.gainDb);
-        smoothed.type = target.type;
-        smoothed.slopeIndex = target.slopeIndex;
-        smoothed.rangeDb = target.rangeDb;
-        smoothed.thresholdDb = target.thresholdDb;
-        smoothed.attackMs = target.attackMs;
-        smoothed.releaseMs = target.releaseMs;
+        const EqBandSettings next = nextSmoothed();
+        smoothed.type = next.type;
+        smoothed.slopeIndex = next.slopeIndex;
+        smoothed.rangeDb = next.rangeDb;
+        smoothed.thresholdDb = next.thresholdDb;
+        smoothed.attackMs = next.attackMs;
+        smoothed.releaseMs = next.releaseMs;
 
         if (target.placement != smoothed.placement)
         {
@@ -132,7 +133,7 @@ void EqBand::process (float* left, float* right, int count) noexcept
 
         const float dynamic = smoothed.type < eqLowCut ? dynamicGainDb : 0.0f;
         const float gainDb = smoothed.gainDb + dynamic;
-        if (! isDesignedFor (gainDb))
+        if (! isDesignedFor (smoothed, gainDb))
         {
             filterRun();
             redesign (gainDb);
@@ -165,12 +166,49 @@ void EqBand::process (float* left, float* right, int count) noexcept
     filterRun();
 }
 
-bool EqBand::isDesignedFor (float gainDb) const noexcept
+EqBandSettings EqBand::nextSmoothed() const noexcept
+{
+    EqBandSettings next = smoothed;
+    next.type = target.type;
+    next.slopeIndex = target.slopeIndex;
+    next.rangeDb = target.rangeDb;
+    next.thresholdDb = target.thresholdDb;
+    next.attackMs = target.attackMs;
+    next.releaseMs = target.releaseMs;
+    return next;
+}
+
+bool EqBand::isDesignedFor (const EqBandSettings& settings, float gainDb) const noexcept
 {
     // designBand reads the type, frequency, Q and slope of the settings, the gain and the rate.
-    return design.valid && design.settings.type == smoothed.type && sameBits (design.settings.freqHz, smoothed.freqHz)
-           && sameBits (design.settings.q, smoothed.q) && design.settings.slopeIndex == smoothed.slopeIndex
+    return design.valid && design.settings.type == settings.type && sameBits (design.settings.freqHz, settings.freqHz)
+           && sameBits (design.settings.q, settings.q) && design.settings.slopeIndex == settings.slopeIndex
            && sameBits (design.gainDb, gainDb) && sameBits (design.sampleRate, sampleRate);
+}
+
+bool EqBand::isSteady() const noexcept
+{
+    if (! (primed && target.active && smoothed.active && fade == 1.0f))
+        return false;
+    if (target.placement != placeStereo || smoothed.placement != placeStereo)
+        return false;
+
+    // Every sub-block's step must leave the settings where they are: each glide at its fixed point.
+    const auto settled = [] (const Glide& glide, float current, float goal)
+    { return glide.valid && sameBits (glide.current, current) && sameBits (glide.target, goal) && sameBits (glide.result, current); };
+    if (! settled (frequencyGlide, smoothed.freqHz, target.freqHz) || ! settled (qGlide, smoothed.q, target.q))
+        return false;
+    if (! sameBits (smoothed.gainDb + glideFraction * (target.gainDb - smoothed.gainDb), smoothed.gainDb))
+        return false;
+
+    // No detector reads the audio, and the decaying dynamic gain (if the type uses it) has reached zero.
+    const EqBandSettings next = nextSmoothed();
+    if (hasDynamicOption (next))
+        return false;
+    const bool usesDynamicGain = next.type < eqLowCut;
+    if (usesDynamicGain && ! sameBits (dynamicGainDb * 0.7f, dynamicGainDb))
+        return false;
+    return isDesignedFor (next, smoothed.gainDb + (usesDynamicGain ? dynamicGainDb * 0.7f : 0.0f));
 }
 
 void EqBand::redesign (float gainDb) noexcept

@@ -38,6 +38,21 @@ struct EqBand
     // Processes count samples of both channels in place.
     void process (float* left, float* right, int count) noexcept;
 
+    // Whether the next process call is settled: whatever its length, it would filter the whole
+    // chunk through the present design at full weight on both channels, with nothing gliding,
+    // no level detector and no redesign.
+    bool isSteady() const noexcept;
+
+    // Runs count samples through bands[0 … bandCount − 1] in turn, exactly as calling each one's
+    // process in order would. Neighbouring steady bands (isSteady) work together: band j a block
+    // of 16 samples behind band j − 1, so in each step the bands filter different samples and
+    // the processor overlaps their filter recursions, where band after band it would wait on one
+    // band's at a time; where the processor has AVX two such bands share its wide registers
+    // (unless pairInAvx is false, which the tests use to check both forms). The others run their
+    // own process.
+    static void processInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count,
+                                 bool pairInAvx = true) noexcept;
+
     // The level detector for one sub-block: updates envelope, levelDb and dynamicGainDb.
     void updateDynamics (const float* left, const float* right, int n) noexcept;
 
@@ -48,7 +63,12 @@ struct EqBand
 
 private:
     void clearMemory() noexcept;
-    bool isDesignedFor (float gainDb) const noexcept;
+    static void runSteadyInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count, bool pairInAvx) noexcept;
+    // What a steady process call of count samples does besides filtering.
+    void finishSteadyChunk (int count) noexcept;
+    // The settings each sub-block designs with: smoothed with what it takes over from target.
+    EqBandSettings nextSmoothed() const noexcept;
+    bool isDesignedFor (const EqBandSettings& settings, float gainDb) const noexcept;
     void redesign (float gainDb) noexcept;
 
     // The last results of the pure functions a sub-block needs, with the exact inputs they were

@@ -1,6 +1,6 @@
 #include "ImpactModule.h"
 
-#include "FastMath.h"
+#include "FastMathBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,23 +43,40 @@ void ImpactModule::process (float* left, float* right, int count) noexcept
     if (prepared)
     {
         const int bands = crossover.bandCount;
-        // Per block of the crossover run: each band's detector and gain over the whole block
-        // first (the bands are independent, and a run of one band's logarithms and exponentials
-        // overlaps in the processor), then the sum of the bands per sample in band order.
+        // Per block of the crossover run: the bands' detectors (side by side) and gains over the
+        // whole block first, then the sum of the bands per sample in band order. The detectors
+        // take their logarithms and the gains their exponentials a block at a time.
         const auto input = [left, right] (int n) { return DoublePair::of (left[n], right[n]); };
         crossover.splitStereoBlocks (count, input, [&] (int start, int m, const DoublePair* const split[maxBands])
         {
-            double gain[maxBands][Crossover::runBlockSize];
+            double magnitude[maxBands][Crossover::runBlockSize];
+            float gainDb[maxBands][Crossover::runBlockSize];
+            TransientDetector* detectorOf[maxBands];
+            const double* magnitudeOf[maxBands];
+            float* gainDbOf[maxBands];
             for (int b = 0; b < bands; ++b)
+            {
                 for (int n = 0; n < m; ++n)
                 {
-                    const DoublePair magnitude = abs (split[b][n]);
-                    const float t = detectors[b].process (std::max (magnitude.first(), magnitude.second()), punch[b]);
+                    const DoublePair both = abs (split[b][n]);
+                    magnitude[b][n] = std::max (both.first(), both.second());
+                }
+                detectorOf[b] = &detectors[b], magnitudeOf[b] = magnitude[b], gainDbOf[b] = gainDb[b];
+            }
+            TransientDetector::processSideBySide (detectorOf, bands, magnitudeOf, m, punch, gainDbOf);
+
+            double gain[maxBands][Crossover::runBlockSize];
+            for (int b = 0; b < bands; ++b)
+            {
+                for (int n = 0; n < m; ++n)
+                {
+                    const float t = gainDb[b][n];
                     if (std::abs (t) > std::abs (peak[b]))
                         peak[b] = t;
-
-                    gain[b][n] = t == 0.0f ? 1.0 : fastmath::fastExp (t * dbToNaturalLog); // 10^(t/20); exp(±0) is 1
+                    gain[b][n] = t * dbToNaturalLog; // 10^(t/20) = e^(t·ln10/20)
                 }
+                fastmath::expBlock (gain[b], gain[b], m);
+            }
 
             for (int n = 0; n < m; ++n)
             {

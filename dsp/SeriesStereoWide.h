@@ -39,6 +39,7 @@ GLANZWERK_AVX DoublePair highHalf (DoubleQuad q) noexcept { return { _mm256_extr
 // Section k's result waits at section k + 1: the upper half of pair p − 1 and the lower half of pair p.
 GLANZWERK_AVX DoubleQuad shiftedByOne (DoubleQuad below, DoubleQuad here) noexcept { return { _mm256_permute2f128_pd (below.v, here.v, 0x21) }; }
 GLANZWERK_AVX DoubleQuad bothHalves (double low, double high) noexcept { return { _mm256_set_pd (high, high, low, low) }; }
+GLANZWERK_AVX DoubleQuad quadOf (double a, double b, double c, double d) noexcept { return { _mm256_set_pd (d, c, b, a) }; }
 
 // Two state-variable sections' coefficients, each in its own half.
 struct QuadSection
@@ -102,6 +103,53 @@ __attribute__ ((target ("avx"), flatten)) void processSeriesStereoWide (const Fi
             ic1[2 * p + 1] = highHalf (state1[p]), ic2[2 * p + 1] = highHalf (state2[p]);
             if (2 * p + 2 <= last)
                 waiting[2 * p + 2] = highHalf (out[p]);
+        }
+    }
+}
+
+// feedSectionBank (StereoFilter.h) with four sections side by side in one AVX register instead of
+// two: each lane the same operations as there, so the same bits. A last group of fewer than four
+// fills its empty lanes with its last section and keeps only the real ones. update must accept
+// DoubleQuad arguments (a generic lambda with the operators above).
+template <int bandCount, typename Update>
+__attribute__ ((target ("avx"), flatten)) void feedSectionBankWide (const FilterStage stages[bandCount], FilterState states[bandCount],
+                                                                   double values[bandCount], const double* mono, int n,
+                                                                   Update&& update) noexcept
+{
+    constexpr int quadCount = (bandCount + 3) / 4;
+    QuadSection sections[quadCount];
+    DoubleQuad ic1[quadCount], ic2[quadCount], value[quadCount];
+    for (int q = 0; q < quadCount; ++q)
+    {
+        int b[4];
+        for (int l = 0; l < 4; ++l)
+            b[l] = 4 * q + l < bandCount ? 4 * q + l : bandCount - 1;
+        const FilterStage* s[4] = { &stages[b[0]], &stages[b[1]], &stages[b[2]], &stages[b[3]] };
+        sections[q] = { quadOf (s[0]->a1, s[1]->a1, s[2]->a1, s[3]->a1), quadOf (s[0]->a2, s[1]->a2, s[2]->a2, s[3]->a2),
+                        quadOf (s[0]->a3, s[1]->a3, s[2]->a3, s[3]->a3), quadOf (s[0]->m0, s[1]->m0, s[2]->m0, s[3]->m0),
+                        quadOf (s[0]->m1, s[1]->m1, s[2]->m1, s[3]->m1), quadOf (s[0]->m2, s[1]->m2, s[2]->m2, s[3]->m2) };
+        ic1[q] = quadOf (states[b[0]].ic1eq, states[b[1]].ic1eq, states[b[2]].ic1eq, states[b[3]].ic1eq);
+        ic2[q] = quadOf (states[b[0]].ic2eq, states[b[1]].ic2eq, states[b[2]].ic2eq, states[b[3]].ic2eq);
+        value[q] = quadOf (values[b[0]], values[b[1]], values[b[2]], values[b[3]]);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const DoubleQuad x = quadOf (mono[i], mono[i], mono[i], mono[i]);
+        for (int q = 0; q < quadCount; ++q)
+            value[q] = update (value[q], stateVariableStep (sections[q], ic1[q], ic2[q], x));
+    }
+
+    for (int q = 0; q < quadCount; ++q)
+    {
+        alignas (32) double first[4], second[4], result[4];
+        _mm256_store_pd (first, ic1[q].v);
+        _mm256_store_pd (second, ic2[q].v);
+        _mm256_store_pd (result, value[q].v);
+        for (int l = 0; l < 4 && 4 * q + l < bandCount; ++l)
+        {
+            states[4 * q + l] = { first[l], second[l] };
+            values[4 * q + l] = result[l];
         }
     }
 }

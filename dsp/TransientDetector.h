@@ -45,17 +45,42 @@ struct TransientDetector
     // amount is the punch or contrast, −1 … 1. Audio-thread safe.
     float process (double magnitude, float amount) noexcept
     {
+        const double ratio = followEnvelopes (magnitude);
+        const float ratioDb = ratio == 1.0 ? 0.0f : (float) (20.0 * fastmath::fastLog10 (ratio));
+        gainDb = gainFor (ratioDb, amount);
+        return gainDb;
+    }
+
+    // process for n magnitudes in turn: gainsDb[i] receives what process returns for
+    // magnitude[i], bit for bit. The envelopes move sample by sample; the ratios' logarithms are
+    // taken a block at a time, several per instruction. Audio-thread safe.
+    void processBlock (const double* magnitude, int n, float amount, float* gainsDb) noexcept;
+
+    // processBlock for count detectors at once: detector d takes magnitude[d][0 … n − 1] with
+    // amount[d] and writes gainsDb[d][0 … n − 1], bit for bit as its own processBlock. Their
+    // envelopes move sample by sample side by side, so each detector's recursion overlaps the
+    // others' instead of waiting on itself alone. Audio-thread safe.
+    static void processSideBySide (TransientDetector* const detectors[], int count, const double* const magnitude[], int n,
+                                   const float amount[], float* const gainsDb[]) noexcept;
+
+private:
+    // Moves both envelopes on by one magnitude and returns the ratio of fast to slow. Releasing
+    // together the two envelopes are often exactly equal; the ratio is then exactly 1, whose
+    // logarithm is 0, without dividing (infinite envelopes take the division: inf/inf).
+    double followEnvelopes (double magnitude) noexcept
+    {
         fastEnvelope = magnitude + (fastEnvelope - magnitude) * (fastEnvelope < magnitude ? fastAttackCoef : releaseCoef);
         if (slowEnvelope < fastEnvelope)
             slowEnvelope = fastEnvelope + (slowEnvelope - fastEnvelope) * slowAttackCoef;
         else
             slowEnvelope = magnitude + (slowEnvelope - magnitude) * releaseCoef;
 
-        // Releasing together the two envelopes are often exactly equal; their ratio is then exactly 1
-        // and its logarithm 0, without calling it (infinite envelopes take the full path: inf/inf).
         const bool equal = fastEnvelope == slowEnvelope && fastEnvelope <= 1e300;
-        const float ratioDb = equal ? 0.0f : (float) (20.0 * fastmath::fastLog10 ((fastEnvelope + 1e-9) / (slowEnvelope + 1e-9)));
-        gainDb = std::clamp (ratioDb * amount * amountScale, -maxGainDb, maxGainDb);
-        return gainDb;
+        return equal ? 1.0 : (fastEnvelope + 1e-9) / (slowEnvelope + 1e-9);
+    }
+
+    static float gainFor (float ratioDb, float amount) noexcept
+    {
+        return std::clamp (ratioDb * amount * amountScale, -maxGainDb, maxGainDb);
     }
 };

@@ -128,7 +128,7 @@ void GlanzwerkProcessor::resetModule (int m)
     layoutCrossfade[m].weight.jumpTo (1.0f);
 }
 
-void GlanzwerkProcessor::processEqualizerBand (int b, float* left, float* right, int n)
+void GlanzwerkProcessor::processEqualizerBand (int b, float* left, float* right, int n, EqBand* series[], int& seriesLength)
 {
     EqBand& band = eqBands[b];
     CosineGlide& weight = eqTypeWeight[b];
@@ -155,10 +155,13 @@ void GlanzwerkProcessor::processEqualizerBand (int b, float* left, float* right,
 
     if (! weight.isGliding())
     {
-        band.process (left, right, n);
+        series[seriesLength++] = &band;
         return;
     }
 
+    // The bands before this one run first.
+    EqBand::processInSeries (series, seriesLength, left, right, n);
+    seriesLength = 0;
     float oldLeft[maxChunk], oldRight[maxChunk];
     std::copy (left, left + n, oldLeft);
     std::copy (right, right + n, oldRight);

@@ -358,7 +358,9 @@ private:
     void prepareCrossfades();
     void runSwitchedModule (int m, float* left, float* right, int n);
     void resetModule (int m);
-    void processEqualizerBand (int b, float* left, float* right, int n);
+    // Band b's settings and type crossfade; outside a crossfade the band joins series (run later
+    // by EqBand::processInSeries), inside one the bands gathered so far run first.
+    void processEqualizerBand (int b, float* left, float* right, int n, EqBand* series[], int& seriesLength);
     template <typename Module, typename SetLayout>
     void runWithLayoutCrossfade (int m, Module& module, Module& outgoing, int bandCount, float* left, float* right, int n,
                                  SetLayout&& setLayout);

@@ -128,12 +128,16 @@ void GlanzwerkProcessor::processModule (int m, float* left, float* right, int n)
 
 void GlanzwerkProcessor::processEqualizer (float* left, float* right, int n)
 {
-    // Every band runs, an inactive one too: it fades itself out and in.
+    // Every band runs, an inactive one too: it fades itself out and in. The bands outside a type
+    // crossfade gather in series and run together, where settled neighbours overlap.
+    EqBand* series[Modules::eqBandCount];
+    int seriesLength = 0;
     for (int b = 0; b < Modules::eqBandCount; ++b)
-    {
-        processEqualizerBand (b, left, right, n);
+        processEqualizerBand (b, left, right, n, series, seriesLength);
+    EqBand::processInSeries (series, seriesLength, left, right, n);
+
+    for (int b = 0; b < Modules::eqBandCount; ++b)
         eqDynamicGainDb[b].store (eqBands[b].dynamicGainDb, std::memory_order_relaxed);
-    }
 }
 
 void GlanzwerkProcessor::processMatchEq (float* left, float* right, int n)

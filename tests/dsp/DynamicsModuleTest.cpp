@@ -1,10 +1,12 @@
 #include "dsp/DynamicsModule.h"
+#include "dsp/FastMath.h"
 #include "helpers/ToneMeasure.h"
 #include "StereoChunks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -66,6 +68,41 @@ std::vector<float> crossoverSum (int bandCount, const float splits[3], const std
         y[i] = (float) sum;
     }
     return y;
+}
+
+// The module's process written sample by sample with the scalar exponential and logarithm, on
+// the module's own fields: the reference the module's block form must equal bit for bit.
+void processSampleBySample (DynamicsModule& module, float* left, float* right, int count)
+{
+    const int n = module.crossover.bandCount;
+    float blockMinimum[4] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        DoublePair split[Crossover::maxBands];
+        module.crossover.splitStereo (DoublePair::of (left[i], right[i]), split);
+        DoublePair wet = DoublePair::both (0.0), dry = DoublePair::both (0.0);
+        for (int b = 0; b < n; ++b)
+        {
+            DynamicsBand& band = module.bands[b];
+            const double l = split[b].first(), r = split[b].second();
+            const double power = std::max (l * l, r * r);
+            band.envelope = power + (band.envelope - power) * band.envelopeCoef;
+            const double level = std::max (band.envelope, 1e-12);
+            const float over = (float) (10.0 * fastmath::fastLog10 (level)) - band.thresholdDb;
+            const float target = compressorGainDb (over, band.ratio);
+            const float c = target < band.gainDb ? band.attackCoef : band.releaseCoef;
+            band.gainDb = target + (band.gainDb - target) * c;
+            blockMinimum[b] = std::min (blockMinimum[b], band.gainDb);
+            const float db = band.gainDb + module.makeupDb[b].next();
+            wet += split[b] * fastmath::fastPow10 (db * 0.05);
+            dry += split[b];
+        }
+        const DoublePair out = dry + (wet - dry) * (double) module.mix;
+        left[i] = (float) out.first();
+        right[i] = (float) out.second();
+    }
+    for (int b = 0; b < 4; ++b)
+        module.gainReductionDb[b] = b < n ? blockMinimum[b] : 0.0f;
 }
 } // namespace
 
@@ -209,4 +246,45 @@ TEST (DynamicsModule, GainMovesWithTheAttackAndReleaseTimes)
     std::vector<float> silentLeft (19200, 0.0f), silentRight (19200, 0.0f); // 400 ms
     run (module, setup, silentLeft, silentRight);
     EXPECT_NEAR (module.bands[0].gainDb, reached * std::exp (-1.0), 0.25);
+}
+
+TEST (DynamicsModule, BlockFormEqualsTheSampleBySampleFormBitForBit)
+{
+    // Noise whose level jumps between quiet, loud and silent, so that bands cross the knee both
+    // ways; settings change between chunks (make-up glide, ratio, attack), chunks of odd sizes.
+    std::mt19937 random (9);
+    std::normal_distribution<float> noise (0.0f, 1.0f);
+    std::vector<float> left (40000), right (40000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const float level = (i / 4000) % 3 == 0 ? 0.5f : (i / 4000) % 3 == 1 ? 0.01f : (i / 4000 == 5 ? 0.0f : 0.2f);
+        left[i] = level * noise (random);
+        right[i] = 0.5f * left[i] + level * 0.3f * noise (random);
+    }
+
+    for (int bandCount : { 1, 3, 4 })
+    {
+        DynamicsModule fast = preparedModule(), reference = preparedModule();
+        std::vector<float> fastLeft = left, fastRight = right, referenceLeft = left, referenceRight = right;
+        const int chunks[] = { 512, 37, 200, 1, 64, 65 };
+        for (size_t start = 0, k = 0; start < left.size(); ++k)
+        {
+            const int n = (int) std::min ((size_t) chunks[k % std::size (chunks)], left.size() - start);
+            DynamicsBandParams params[4];
+            for (int b = 0; b < 4; ++b)
+                params[b] = { -30.0f + 4.0f * b, k % 7 < 3 ? 4.0f : 1.5f, k % 5 == 0 ? 0.0f : 5.0f, 80.0f, k % 11 < 5 ? 3.0f : -2.0f };
+            for (DynamicsModule* module : { &fast, &reference })
+                module->setParameters (bandCount, defaultSplits, params, 70.0f);
+            fast.process (fastLeft.data() + start, fastRight.data() + start, n);
+            processSampleBySample (reference, referenceLeft.data() + start, referenceRight.data() + start, n);
+            for (int b = 0; b < 4; ++b)
+                ASSERT_EQ (fast.gainReductionDb[b], reference.gainReductionDb[b]) << "band " << b << " chunk " << k;
+            start += (size_t) n;
+        }
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_EQ (fastLeft[i], referenceLeft[i]) << "bands " << bandCount << " sample " << i;
+            ASSERT_EQ (fastRight[i], referenceRight[i]) << "bands " << bandCount << " sample " << i;
+        }
+    }
 }

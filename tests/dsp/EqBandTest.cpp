@@ -380,3 +380,76 @@ TEST (EqBand, PlacementChangeCutsTheFilterMemory)
     EXPECT_EQ (r, std::vector<float> (512, 0.0f));
     EXPECT_GT (std::abs (sl[10]), 1e-4f) << "without the change the band rings on";
 }
+
+TEST (EqBand, BandsInSeriesEqualEachBandInTurnBitForBit)
+{
+    // Eight bands as a mastering chain uses them (48 dB/Okt cuts at both ends, bells between),
+    // and chunk by chunk one band changes something: a glide, a switch off and on, a dynamic
+    // range, a mid placement, a slope; in between the bands settle and run together.
+    const auto chain = []
+    {
+        std::vector<EqBandSettings> s;
+        s.push_back (bandSettings (eqLowCut, 30.0f, 0.0f, 0.707f, 5));
+        for (float f : { 120.0f, 400.0f, 1000.0f, 2500.0f, 5000.0f, 9000.0f })
+            s.push_back (bandSettings (eqBell, f, f < 1000.0f ? 2.0f : -2.0f, 1.0f));
+        s.push_back (bandSettings (eqHighCut, 18000.0f, 0.0f, 0.707f, 5));
+        return s;
+    }();
+    constexpr int bandCount = 8;
+    for (const bool pairInAvx : { true, false })
+    {
+        SCOPED_TRACE (pairInAvx ? "paired where the processor has AVX" : "two lanes");
+        EqBand together[bandCount], alone[bandCount];
+        for (int j = 0; j < bandCount; ++j)
+            together[j] = alone[j] = preparedBand (chain[(size_t) j]);
+
+        auto left = noise (96000, 3), right = noise (96000, 4);
+        auto aloneLeft = left, aloneRight = right;
+        const int chunks[] = { 512, 512, 100, 512, 7, 480 };
+        int steadyChunks = 0;
+        for (size_t start = 0, k = 0; start < left.size(); ++k)
+        {
+            std::vector<EqBandSettings> settings = chain;
+            const int phase = (int) (k / 40) % 6;
+            if (phase == 1)
+                settings[2].freqHz = 700.0f, settings[3].gainDb = 6.0f;
+            if (phase == 2)
+                settings[4].active = false;
+            if (phase == 3)
+                settings[5].rangeDb = -6.0f, settings[5].thresholdDb = -40.0f;
+            if (phase == 4)
+                settings[1].placement = placeMid;
+            if (phase == 5)
+                settings[0].slopeIndex = 2;
+
+            const int n = (int) std::min ((size_t) chunks[k % std::size (chunks)], left.size() - start);
+            EqBand* bands[bandCount];
+            bool allSteady = true;
+            for (int j = 0; j < bandCount; ++j)
+            {
+                together[j].target = alone[j].target = settings[(size_t) j];
+                bands[j] = &together[j];
+                allSteady = allSteady && together[j].isSteady();
+            }
+            steadyChunks += allSteady ? 1 : 0;
+
+            EqBand::processInSeries (bands, bandCount, left.data() + start, right.data() + start, n, pairInAvx);
+            for (EqBand& band : alone)
+                band.process (aloneLeft.data() + start, aloneRight.data() + start, n);
+
+            for (int j = 0; j < bandCount; ++j)
+            {
+                ASSERT_EQ (together[j].dynamicGainDb, alone[j].dynamicGainDb) << "band " << j << " chunk " << k;
+                ASSERT_EQ (together[j].levelDb, alone[j].levelDb) << "band " << j << " chunk " << k;
+                ASSERT_EQ (together[j].fade, alone[j].fade) << "band " << j << " chunk " << k;
+            }
+            start += (size_t) n;
+        }
+        EXPECT_GT (steadyChunks, 20); // the bands did run together
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_EQ (left[i], aloneLeft[i]) << "sample " << i;
+            ASSERT_EQ (right[i], aloneRight[i]) << "sample " << i;
+        }
+    }
+}

@@ -287,14 +287,19 @@ TEST (StereoFilter, SectionBankOfAnEvenCountEqualsEachSectionRunOnItsOwn)
     for (int b = 0; b < count; ++b)
         stages[b] = designBand (activeBand (eqBandpass, 31.5f * (float) (1 << b), 1.4f, 1), 0.0f, 44100.0).stages[0];
 
-    FilterState bankStates[count] {}, singleStates[count] {};
-    double bankValues[count] {}, singleValues[count] {};
+    // Where the processor has AVX also four sections side by side (the last group of two).
+    FilterState bankStates[count] {}, singleStates[count] {}, wideStates[count] {};
+    double bankValues[count] {}, singleValues[count] {}, wideValues[count] {};
     const auto update = [] (auto value, auto y) { return 0.99 * value + (1.0 - 0.99) * y * y; };
     const auto mono = awkwardNoise (700, 8, 0.5, false);
     for (size_t start = 0; start < mono.size(); start += 32)
     {
         const int n = (int) std::min<size_t> (32, mono.size() - start);
         feedSectionBank<count> (stages, bankStates, bankValues, mono.data() + start, n, update);
+#if GLANZWERK_SERIES_STEREO_WIDE
+        if (seriesStereoWideAvailable())
+            feedSectionBankWide<count> (stages, wideStates, wideValues, mono.data() + start, n, update);
+#endif
         for (int i = 0; i < n; ++i)
             for (int b = 0; b < count; ++b)
                 singleValues[b] = update (singleValues[b], stages[b].process (singleStates[b], mono[start + (size_t) i]));
@@ -303,5 +308,11 @@ TEST (StereoFilter, SectionBankOfAnEvenCountEqualsEachSectionRunOnItsOwn)
     {
         EXPECT_EQ (bitsOf (bankValues[b]), bitsOf (singleValues[b])) << "section " << b;
         EXPECT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
+        if (seriesStereoWideAvailable())
+        {
+            EXPECT_EQ (bitsOf (wideValues[b]), bitsOf (singleValues[b])) << "section " << b;
+            EXPECT_EQ (bitsOf (wideStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "section " << b;
+            EXPECT_EQ (bitsOf (wideStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
+        }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -73,4 +74,56 @@ TEST (TransientDetector, FirstSampleOfAStepFollowsTheEnvelopeRatio)
             const double expected = std::clamp (20.0 * std::log10 (1.0 / (1.0 - slowAttack)) * amount * 1.2, -12.0, 12.0);
             EXPECT_NEAR (detector.process (0.25, amount), expected, 1e-3) << "fs " << fs << " amount " << amount;
         }
+}
+
+TEST (TransientDetector, BlockFormGivesWhatProcessGivesSampleBySample)
+{
+    // Silence (envelopes equal, ratio exactly 1), steps, a decaying tone, loud and tiny levels,
+    // split into blocks around and across the block form's own block of 64.
+    std::vector<double> magnitude;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const double tone = std::abs (std::sin (2.0 * pi * 180.0 * i / 48000.0)) * std::exp (-i / 900.0);
+        magnitude.push_back (i < 200 ? 0.0 : i < 900 ? 0.7 * tone : i < 1400 ? 1e-12 * tone : i < 2000 ? 40.0 : tone);
+    }
+    for (float amount : { 1.0f, -0.4f, 0.0f })
+        for (int blockLength : { 1, 3, 64, 100, 3000 })
+        {
+            auto sampleBySample = preparedDetector (48000.0), inBlocks = preparedDetector (48000.0);
+            std::vector<float> gains (magnitude.size());
+            for (size_t start = 0; start < magnitude.size(); start += (size_t) blockLength)
+            {
+                const int n = (int) std::min ((size_t) blockLength, magnitude.size() - start);
+                inBlocks.processBlock (magnitude.data() + start, n, amount, gains.data() + start);
+            }
+            for (size_t i = 0; i < magnitude.size(); ++i)
+                ASSERT_EQ (sampleBySample.process (magnitude[i], amount), gains[i]) << "sample " << i << " block " << blockLength;
+            EXPECT_EQ (inBlocks.gainDb, sampleBySample.gainDb);
+        }
+
+    // Six detectors side by side (more than go at once), each with its own signal and amount.
+    constexpr int count = 6;
+    TransientDetector together[count], alone[count];
+    std::vector<double> signals[count];
+    std::vector<float> gains[count], expected[count];
+    TransientDetector* detectorOf[count];
+    const double* magnitudeOf[count];
+    float* gainsOf[count];
+    const float amounts[count] = { 1.0f, -1.0f, 0.5f, 0.0f, -0.2f, 0.9f };
+    for (int d = 0; d < count; ++d)
+    {
+        together[d] = alone[d] = preparedDetector (48000.0);
+        signals[d].assign (magnitude.begin() + 300 * d, magnitude.end());
+        signals[d].resize (2500);
+        gains[d].resize (2500);
+        detectorOf[d] = &together[d], magnitudeOf[d] = signals[d].data(), gainsOf[d] = gains[d].data();
+        for (double x : signals[d])
+            expected[d].push_back (alone[d].process (x, amounts[d]));
+    }
+    TransientDetector::processSideBySide (detectorOf, count, magnitudeOf, 2500, amounts, gainsOf);
+    for (int d = 0; d < count; ++d)
+    {
+        EXPECT_EQ (gains[d], expected[d]) << "detector " << d;
+        EXPECT_EQ (together[d].gainDb, alone[d].gainDb) << "detector " << d;
+    }
 }

@@ -10,6 +10,7 @@
 #include "ui/overlays/CurveOverlay.h"
 #include "ui/overlays/ReferenceOverlay.h"
 #include "ui/panels/ModulePanel.h"
+#include "ui/widgets/Painters.h"
 
 namespace
 {
@@ -17,18 +18,6 @@ namespace
     {
         const auto* value = processor.apvts.getRawParameterValue (id);
         return value != nullptr ? value->load() : 0.0f;
-    }
-
-    void setTextIfChanged (juce::Button& button, const juce::String& text)
-    {
-        if (button.getButtonText() != text)
-            button.setButtonText (text);
-    }
-
-    void setColourIfChanged (juce::Component& component, int colourId, juce::Colour colour)
-    {
-        if (component.findColour (colourId) != colour || ! component.isColourSpecified (colourId))
-            component.setColour (colourId, colour);
     }
 } // namespace
 
@@ -39,7 +28,7 @@ void GlanzwerkEditor::timerCallback()
     for (int i = 0; i < 3; ++i)
         listenButtons[(size_t) i].setToggleState (i == shownMode, juce::dontSendNotification);
 
-    setTextIfChanged (referenceButton, ui::header::referenceButtonText (loadedReferenceTracks()));
+    ui::setTextIfChanged (referenceButton, ui::header::referenceButtonText (loadedReferenceTracks()));
 
     if (referenceOverlay != nullptr && referenceOverlay->isVisible())
         refreshView (referenceOverlay.get());
@@ -50,9 +39,9 @@ void GlanzwerkEditor::timerCallback()
     const int pending = processor.aiBridge != nullptr ? processor.aiBridge->pendingProposalCount() : 0;
     const bool bridgeOn = processor.aiBridge != nullptr && processor.aiBridge->enabled.load();
     const auto look = ui::header::bridgeButtonLook (pending, bridgeOn);
-    setTextIfChanged (bridgeButton, look.text);
-    setColourIfChanged (bridgeButton, juce::TextButton::buttonColourId, look.fill);
-    setColourIfChanged (bridgeButton, juce::TextButton::textColourOffId, look.textColour);
+    ui::setTextIfChanged (bridgeButton, look.text);
+    ui::setColourIfChanged (bridgeButton, juce::TextButton::buttonColourId, look.fill);
+    ui::setColourIfChanged (bridgeButton, juce::TextButton::textColourOffId, look.textColour);
 
     const bool bridgeShown = bridgeOverlay != nullptr && bridgeOverlay->isVisible();
 
@@ -74,7 +63,7 @@ void GlanzwerkEditor::timerCallback()
     if (assistantOverlay != nullptr && assistantOverlay->isVisible())
         refreshView (assistantOverlay.get());
 
-    setTextIfChanged (assistantButton, ui::header::assistantButtonText (processor.assistantState.load(), processor.assistantProgress.load()));
+    ui::setTextIfChanged (assistantButton, ui::header::assistantButtonText (processor.assistantState.load(), processor.assistantProgress.load()));
 }
 
 void GlanzwerkEditor::setBoolParameter (const juce::String& id, bool on)

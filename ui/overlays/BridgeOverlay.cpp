@@ -28,18 +28,6 @@ namespace
 
     juce::String programPath() { return bridge::bridgeProgramFile().getFullPathName(); }
 
-    void setTextIfChanged (juce::Button& button, const juce::String& text)
-    {
-        if (button.getButtonText() != text)
-            button.setButtonText (text);
-    }
-
-    void setColourIfChanged (juce::Component& component, int colourId, juce::Colour colour)
-    {
-        if (component.findColour (colourId) != colour || ! component.isColourSpecified (colourId))
-            component.setColour (colourId, colour);
-    }
-
     void drawTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
     {
         ui::drawSectionTitle (g, text, area, juce::Justification::centredLeft);
@@ -179,7 +167,7 @@ void BridgeOverlay::refresh()
     const bool confirm = processor.isAiConfirmEnabled();
 
     const auto switchLook = look::bridgeSwitchLook (running, failed, forced);
-    setTextIfChanged (bridgeToggle, switchLook.text);
+    ui::setTextIfChanged (bridgeToggle, switchLook.text);
     bridgeToggle.setToggleState (switchLook.on, juce::dontSendNotification);
 
     if (bridgeToggle.getTooltip() != switchLook.tooltip)
@@ -188,9 +176,9 @@ void BridgeOverlay::refresh()
     if (bridgeToggle.isEnabled() != switchLook.enabled)
         ui::setEnabledDimmed (bridgeToggle, switchLook.enabled);
 
-    setTextIfChanged (confirmToggle, confirm ? look::texts::confirmOn() : look::texts::confirmOff());
+    ui::setTextIfChanged (confirmToggle, confirm ? look::texts::confirmOn() : look::texts::confirmOff());
     confirmToggle.setToggleState (confirm, juce::dontSendNotification);
-    setColourIfChanged (confirmToggle, juce::TextButton::buttonColourId, confirm ? colours::faintWhite : confirmOffColour);
+    ui::setColourIfChanged (confirmToggle, juce::TextButton::buttonColourId, confirm ? colours::faintWhite : confirmOffColour);
 
     const auto* shown = look::firstWaitingProposal (proposals);
     const int shownId = shown != nullptr ? shown->id : 0;

@@ -94,17 +94,27 @@ std::vector<juce::Point<float>> bandCurvePoints (const PlotArea& p, const BandCu
     return points;
 }
 
-void strokeCorrectionLine (juce::Graphics& g, const PlotArea& p, const std::vector<juce::Point<float>>& points, juce::Colour glow)
+juce::Path polylineThrough (const std::vector<juce::Point<float>>& points)
 {
-    if (points.size() < 2)
-        return;
-
     juce::Path path;
+
+    if (points.empty())
+        return path;
+
     path.startNewSubPath (points.front());
 
     for (size_t i = 1; i < points.size(); ++i)
         path.lineTo (points[i]);
 
+    return path;
+}
+
+void strokeCorrectionLine (juce::Graphics& g, const PlotArea& p, const std::vector<juce::Point<float>>& points, juce::Colour glow)
+{
+    if (points.size() < 2)
+        return;
+
+    const auto path = polylineThrough (points);
     g.setColour (glow);
     g.strokePath (path, juce::PathStrokeType (5.0f));
 

@@ -43,6 +43,9 @@ namespace ui
         its neighbours. Mapped with curveLevelY and an inset of 1 px. */
     std::vector<juce::Point<float>> bandCurvePoints (const PlotArea&, const BandCurve& rawDb);
 
+    /** Straight segments through the points in order; an empty path for no points. */
+    juce::Path polylineThrough (const std::vector<juce::Point<float>>& points);
+
     /** The correction line: a 5 px glow in the colour, then 2.2 px with a gradient from the
         accent at the plot's left to the warning colour at its right, both with mitred joints and
         flat ends. Nothing for fewer than two points. */

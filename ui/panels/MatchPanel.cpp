@@ -44,13 +44,8 @@ namespace
         if (points.size() < 2)
             return;
 
-        juce::Path path;
-        path.startNewSubPath (points.front());
-        for (size_t i = 1; i < points.size(); ++i)
-            path.lineTo (points[i]);
-
         g.setColour (colour);
-        g.strokePath (path, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (polylineThrough (points), juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 } // namespace
 

@@ -161,4 +161,16 @@ void setEnabledDimmed (juce::Component& component, bool enabled)
     component.setEnabled (enabled);
     component.setAlpha (enabled ? 1.0f : 0.35f);
 }
+
+void setTextIfChanged (juce::Button& button, const juce::String& text)
+{
+    if (button.getButtonText() != text)
+        button.setButtonText (text);
+}
+
+void setColourIfChanged (juce::Component& component, int colourId, juce::Colour colour)
+{
+    if (component.findColour (colourId) != colour || ! component.isColourSpecified (colourId))
+        component.setColour (colourId, colour);
+}
 } // namespace ui

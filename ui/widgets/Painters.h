@@ -53,4 +53,9 @@ namespace ui
 
     /** Enables or disables the component; a disabled one is drawn at alpha 0.35, never hidden. */
     void setEnabledDimmed (juce::Component&, bool enabled);
+
+    /** Sets the button's text or the component's colour only when it differs, so a clock that
+        sets them on every tick repaints nothing while they stay the same. */
+    void setTextIfChanged (juce::Button&, const juce::String& text);
+    void setColourIfChanged (juce::Component&, int colourId, juce::Colour);
 } // namespace ui

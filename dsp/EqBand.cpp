@@ -111,13 +111,7 @@ void EqBand::process (float* left, float* right, int count) noexcept
         smoothed.freqHz = glideLogOnce (frequencyGlide, smoothed.freqHz, target.freqHz);
         smoothed.q = glideLogOnce (qGlide, smoothed.q, target.q);
         smoothed.gainDb += glideFraction * (target.gainDb - smoothed.gainDb);
-        const EqBandSettings next = nextSmoothed();
-        smoothed.type = next.type;
-        smoothed.slopeIndex = next.slopeIndex;
-        smoothed.rangeDb = next.rangeDb;
-        smoothed.thresholdDb = next.thresholdDb;
-        smoothed.attackMs = next.attackMs;
-        smoothed.releaseMs = next.releaseMs;
+        smoothed = nextSmoothed();
 
         if (target.placement != smoothed.placement)
         {

@@ -5,30 +5,21 @@
 #include <cmath>
 #include <limits>
 
-TEST (LastResult, ComputesAgainExactlyWhenTheInputChangesBitForBit)
+TEST (SameBits, TellsSignedZerosApartAndTakesANanForItself)
 {
-    // A sign-sensitive function, so that taking −0 for +0 would show in the result.
-    int calls = 0;
-    const auto signedReciprocal = [&calls] (float x)
-    {
-        ++calls;
-        return 1.0 / (double) x;
-    };
-
-    LastResult<float, double> last;
+    // −0 and +0 compare equal but are different states (1/x tells them apart); a NaN compares
+    // unequal to itself but is the same state.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Step
+    struct Case
     {
-        float input;
-        int callsAfter;
+        float a, b;
+        bool same;
     };
-    const Step steps[] = { { 2.0f, 1 }, { 2.0f, 1 }, { 0.0f, 2 }, { -0.0f, 3 }, { -0.0f, 3 }, { nan, 4 }, { nan, 4 }, { 2.0f, 5 } };
-    for (const Step& step : steps)
+    const Case cases[] = { { 2.0f, 2.0f, true }, { 2.0f, std::nextafter (2.0f, 3.0f), false }, { 0.0f, 0.0f, true },
+                           { 0.0f, -0.0f, false }, { -0.0f, -0.0f, true }, { nan, nan, true }, { nan, 2.0f, false } };
+    for (const Case& c : cases)
     {
-        const double result = last (step.input, signedReciprocal);
-        EXPECT_EQ (calls, step.callsAfter) << step.input;
-        if (! std::isnan (step.input))
-            EXPECT_EQ (result, 1.0 / (double) step.input) << step.input;
+        EXPECT_EQ (sameBits (c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ (sameBits ((double) c.a, (double) c.b), c.same) << c.a << " " << c.b;
     }
-    EXPECT_TRUE (std::signbit (last (-0.0f, signedReciprocal)));
 }

@@ -70,7 +70,11 @@ namespace targets
 
     juce::File curveFile (const juce::String& name)
     {
-        const auto folder = curveFolder();
+        return curveFileIn (curveFolder(), name);
+    }
+
+    juce::File curveFileIn (const juce::File& folder, const juce::String& name)
+    {
         return folder == juce::File() ? juce::File() : folder.getChildFile (curveFileName (name));
     }
 

@@ -27,6 +27,10 @@ namespace targets
     /** The file that saveCurve writes for the name; invalid when there is no curve folder. */
     juce::File curveFile (const juce::String& name);
 
+    /** The same inside a curve folder found before: finding the folder reads the system's
+        folder settings from disk. */
+    juce::File curveFileIn (const juce::File& folder, const juce::String& name);
+
     /** The curve's file exists. */
     bool curveExists (const juce::String& name);
 

@@ -109,7 +109,7 @@ namespace
     }
 } // namespace
 
-CurveOverlay::CurveOverlay (GlanzwerkProcessor& p) : processor (p), songList ("Songs", this)
+CurveOverlay::CurveOverlay (GlanzwerkProcessor& p) : processor (p), curveFolder (targets::curveFolder()), songList ("Songs", this)
 {
     learnButton.setButtonText (utf8 (texts::learn));
     learnButton.setTooltip (ui::curves::learnTooltip (ui::curves::readableSongFormats()));
@@ -216,7 +216,7 @@ void CurveOverlay::reloadCurveList()
 
 int CurveOverlay::indexOfCurve (const juce::String& name) const
 {
-    const auto ownFile = targets::curveFile (name);
+    const auto ownFile = targets::curveFileIn (curveFolder, name);
     int first = -1;
 
     for (size_t i = 0; i < curves.size(); ++i)

@@ -64,6 +64,10 @@ public:
 
     GlanzwerkProcessor& processor;
 
+    // Found once: finding it reads the system's folder settings from disk, and the saved curves'
+    // rows look their files up on every paint.
+    const juce::File curveFolder;
+
     juce::Rectangle<float> cardBounds, listBounds, curveBounds, plotBounds;
 
     juce::TextButton learnButton, useButton, deleteButton, cancelButton, closeButton;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 
@@ -428,4 +431,91 @@ TEST (CurveOverlay, AFolderWithoutSongsSaysSoAfterTheSearch)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 5000));
     EXPECT_EQ (overlay.statusText, utf8 ("In \xc2\xbbLeer\xc2\xab keine Audiodateien gefunden."));
     EXPECT_TRUE (overlay.curves.empty());
+}
+
+namespace
+{
+    /** Counts the files opened in one folder (not below it) while it lives, through inotify. */
+    class OpenCounter
+    {
+    public:
+        explicit OpenCounter (const juce::File& folder)
+            : descriptor (inotify_init1 (IN_NONBLOCK)),
+              watch (descriptor >= 0 ? inotify_add_watch (descriptor, folder.getFullPathName().toRawUTF8(), IN_OPEN) : -1)
+        {
+        }
+
+        ~OpenCounter()
+        {
+            if (descriptor >= 0)
+                ::close (descriptor);
+        }
+
+        bool watching() const { return watch >= 0; }
+
+        /** Opened files since the last call, by name. */
+        juce::StringArray takeOpened()
+        {
+            juce::StringArray opened;
+            alignas (inotify_event) char buffer[4096];
+
+            for (;;)
+            {
+                const auto length = ::read (descriptor, buffer, sizeof (buffer));
+
+                if (length <= 0)
+                    return opened;
+
+                for (ssize_t offset = 0; offset < length;)
+                {
+                    const auto* event = reinterpret_cast<const inotify_event*> (buffer + offset);
+                    opened.add (event->len > 0 ? juce::String (event->name) : juce::String ("(folder)"));
+                    offset += (ssize_t) (sizeof (inotify_event) + event->len);
+                }
+            }
+        }
+
+    private:
+        const int descriptor;
+        const int watch;
+    };
+} // namespace
+
+TEST (CurveOverlay, TicksOfTheVisibleOverlayReadNoConfigurationFile)
+{
+    EditorFixture fixture;
+
+    // The system's folder settings, where JUCE finds the user's folders on Linux.
+    const auto config = fixture.home.folder.getChildFile (".config");
+    ASSERT_TRUE (config.createDirectory());
+    ASSERT_TRUE (config.getChildFile ("user-dirs.dirs").replaceWithText ("XDG_MUSIC_DIR=\"$HOME/Musik\"\n"));
+
+    saveCurves ({ makeCurve ("Eigene", 3), makeCurve ("Andere", 3) });
+    fixture.processor.setOwnTargetCurve (makeCurve ("Eigene", 3));
+
+    // The editor opened again over the store and the project.
+    fixture.editorPointer.reset();
+    fixture.editorPointer.reset (dynamic_cast<GlanzwerkEditor*> (fixture.processor.createEditorIfNeeded()));
+    auto& editor = fixture.editor();
+    editor.showCurveOverlay (true);
+    auto& overlay = overlayOf (fixture);
+    ASSERT_EQ (overlay.shownCurve.name, "Eigene");
+
+    OpenCounter counter (config);
+    ASSERT_TRUE (counter.watching());
+
+    // Each tick with the overlay painted, as the screen would.
+    juce::Image canvas (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        editor.timerCallback();
+        juce::Graphics g (canvas);
+        overlay.paintEntireComponent (g, false);
+    }
+
+    EXPECT_EQ (counter.takeOpened().joinIntoString (", "), "");
+
+    // The counter does see a look-up of the curve folder.
+    targets::curveFolder();
+    EXPECT_TRUE (counter.takeOpened().contains ("user-dirs.dirs"));
 }

@@ -7,6 +7,7 @@
 #include "ui/overlays/BridgeOverlay.h"
 #include "ui/overlays/CurveOverlay.h"
 #include "ui/overlays/ReferenceOverlay.h"
+#include "ui/panels/BalancePanel.h"
 #include "ui/panels/ModulePanels.h"
 #include "ui/widgets/Palette.h"
 
@@ -112,6 +113,9 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     for (auto& panel : panels)
         if (panel != nullptr)
             content.addChildComponent (*panel);
+
+    if (auto* balance = dynamic_cast<BalancePanel*> (panels[(size_t) Modules::bal].get()))
+        balance->onOpenCurves = [this] { showCurveOverlay (true); };
 
     buildAssistantAndBridgeOverlays();
 

@@ -4,6 +4,7 @@
 #include "assistant/SongAnalysis.h"
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/overlays/CurveOverlayLogic.h"
+#include "ui/widgets/FileDialogs.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
@@ -316,20 +317,16 @@ void CurveOverlay::chooseFolder()
     if (! music.isDirectory())
         music = juce::File();
 
-    folderChooser = std::make_unique<juce::FileChooser> (utf8 (texts::chooserTitle), music, juce::String());
-
-    const int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-    folderChooser->launchAsync (chooserFlags, [safe = juce::Component::SafePointer<CurveOverlay> (this)] (const juce::FileChooser& chooser)
-                                {
-                                    if (safe != nullptr)
-                                        safe->onFolderChosen (chooser);
-                                });
+    ui::chooseFolderAsync (folderChooser, utf8 (texts::chooserTitle), music, ui::dialogParent (*this),
+                           [safe = juce::Component::SafePointer<CurveOverlay> (this)] (const juce::File& folder)
+                           {
+                               if (safe != nullptr)
+                                   safe->onFolderChosen (folder);
+                           });
 }
 
-void CurveOverlay::onFolderChosen (const juce::FileChooser& chooser)
+void CurveOverlay::onFolderChosen (const juce::File& folder)
 {
-    const auto folder = chooser.getResult();
-
     if (folder.getFullPathName().isNotEmpty() && folder.exists())
         learnFromFolder (folder);
 }

@@ -86,7 +86,7 @@ public:
     juce::String statusText;
 
 private:
-    void onFolderChosen (const juce::FileChooser&);
+    void onFolderChosen (const juce::File&);
 
     /** The listed curve of that name, preferring the one in the name's own file; −1 when none. */
     int indexOfCurve (const juce::String& name) const;

@@ -4,6 +4,7 @@
 #include "ui/panels/CurvePlot.h"
 #include "ui/panels/MatchTexts.h"
 #include "ui/panels/PanelHelpers.h"
+#include "ui/widgets/FileDialogs.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
@@ -78,18 +79,8 @@ MatchPanel::~MatchPanel() = default;
 
 void MatchPanel::chooseReferenceFile()
 {
-    // JUCE's own dialog box: the native one on Linux runs a helper program that changes the host's
-    // working directory. Its filter compares names case-sensitively here, hence every spelling.
-    // The box opens inside the editor, so it needs no window of its own from the host's desktop.
-    juce::Component* host = findParentComponentOfClass<juce::AudioProcessorEditor>();
-    if (host == nullptr)
-        host = getTopLevelComponent();
-
-    fileChooser = std::make_unique<juce::FileChooser> (utf8 (texts::dialogTitle), match::referenceStartFolder(),
-                                                       match::referenceFilePatterns(), false, false, host);
-
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [this] (const juce::FileChooser& chooser) { onReferenceChosen (chooser.getResults()); });
+    ui::chooseFilesAsync (fileChooser, utf8 (texts::dialogTitle), match::referenceStartFolder(), match::referenceFilePatterns(), false,
+                          ui::dialogParent (*this), [this] (const juce::Array<juce::File>& files) { onReferenceChosen (files); });
 }
 
 void MatchPanel::onReferenceChosen (const juce::Array<juce::File>& results)

@@ -5,16 +5,30 @@
 #include <functional>
 #include <memory>
 
-// The editor's file dialogs: JUCE's own box everywhere (its pattern matches extensions in any
-// letter case, which the Linux system dialogs do not), opened without blocking the message thread.
+// The editor's file dialogs: JUCE's own box everywhere, opened inside the editor without blocking
+// the message thread. The Linux system dialogs run a helper program that changes the whole host's
+// working directory and environment, and their pattern ignores extensions in another letter case.
 namespace ui
 {
     /** The user's music folder, or the home folder where there is none. */
     juce::File musicFolderOrHome();
 
-    /** Opens a dialog for choosing existing files and keeps it in holder (replacing and closing a
-        dialog still open there). onChosen runs on the message thread with the chosen files (none
-        when cancelled), unless the holder was cleared or destroyed first. */
+    /** Where a dialog of the component opens: the editor it sits in, else its top-level component. */
+    juce::Component* dialogParent (juce::Component&);
+
+    /** Makes JUCE's box speak German: its buttons, labels and folder names are looked up through
+        juce::translate. Adds to mappings already set instead of replacing them. */
+    void useGermanChooserTexts();
+
+    /** Opens a dialog for choosing existing files inside parent (its own window when null) and
+        keeps it in holder (replacing and closing a dialog still open there). onChosen runs on the
+        message thread with the chosen files (none when cancelled), unless the holder was cleared
+        or destroyed first. */
     void chooseFilesAsync (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::File& startFolder,
-                           const juce::String& pattern, bool multiple, std::function<void (const juce::Array<juce::File>&)> onChosen);
+                           const juce::String& pattern, bool multiple, juce::Component* parent,
+                           std::function<void (const juce::Array<juce::File>&)> onChosen);
+
+    /** The same for choosing one existing folder; onChosen gets an empty juce::File when cancelled. */
+    void chooseFolderAsync (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::File& startFolder,
+                            juce::Component* parent, std::function<void (const juce::File&)> onChosen);
 } // namespace ui

@@ -30,6 +30,9 @@ EqDisplay::~EqDisplay()
 {
     onBandSelected = nullptr;
 
+    // A drag cut short by closing the editor still ends its gestures.
+    endDrag();
+
     // An open band menu draws with the editor's look-and-feel and calls back into this display:
     // it must not outlive the editor.
     if (menuOpen)

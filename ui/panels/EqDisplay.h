@@ -73,6 +73,8 @@ public:
     void setBandValue (int band, const char* suffix, float value);
     float getBandValue (int band, const char* suffix) const;
     void setBandValueAsGesture (int band, const char* suffix, float value);
+    /** Ends the gestures a press on a handle opened; nothing while no handle is dragged. */
+    void endDrag();
 
     void selectBand (int band);
     int bandAt (juce::Point<float> p) const;

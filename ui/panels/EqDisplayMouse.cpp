@@ -235,6 +235,15 @@ void EqDisplay::mouseUp (const juce::MouseEvent&)
     if (dragBand < 0)
         return;
 
+    endDrag();
+    repaint();
+}
+
+void EqDisplay::endDrag()
+{
+    if (dragBand < 0)
+        return;
+
     if (dragDynamics)
     {
         endBandGesture (dragBand, "range");
@@ -246,7 +255,6 @@ void EqDisplay::mouseUp (const juce::MouseEvent&)
     }
 
     dragBand = -1;
-    repaint();
 }
 
 void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)

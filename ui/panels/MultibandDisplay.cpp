@@ -85,13 +85,24 @@ void MultibandDisplay::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
+MultibandDisplay::~MultibandDisplay()
+{
+    // A drag cut short by closing the editor still ends its gesture.
+    endDrag();
+}
+
 void MultibandDisplay::mouseUp (const juce::MouseEvent&)
+{
+    endDrag();
+    repaint();
+}
+
+void MultibandDisplay::endDrag()
 {
     if (auto* parameter = draggedCrossover >= 0 ? crossoverParameter (draggedCrossover) : nullptr)
         parameter->endChangeGesture();
 
     draggedCrossover = -1;
-    repaint();
 }
 
 void MultibandDisplay::paint (juce::Graphics& g)

@@ -21,6 +21,7 @@ class MultibandDisplay : public juce::Component, public juce::SettableTooltipCli
 {
 public:
     MultibandDisplay (GlanzwerkProcessor&, ui::AnalyzerData&, const juce::String& prefix);
+    ~MultibandDisplay() override;
 
     /** Draws a band's activity into its area of the plot; empty until the panel sets it. */
     std::function<void (juce::Graphics&, juce::Rectangle<float> bandArea, int band)> painter;
@@ -52,6 +53,7 @@ public:
 
 private:
     juce::RangedAudioParameter* crossoverParameter (int index) const;
+    void endDrag();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandDisplay)
 };

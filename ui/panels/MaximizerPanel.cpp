@@ -161,7 +161,7 @@ void MaximizerPanel::paint (juce::Graphics& g)
 
     g.setFont (makeFont (13.0f, bold));
     g.setColour (colours::white);
-    g.drawText (utf8 (texts::reduction) + juce::String (shownReduction, 1) + " dB",
+    g.drawText (utf8 (texts::reduction) + ui::gainReductionText (shownReduction),
                 juce::Rectangle<float> (plotBounds.getX() + 14.0f, plotBounds.getY() + 8.0f, 260.0f, 18.0f), juce::Justification::centredLeft, true);
     g.setColour (colours::titleBlue);
     g.drawText (utf8 (texts::loudness), juce::Rectangle<float> (plotBounds.getRight() - 230.0f, plotBounds.getY() + 8.0f, 180.0f, 18.0f),

@@ -1,6 +1,7 @@
 #include "ui/panels/MultibandMapping.h"
 
 #include "dsp/Crossover.h"
+#include "ui/panels/PanelHelpers.h"
 
 #include <cmath>
 
@@ -170,7 +171,7 @@ juce::String readoutText (Readout readout, float value)
     switch (readout)
     {
         case Readout::gainReduction:
-            return (value < -0.05f ? oneDecimal (value) : juce::String ("0.0")) + " dB";
+            return ui::gainReductionText (value);
 
         case Readout::impactGain:
             return (value > 0.05f ? "+" : "") + oneDecimal (value) + " dB";

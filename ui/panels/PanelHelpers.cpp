@@ -76,6 +76,12 @@ void setParameterWithGesture (juce::RangedAudioParameter& parameter, float value
     parameter.setValueNotifyingHost (normalised);
     parameter.endChangeGesture();
 }
+
+juce::String gainReductionText (float db)
+{
+    // Rounded to the shown decimal first, so nothing below the threshold reads "-0.0".
+    return (db < -0.05f ? juce::String (std::round (db * 10.0f) / 10.0f + 0.0f, 1) : juce::String ("0.0")) + " dB";
+}
 } // namespace ui
 
 juce::String stringOrEmpty (const char* text)

@@ -28,6 +28,10 @@ namespace ui
         value snapped to a legal one (clamped into the range) and converted to 0 … 1, end.
         A value that is not a number changes nothing. */
     void setParameterWithGesture (juce::RangedAudioParameter&, float value);
+
+    /** A gain reduction readout: "-3.2 dB", or "0.0 dB" for anything above −0.05 dB (a reduction
+        easing back toward 0 from below would read "-0.0 dB" and look like it still works). */
+    juce::String gainReductionText (float db);
 } // namespace ui
 
 /** The text, or an empty string for a null pointer. */

@@ -89,3 +89,33 @@ TEST_F (MaximizerPanelTest, ScreenshotsEmptyOffAndReducingALoudSignal)
     const auto off = render ("maximizer-off");
     EXPECT_GT (pixelsNear (off, area.withSizeKeepingCentre (200, 20), ui::colours::text, 50), 20) << "\"Maximizer ist aus\"";
 }
+
+TEST_F (MaximizerPanelTest, ReductionEasingBackReadsZeroNotMinusZero)
+{
+    auto& p = build();
+    processor.maximizerGainReductionDb.store (-6.0f);
+    p.refresh();
+
+    // Nothing more published: the readout eases toward 0 from below and stays a little under it.
+    int ticks = 0;
+    while (p.shownReduction < -0.045f && ticks < 2000)
+    {
+        p.refresh();
+        ++ticks;
+    }
+
+    ASSERT_LT (p.shownReduction, 0.0f);
+    ASSERT_GT (p.shownReduction, -0.05f);
+    const auto easing = render ("maximizer-after-reduction");
+
+    p.shownReduction = 0.0f;
+    const auto zero = render ("maximizer-no-reduction");
+
+    // The readout line reads exactly as at no reduction at all.
+    const auto readout = juce::Rectangle<float> (p.plotBounds.getX() + 14.0f, p.plotBounds.getY() + 8.0f, 260.0f, 18.0f).toNearestInt();
+    int differing = 0;
+    for (int y = readout.getY(); y < readout.getBottom(); ++y)
+        for (int x = readout.getX(); x < readout.getRight(); ++x)
+            differing += easing.getPixelAt (x, y) != zero.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}

@@ -103,6 +103,18 @@ TEST (ParameterWithGesture, SnapsIntoTheRangeAndReachesTheHostAsOneGesture)
     processor.removeListener (&gestures);
 }
 
+TEST (GainReductionText, AnythingAboveMinusAHalfTenthReadsZeroWithoutASign)
+{
+    struct Case { float db; const char* text; };
+    const Case cases[] = {
+        { -3.24f, "-3.2 dB" }, { -12.0f, "-12.0 dB" }, { -0.06f, "-0.1 dB" },
+        { -0.049f, "0.0 dB" }, { -0.001f, "0.0 dB" }, { -0.0f, "0.0 dB" }, { 0.0f, "0.0 dB" }, { 0.3f, "0.0 dB" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ui::gainReductionText (c.db), c.text) << c.db;
+}
+
 TEST (StringOrEmpty, NullGivesAnEmptyText)
 {
     EXPECT_EQ (stringOrEmpty (nullptr), juce::String());

@@ -17,7 +17,8 @@ float vectorscopeScale (const std::vector<float>& left, const std::vector<float>
         for (float sample : *window)
             peak = juce::jmax (peak, std::abs (sample));
 
-    return radius / peak * 0.7071f;
+    // Mid and side are sums of two channels: full-scale mono (l = r = peak) reaches 2 · peak.
+    return radius / (2.0f * peak);
 }
 
 juce::Point<float> vectorscopeDot (float left, float right, juce::Point<float> centre, float scale)

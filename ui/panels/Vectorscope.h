@@ -11,8 +11,9 @@ namespace ui
     /** Samples below this peak are not blown up: silence and faint noise stay at the centre. */
     constexpr float vectorscopePeakFloor = 0.05f;
 
-    /** Scale from sample to pixels: a one-channel sample at the windows' peak (at least the floor)
-        lands radius px from the centre, at the end of its diagonal. */
+    /** Scale from sample to pixels: a mono pair at the windows' peak (at least the floor) lands
+        radius px from the centre, at the end of the M axis, and no pair within the peak lands
+        farther out; a one-channel sample at the peak lies at 0.71 × radius on its diagonal. */
     float vectorscopeScale (const std::vector<float>& left, const std::vector<float>& right, float radius);
 
     /** Where a sample pair is drawn: mid (l + r) upwards, side (l − r) to the left, so a left-only

@@ -55,11 +55,15 @@ TEST (Vectorscope, ScaleFollowsThePeakAboveTheSilenceFloor)
         left[100] = c.leftPeak;
         right[7] = c.rightPeak;
         const float k = ui::vectorscopeScale (left, right, r);
-        EXPECT_FLOAT_EQ (k, r / c.peak * 0.7071f) << c.leftPeak;
+        EXPECT_FLOAT_EQ (k, r / (2.0f * c.peak)) << c.leftPeak;
 
-        // A one-channel sample at the peak lands at the end of its diagonal, r from the centre.
+        // Mono at the peak reaches the edge; every other pair within the peak stays inside it.
         const juce::Point<float> centre (65.0f, 65.0f);
-        EXPECT_NEAR (distance (ui::vectorscopeDot (c.peak, 0.0f, centre, k), centre), r, 0.01f);
+        EXPECT_NEAR (distance (ui::vectorscopeDot (c.peak, c.peak, centre, k), centre), r, 0.01f);
+        EXPECT_NEAR (distance (ui::vectorscopeDot (c.peak, 0.0f, centre, k), centre), r * 0.7071f, 0.01f);
+
+        for (const float other : { -c.peak, -0.5f * c.peak, 0.0f, 0.5f * c.peak })
+            EXPECT_LE (distance (ui::vectorscopeDot (c.peak, other, centre, k), centre), r + 0.01f) << c.peak << " / " << other;
     }
 
     std::vector<float> quiet (2048, 0.002f);
@@ -103,11 +107,44 @@ TEST (Vectorscope, ShowsTheNewestPairsOfTheRingWithLeftOnTheLDiagonal)
     // Brighter than the grid's own diagonal lines can be.
     const float gridLine = ui::colours::border.getBrightness() + 0.1f;
     int onLeft = 0, onRight = 0;
-    for (int d = 12; d <= 50; d += 2)
+    for (int d = 6; d <= 28; d += 2) // the peak lies 0.71 · r out: 29 px on each axis
     {
         onLeft += brightness (65 - d, 65 - d) > gridLine ? 1 : 0;
         onRight += brightness (65 + d, 65 - d) > gridLine ? 1 : 0;
     }
-    EXPECT_GE (onLeft, 15);
+    EXPECT_GE (onLeft, 10);
     EXPECT_EQ (onRight, 0);
+}
+
+TEST (Vectorscope, FullScaleMonoReachesTheEdgeWithoutRunningOffIt)
+{
+    ScopedHome home;
+    GlanzwerkProcessor processor;
+    Vectorscope scope (processor);
+    scope.setSize (130, 130);
+
+    std::vector<float> mono (2048);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = std::sin (0.05f * (float) i);
+    mono[100] = 1.0f;
+    mono[200] = -1.0f;
+
+    ASSERT_EQ (processor.vectorscopeFifo.push (mono.data(), mono.data(), (int) mono.size()), 2048);
+    scope.refresh();
+    const auto image = ui_test::renderAndSave (scope, "vectorscope-full-scale-mono");
+
+    // r = 58.5: the peaks' dots sit at y = 6.5 and 123.5 on the M axis, inside the outline.
+    const float gridLine = ui::colours::border.getBrightness() + 0.1f;
+    auto brightestAround = [&image] (int y)
+    {
+        float most = 0.0f;
+        for (int x = 64; x <= 67; ++x)
+            most = juce::jmax (most, image.getPixelAt (x, y).getBrightness());
+        return most;
+    };
+
+    EXPECT_GT (brightestAround (7), gridLine);
+    EXPECT_GT (brightestAround (123), gridLine);
+    EXPECT_GT (brightestAround (35), gridLine); // the dots run the whole axis between
+    EXPECT_LT (brightestAround (126), gridLine); // nothing below the lowest dot
 }

@@ -60,6 +60,13 @@ TEST (ChainStripGeometry, InsertionBarStandsInTheGapWhereTheModuleLands)
     const StripGeometry g { 1068.0f, 50.0f };
     EXPECT_NEAR (ui::chain::insertionBarX (g, 2, 6), g.slotBounds (6).getRight() + 3.0f, 1e-3f);
     EXPECT_NEAR (ui::chain::insertionBarX (g, 6, 2), g.slotBounds (2).getX() - 3.0f, 1e-3f);
+
+    // No gap before the first or after the last slot: the bar stands inside the strip's edge.
+    const float half = ui::chain::insertionBarWidth / 2.0f;
+    EXPECT_NEAR (ui::chain::insertionBarX (g, 4, 0), half, 1e-3f);
+    EXPECT_NEAR (ui::chain::insertionBarX (g, 4, 8), g.width - half, 1e-3f);
+    EXPECT_NEAR (ui::chain::insertionBarX (g, 8, 0), half, 1e-3f);
+    EXPECT_NEAR (ui::chain::insertionBarX (g, 0, 8), g.width - half, 1e-3f);
 }
 
 namespace
@@ -139,6 +146,23 @@ TEST_F (ChainStripView, DragMovesTheModuleIntoTheTargetSlot)
     // Just above the strip aims at the last slot.
     ui_test::dragThrough (strip, slotCentre (0), { { 300.0f, -10.0f } });
     EXPECT_EQ (order(), (Order { 1, 3, 4, 5, 6, 2, 7, 8, 0 }));
+}
+
+TEST_F (ChainStripView, InsertionBarShowsInsideTheStripWhenDraggingToTheFirstOrLastSlot)
+{
+    struct Case { int target; const char* screenshot; int barX; };
+    for (const auto& c : { Case { 0, "chain-strip-drag-to-slot-1", 1 }, Case { 8, "chain-strip-drag-to-slot-9", 1066 } })
+    {
+        const auto from = slotCentre (4);
+        strip.mouseDown (ui_test::mouseAt (strip, from, from, false));
+        strip.mouseDrag (ui_test::mouseAt (strip, slotCentre (c.target), from, true));
+        const auto image = ui_test::renderAndSave (strip, c.screenshot);
+        strip.mouseUp (ui_test::mouseAt (strip, { 500.0f, 300.0f }, from, true)); // far outside: cancelled
+
+        EXPECT_TRUE (ui_test::pixelNear (image, c.barX, 25, ui::colours::accent, 30)) << c.screenshot;
+    }
+
+    EXPECT_EQ (order(), (Order { 0, 1, 2, 3, 4, 5, 6, 7, 8 }));
 }
 
 TEST_F (ChainStripView, TheModuleTakenAtThePressMovesEvenWhenTheOrderChangesDuringTheDrag)

@@ -194,7 +194,7 @@ void ChainStrip::paint (juce::Graphics& g)
     {
         const float xm = chain::insertionBarX (geo, pressedSlot, dragTarget);
         g.setColour (colours::accent);
-        g.fillRoundedRectangle (xm - 1.5f, 2.0f, 3.0f, h - 4.0f, 1.5f);
+        g.fillRoundedRectangle (xm - chain::insertionBarWidth / 2.0f, 2.0f, chain::insertionBarWidth, h - 4.0f, 1.5f);
     }
 }
 } // namespace ui

@@ -57,6 +57,9 @@ Order moveSlot (const Order& order, int from, int to)
 float insertionBarX (const StripGeometry& geometry, int from, int to)
 {
     const float p = geometry.pitch();
-    return from < to ? p * (float) to + geometry.slotWidth() + 3.0f : p * (float) to - 3.0f;
+    const float x = from < to ? p * (float) to + geometry.slotWidth() + 3.0f : p * (float) to - 3.0f;
+
+    // Before the first and after the last slot there is no gap: the bar stays inside the strip.
+    return juce::jlimit (insertionBarWidth / 2.0f, juce::jmax (insertionBarWidth / 2.0f, geometry.width - insertionBarWidth / 2.0f), x);
 }
 } // namespace ui::chain

@@ -11,6 +11,7 @@ namespace ui::chain
     constexpr int slotCount = 9;
     constexpr float gap = 6.0f;
     constexpr float dragThreshold = 6.0f;
+    constexpr float insertionBarWidth = 3.0f;
 
     struct StripGeometry
     {
@@ -38,7 +39,8 @@ namespace ui::chain
     /** The order with the module of slot from moved into slot to (the modules between close up). */
     Order moveSlot (const Order& order, int from, int to);
 
-    /** x of the insertion bar shown while dragging the module of slot from onto slot to: in the
-        gap on the side where the module will land. */
+    /** x of the centre of the insertion bar shown while dragging the module of slot from onto slot
+        to: in the gap on the side where the module will land; at the strip's edge, inside it, for
+        the first and last slot. */
     float insertionBarX (const StripGeometry&, int from, int to);
 } // namespace ui::chain

@@ -149,7 +149,7 @@ namespace texts
     juce::String assistantRun() { return "Mastering-Assistent starten (stellt alle Module neu ein)"; }
     juce::String emptyLog() { return "Noch nichts passiert."; }
     juce::String programFound() { return "Bridge-Programm:"; }
-    juce::String programMissing() { return utf8 ("Bridge-Programm (noch nicht installiert, Installationsskript ausführen):"); }
+    juce::String programMissing() { return utf8 ("Bridge-Programm (noch nicht installiert: »cmake --install build« ausführen):"); }
 
     juce::String localHelp()
     {

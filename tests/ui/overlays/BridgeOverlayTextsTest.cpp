@@ -1,4 +1,5 @@
 #include "ui/overlays/BridgeOverlayTexts.h"
+#include "ui/widgets/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,14 @@ TEST (BridgeOverlayTexts, CommandLineQuotesThePathForItsShell)
 
     EXPECT_EQ (look::cliCommand ("C:\\Program Files\\Glanzwerk\\glanzwerk-bridge.exe", false),
                "claude mcp add glanzwerk -- \"C:\\Program Files\\Glanzwerk\\glanzwerk-bridge.exe\"");
+}
+
+TEST (BridgeOverlayTexts, MissingProgramNamesTheInstallCommandOfTheReadmeOnOneLineOfTheCard)
+{
+    const auto text = look::texts::programMissing();
+    EXPECT_TRUE (text.contains ("cmake --install build")) << text;
+    EXPECT_FALSE (text.contains ("Installationsskript")) << text;
+
+    // The connect card is 364 wide with 16 on each side; the line is drawn in the 12 font.
+    EXPECT_LE (ui::makeFont (12.0f, ui::plain).getStringWidthFloat (text), 364.0f - 32.0f);
 }

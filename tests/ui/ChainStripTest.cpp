@@ -150,6 +150,9 @@ TEST_F (ChainStripView, DragMovesTheModuleIntoTheTargetSlot)
 
 TEST_F (ChainStripView, InsertionBarShowsInsideTheStripWhenDraggingToTheFirstOrLastSlot)
 {
+    strip.setSelected (4); // no selection frame at either end of the strip
+    const auto still = ui_test::renderAndSave (strip, "chain-strip-still");
+
     struct Case { int target; const char* screenshot; int barX; };
     for (const auto& c : { Case { 0, "chain-strip-drag-to-slot-1", 1 }, Case { 8, "chain-strip-drag-to-slot-9", 1066 } })
     {
@@ -160,6 +163,7 @@ TEST_F (ChainStripView, InsertionBarShowsInsideTheStripWhenDraggingToTheFirstOrL
         strip.mouseUp (ui_test::mouseAt (strip, { 500.0f, 300.0f }, from, true)); // far outside: cancelled
 
         EXPECT_TRUE (ui_test::pixelNear (image, c.barX, 25, ui::colours::accent, 30)) << c.screenshot;
+        EXPECT_FALSE (ui_test::pixelNear (still, c.barX, 25, ui::colours::accent, 30)) << c.screenshot;
     }
 
     EXPECT_EQ (order(), (Order { 0, 1, 2, 3, 4, 5, 6, 7, 8 }));

@@ -145,7 +145,9 @@ TEST_F (EditorWiring, EveryButtonThatOpensOrSwitchesSomethingReachesItsTarget)
     auto& balance = panel<BalancePanel> (Modules::bal);
     ASSERT_TRUE (balance.isVisible());
     EXPECT_TRUE (press (balance.curvesButton, shows ("curves")));
-    ui_test::renderAndSave (e, "curve-overlay-from-balance-panel");
+    const auto image = ui_test::renderAndSave (e, "curve-overlay-from-balance-panel");
+    const auto learn = image.getPixelAt (130, 581); // the overlay's orange learn button, over the panel's controls
+    EXPECT_TRUE (learn.getRed() > 200 && learn.getBlue() < 120) << learn.toDisplayString (true);
     EXPECT_TRUE (press (curves.closeButton, shows ("")));
 
     // The listening buttons: Referenz without a song opens the player.

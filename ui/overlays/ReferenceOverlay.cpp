@@ -254,7 +254,8 @@ void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
 
 void ReferenceOverlay::chooseFiles()
 {
-    ui::chooseFilesAsync (fileChooser, text (texts::dialogTitle), ui::musicFolderOrHome(), ui::referenceFilePattern, true, ui::dialogParent (*this),
+    ui::chooseFilesAsync (fileChooser, text (texts::dialogTitle), ui::musicFolderOrHome(), ui::referenceFilePattern, true,
+                          ui::dialogParent (*this),
                           [safeThis = juce::Component::SafePointer<ReferenceOverlay> (this)] (const juce::Array<juce::File>& files) {
                               if (safeThis != nullptr)
                                   safeThis->onFilesChosen (files);

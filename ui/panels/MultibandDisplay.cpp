@@ -18,6 +18,12 @@ MultibandDisplay::MultibandDisplay (GlanzwerkProcessor& p, AnalyzerData& a, cons
     setTooltip (juce::String::fromUTF8 (dragTip));
 }
 
+MultibandDisplay::~MultibandDisplay()
+{
+    // A drag cut short by closing the editor still ends its gesture.
+    endDrag();
+}
+
 int MultibandDisplay::bandCount() const
 {
     return splits().bandCount;
@@ -83,12 +89,6 @@ void MultibandDisplay::mouseDrag (const juce::MouseEvent& e)
     const auto& range = parameter->getNormalisableRange();
     parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (hz)));
     repaint();
-}
-
-MultibandDisplay::~MultibandDisplay()
-{
-    // A drag cut short by closing the editor still ends its gesture.
-    endDrag();
 }
 
 void MultibandDisplay::mouseUp (const juce::MouseEvent&)

@@ -24,6 +24,24 @@ namespace
                                            "\"Hard Drive\" = \"Festplatte\"\n"
                                            "\"CD/DVD drive\" = \"CD/DVD-Laufwerk\"\n";
 
+    // Adds the German texts to mappings already set (by the host, say) instead of replacing them.
+    void useGermanChooserTexts()
+    {
+        auto* current = juce::LocalisedStrings::getCurrentMappings();
+
+        // Set already, by an earlier dialog or by the host's own translation.
+        if (current != nullptr && current->translate ("Cancel") != "Cancel")
+            return;
+
+        const juce::LocalisedStrings german (juce::String::fromUTF8 (germanChooserTexts), false);
+        auto merged = std::make_unique<juce::LocalisedStrings> (current != nullptr ? *current : german);
+
+        if (current != nullptr)
+            merged->addStrings (german);
+
+        juce::LocalisedStrings::setCurrentMappings (merged.release());
+    }
+
     void launch (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::File& startFolder,
                  const juce::String& pattern, int flags, juce::Component* parent, std::function<void (const juce::FileChooser&)> onDone)
     {
@@ -54,23 +72,6 @@ juce::Component* dialogParent (juce::Component& component)
         return editor;
 
     return component.getTopLevelComponent();
-}
-
-void useGermanChooserTexts()
-{
-    auto* current = juce::LocalisedStrings::getCurrentMappings();
-
-    // Set already, by an earlier dialog or by the host's own translation.
-    if (current != nullptr && current->translate ("Cancel") != "Cancel")
-        return;
-
-    const juce::LocalisedStrings german (juce::String::fromUTF8 (germanChooserTexts), false);
-    auto merged = std::make_unique<juce::LocalisedStrings> (current != nullptr ? *current : german);
-
-    if (current != nullptr)
-        merged->addStrings (german);
-
-    juce::LocalisedStrings::setCurrentMappings (merged.release());
 }
 
 void chooseFilesAsync (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::File& startFolder,

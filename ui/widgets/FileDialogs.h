@@ -16,14 +16,10 @@ namespace ui
     /** Where a dialog of the component opens: the editor it sits in, else its top-level component. */
     juce::Component* dialogParent (juce::Component&);
 
-    /** Makes JUCE's box speak German: its buttons, labels and folder names are looked up through
-        juce::translate. Adds to mappings already set instead of replacing them. */
-    void useGermanChooserTexts();
-
     /** Opens a dialog for choosing existing files inside parent (its own window when null) and
-        keeps it in holder (replacing and closing a dialog still open there). onChosen runs on the
-        message thread with the chosen files (none when cancelled), unless the holder was cleared
-        or destroyed first. */
+        keeps it in holder (replacing and closing a dialog still open there). Its texts are German:
+        JUCE looks them up through juce::translate. onChosen runs on the message thread with the
+        chosen files (none when cancelled), unless the holder was cleared or destroyed first. */
     void chooseFilesAsync (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::File& startFolder,
                            const juce::String& pattern, bool multiple, juce::Component* parent,
                            std::function<void (const juce::Array<juce::File>&)> onChosen);

@@ -81,32 +81,30 @@ namespace
         bool on (const char* id) { return processor.apvts.getRawParameterValue (id)->load() > 0.5f; }
     };
 
-    juce::Button* findButton (juce::Component& root, const juce::String& text)
+    /** The first component of the type below root whose text is the given one. */
+    template <typename Type, typename TextOf>
+    Type* findWithText (juce::Component& root, const juce::String& text, TextOf textOf)
     {
         for (auto* c : root.getChildren())
         {
-            if (auto* button = dynamic_cast<juce::Button*> (c); button != nullptr && button->getButtonText() == text)
-                return button;
+            if (auto* typed = dynamic_cast<Type*> (c); typed != nullptr && textOf (*typed) == text)
+                return typed;
 
-            if (auto* found = findButton (*c, text))
+            if (auto* found = findWithText<Type> (*c, text, textOf))
                 return found;
         }
 
         return nullptr;
     }
 
+    juce::Button* findButton (juce::Component& root, const juce::String& text)
+    {
+        return findWithText<juce::Button> (root, text, [] (juce::Button& b) { return b.getButtonText(); });
+    }
+
     juce::Label* findLabel (juce::Component& root, const juce::String& text)
     {
-        for (auto* c : root.getChildren())
-        {
-            if (auto* label = dynamic_cast<juce::Label*> (c); label != nullptr && label->getText() == text)
-                return label;
-
-            if (auto* found = findLabel (*c, text))
-                return found;
-        }
-
-        return nullptr;
+        return findWithText<juce::Label> (root, text, [] (juce::Label& l) { return l.getText(); });
     }
 
     std::set<std::string> environment()

@@ -12,14 +12,19 @@ namespace bridge
         return text.substring (0, maxLength) + juce::String::fromUTF8 ("…");
     }
 
-    juce::String echoText (const juce::var& value, const juce::String& whenMissing, int maxLength)
+    juce::String valueText (const juce::var& value, const juce::String& whenMissing)
     {
         if (value.isVoid() || value.isUndefined())
             return whenMissing;
 
         if (value.isString())
-            return shortenText (value.toString(), maxLength);
+            return value.toString();
 
-        return shortenText (toJson (value, true), maxLength);
+        return toJson (value, true);
+    }
+
+    juce::String echoText (const juce::var& value, const juce::String& whenMissing, int maxLength)
+    {
+        return shortenText (valueText (value, whenMissing), maxLength);
     }
 } // namespace bridge

@@ -10,8 +10,10 @@ namespace bridge
     /** Longest echo in characters, before the ellipsis that marks a shortened one. */
     constexpr int maxEchoLength = 120;
 
-    /** `whenMissing` for a void value; a string as it is; every other value as one-line JSON
-        text. Cut to `maxLength` characters plus "…" when longer. */
+    /** `whenMissing` for a void value; a string as it is; every other value as one-line JSON text. */
+    juce::String valueText (const juce::var& value, const juce::String& whenMissing = {});
+
+    /** valueText cut to `maxLength` characters plus "…" when longer. */
     juce::String echoText (const juce::var& value, const juce::String& whenMissing = {}, int maxLength = maxEchoLength);
 
     /** The text cut to `maxLength` characters plus "…" when longer. */

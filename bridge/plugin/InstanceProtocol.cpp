@@ -6,7 +6,6 @@
 #include "bridge/plugin/LineFraming.h"
 #include "bridge/plugin/StrictJson.h"
 
-#include <limits>
 
 namespace bridge
 {
@@ -116,10 +115,9 @@ namespace bridge
 
         auto& request = check.request;
         // Fields the client names itself by: never JUCE's "Object 0x…" form of an object.
-        request.method = echoText (json.value.getProperty ("methode", {}), {}, std::numeric_limits<int>::max());
+        request.method = valueText (json.value.getProperty ("methode", {}));
         request.parameter = json.value.getProperty ("parameter", {});
-        request.client = echoText (json.value.getProperty ("client", {}), "KI", std::numeric_limits<int>::max())
-                             .substring (0, clientNameLength);
+        request.client = valueText (json.value.getProperty ("client", {}), "KI").substring (0, clientNameLength);
         check.accepted = true;
         return check;
     }

@@ -7,7 +7,6 @@
 #include "bridge/plugin/RequestTexts.h"
 
 #include <cmath>
-#include <limits>
 
 namespace bridge
 {
@@ -58,7 +57,7 @@ namespace bridge
 
     std::optional<double> readValueText (const juce::RangedAudioParameter& parameter, const juce::var& text)
     {
-        const auto given = echoText (text, {}, std::numeric_limits<int>::max()).trim();
+        const auto given = valueText (text).trim();
 
         if (dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr)
         {
@@ -99,8 +98,7 @@ namespace bridge
 
     juce::String readReason (const juce::var& parameter)
     {
-        return echoText (parameter.getProperty ("begruendung", {}), {}, std::numeric_limits<int>::max())
-                   .substring (0, maxReasonLength);
+        return valueText (parameter.getProperty ("begruendung", {})).substring (0, maxReasonLength);
     }
 
     juce::var describeParameter (const juce::RangedAudioParameter& parameter)

@@ -8,7 +8,6 @@
 #include "bridge/program/Platform.h"
 
 #include <cstring>
-#include <limits>
 
 namespace bridge
 {
@@ -145,7 +144,7 @@ namespace bridge
         }
 
         // An empty message would read as success to every caller, so it counts as unknown too.
-        error = echoText (reply.getProperty ("fehler", {}), {}, std::numeric_limits<int>::max());
+        error = valueText (reply.getProperty ("fehler", {}));
 
         if (error.isEmpty())
             error = texts::unknownError;

@@ -151,8 +151,7 @@ namespace bridge
         const auto clientInfo = params.getProperty ("clientInfo", {});
 
         if (clientInfo.isObject())
-            clientName = echoText (clientInfo.getProperty ("name", {}), texts::defaultClient, maxClientNameLength * 4)
-                             .substring (0, maxClientNameLength);
+            clientName = valueText (clientInfo.getProperty ("name", {}), texts::defaultClient).substring (0, maxClientNameLength);
 
         auto tools = makeObject();
         tools.getDynamicObject()->setProperty ("listChanged", false);

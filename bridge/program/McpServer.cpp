@@ -64,10 +64,12 @@ namespace bridge
                     if (property.name.toString() == "instanz")
                         continue;
 
-                    const bool longReason = property.name.toString() == "begruendung" && property.value.isString()
-                                            && property.value.toString().length() > maxReasonLength;
-                    forwarded.getDynamicObject()->setProperty (property.name, longReason ? juce::var (property.value.toString().substring (0, maxReasonLength))
-                                                                                         : property.value);
+                    auto value = property.value;
+
+                    if (property.name.toString() == "begruendung" && value.isString())
+                        value = value.toString().substring (0, maxReasonLength);
+
+                    forwarded.getDynamicObject()->setProperty (property.name, value);
                 }
             }
 

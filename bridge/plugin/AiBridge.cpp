@@ -30,6 +30,13 @@ namespace
     constexpr int readChunkBytes = 16384;
     constexpr int readRoundsPerTurn = 16;
 
+    // What a connection may hold before its token is known to be right: the token must come
+    // within its first 64 KiB, and all such connections together hold at most 4 MiB beyond
+    // their first 4 KiB each (which always fit, so that a request is never shut out).
+    constexpr std::size_t tokenWindowBytes = 64 * 1024;
+    constexpr std::size_t unvouchedBudgetBytes = 4u << 20;
+    constexpr std::size_t alwaysReadBytes = 4096;
+
     juce::String makeInstanceId()
     {
         auto id = bridge::randomHexString (instanceIdBytes);
@@ -180,6 +187,9 @@ namespace
         std::unique_ptr<juce::StreamingSocket> socket;
         bridge::LineAccumulator line;
         double lineDeadline = 0;
+        bool tokenSeen = false;             ///< the right token came in the line's first bytes
+        std::size_t nextTokenLook = 1;      ///< look for it again once this many bytes are held
+        bool heldBack = false;              ///< waits for room in the budget of unvouched bytes
         std::shared_ptr<Job> job; ///< set while the message thread works on the request
         double answerDeadline = 0;
         std::string reply;        ///< the reply's wire bytes, once there is one
@@ -189,8 +199,12 @@ namespace
 
         bool isReading() const { return job == nullptr && reply.empty(); }
 
+        /** Bytes held for a line whose token has not been seen yet. */
+        std::size_t unvouchedBytes() const { return isReading() && ! tokenSeen ? line.size() : 0; }
+
         void startReply (const juce::String& text)
         {
+            line.discard();
             job.reset();
             reply = bridge::formatLine (text);
             sent = 0;
@@ -228,6 +242,7 @@ void AiBridge::run()
     // client only ever holds its own connection, and each wait is a short slice, so a stop is
     // noticed within one slice.
     std::vector<Connection> connections;
+    std::size_t unvouchedBytes = 0; // held by connections without a seen token, summed each turn
 
     const auto acceptNewConnections = [&]
     {
@@ -265,6 +280,7 @@ void AiBridge::run()
     const auto handOver = [this] (Connection& connection)
     {
         auto check = bridge::interpretRequestLine (connection.line.getLine(), token);
+        connection.line.discard();
 
         if (! check.accepted)
         {
@@ -290,13 +306,65 @@ void AiBridge::run()
         connection.answerDeadline = nowMs() + answerTimeoutMs;
     };
 
+    // Without the right token in its first bytes a connection is refused as soon as that is
+    // clear, at the latest once it has sent the whole token window. Looking again only when the
+    // bytes held have doubled keeps a connection that drips its bytes from costing more than a
+    // few passes over them.
+    const auto lookForToken = [this, &unvouchedBytes] (Connection& connection)
+    {
+        const auto held = connection.line.size();
+
+        if (held < connection.nextTokenLook && held < tokenWindowBytes)
+            return true;
+
+        const auto verdict = bridge::checkTokenInPrefix (connection.line.getLine(), token);
+
+        if (verdict == bridge::TokenInPrefix::matches)
+        {
+            connection.tokenSeen = true;
+            unvouchedBytes -= std::min (unvouchedBytes, held);
+            return true;
+        }
+
+        if (verdict == bridge::TokenInPrefix::refused || held >= tokenWindowBytes)
+        {
+            unvouchedBytes -= std::min (unvouchedBytes, held);
+            connection.startReply (bridge::makeFailureReply (bridge::text (bridge::texts::accessDenied)));
+            return false;
+        }
+
+        connection.nextTokenLook = 2 * held;
+        return true;
+    };
+
+    /** How many bytes the connection may read now. */
+    const auto roomFor = [&unvouchedBytes] (const Connection& connection) -> std::size_t
+    {
+        if (connection.tokenSeen)
+            return readChunkBytes;
+
+        const auto held = connection.line.size();
+        const auto budgetLeft = unvouchedBudgetBytes - std::min (unvouchedBudgetBytes, unvouchedBytes);
+        const auto firstLeft = alwaysReadBytes - std::min (alwaysReadBytes, held);
+        return std::min ({ (std::size_t) readChunkBytes, tokenWindowBytes - held, std::max (budgetLeft, firstLeft) });
+    };
+
     const auto readSome = [&] (Connection& connection)
     {
         char chunk[readChunkBytes];
+        connection.heldBack = false;
 
         for (int round = 0; round < readRoundsPerTurn; ++round)
         {
-            const auto n = bridge::receiveSome (*connection.socket, chunk, sizeof (chunk));
+            const auto room = roomFor (connection);
+
+            if (room == 0)
+            {
+                connection.heldBack = true;
+                break;
+            }
+
+            const auto n = bridge::receiveSome (*connection.socket, chunk, room);
 
             if (n == 0)
                 break;
@@ -307,12 +375,21 @@ void AiBridge::run()
                 return;
             }
 
-            switch (connection.line.append (chunk, (std::size_t) n))
+            const auto heldBefore = connection.line.size();
+            const auto state = connection.line.append (chunk, (std::size_t) n);
+
+            if (! connection.tokenSeen)
+                unvouchedBytes += connection.line.size() - heldBefore;
+
+            switch (state)
             {
                 case bridge::LineAccumulator::State::complete: handOver (connection); return;
                 case bridge::LineAccumulator::State::tooLong:  connection.finished = true; return;
                 case bridge::LineAccumulator::State::needMore: break;
             }
+
+            if (! connection.tokenSeen && ! lookForToken (connection))
+                return;
         }
 
         if (nowMs() > connection.lineDeadline)
@@ -343,15 +420,21 @@ void AiBridge::run()
 
         for (auto& connection : connections)
         {
+            // A connection held back would only wake the wait at once; it is tried every turn.
             if (connection.job != nullptr)
                 answerPending = true;
-            else
+            else if (! connection.heldBack)
                 waits.push_back ({ connection.socket.get(), ! connection.reply.empty() });
         }
 
         // The message thread's answer is not a socket: while one is due, look in short slices.
         bridge::waitForAny (waits, answerPending ? answerWaitSliceMs : waitSliceMs);
         acceptNewConnections();
+
+        unvouchedBytes = 0;
+
+        for (const auto& connection : connections)
+            unvouchedBytes += connection.unvouchedBytes();
 
         for (auto& connection : connections)
         {

@@ -2,6 +2,7 @@
 
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/EchoText.h"
 #include "bridge/plugin/ModuleNames.h"
 #include "bridge/plugin/ParameterReading.h"
 #include "bridge/plugin/RequestTexts.h"
@@ -76,11 +77,12 @@ juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::Stri
     {
         for (const auto& element : *changes)
         {
-            const auto id = element.getProperty ("id", {}).toString();
+            const auto idValue = element.getProperty ("id", {});
+            const auto id = idValue.isString() ? idValue.toString() : juce::String();
 
             if (! isChangeable (id))
             {
-                skipped.add (bridge::text (unknownOrLocked) + id);
+                skipped.add (bridge::text (unknownOrLocked) + bridge::echoText (idValue));
                 continue;
             }
 
@@ -92,7 +94,18 @@ juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::Stri
 
             if (element.hasProperty ("text") && ! element.hasProperty ("wert"))
             {
-                requested = range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getValueForText (element["text"].toString())));
+                const auto fromText = bridge::readValueText (p, element["text"]);
+
+                // A choice or switch text that names no option must not become option 0.
+                if (! fromText)
+                {
+                    skipped.add (bridge::text (invalidTextPrefix) + id + bridge::text (invalidValueOpen)
+                                 + bridge::echoText (element["text"]) + bridge::text (invalidValueClose)
+                                 + bridge::text (allowedTexts) + bridge::allowedValueTexts (p).joinIntoString (", "));
+                    continue;
+                }
+
+                requested = *fromText;
             }
             else if (element.hasProperty ("wert"))
             {
@@ -103,7 +116,7 @@ juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::Stri
                 if (! number)
                 {
                     skipped.add (bridge::text (invalidValuePrefix) + id + bridge::text (invalidValueOpen)
-                                 + element["wert"].toString() + bridge::text (invalidValueClose));
+                                 + bridge::echoText (element["wert"]) + bridge::text (invalidValueClose));
                     continue;
                 }
 
@@ -134,10 +147,10 @@ juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::Stri
 
         for (const auto& element : *wanted)
         {
-            const auto m = bridge::moduleIndexForName (element.toString());
+            const auto m = element.isString() ? bridge::moduleIndexForName (element.toString()) : -1;
 
             if (m < 0)
-                skipped.add (bridge::text (unknownOrderModule) + element.toString());
+                skipped.add (bridge::text (unknownOrderModule) + bridge::echoText (element));
             else if (std::find (named.begin(), named.end(), m) == named.end())
                 named.push_back (m);
         }

@@ -2,6 +2,7 @@
 
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/EchoText.h"
 #include "processor/GlanzwerkProcessor.h"
 
 namespace
@@ -94,6 +95,6 @@ juce::var AiBridge::handleRequest (const juce::String& method, const juce::var& 
         return result;
     }
 
-    error = bridge::text (bridge::texts::unknownMethod) + method;
+    error = bridge::text (bridge::texts::unknownMethod) + bridge::shortenText (method);
     return {};
 }

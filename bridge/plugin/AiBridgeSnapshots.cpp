@@ -3,6 +3,7 @@
 #include "bridge/plugin/BridgeSources.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/EchoText.h"
 #include "bridge/plugin/ParameterReading.h"
 #include "bridge/plugin/RequestTexts.h"
 #include "processor/GlanzwerkProcessor.h"
@@ -17,7 +18,7 @@ namespace
         loaded by the same text. */
     juce::String snapshotName (const juce::var& parameter)
     {
-        return parameter.getProperty ("name", {}).toString().trim().substring (0, maxSnapshotNameLength);
+        return bridge::echoText (parameter.getProperty ("name", {})).trim().substring (0, maxSnapshotNameLength);
     }
 
     juce::StringArray namesOf (const std::map<juce::String, Snapshot>& snapshots)
@@ -98,7 +99,7 @@ juce::var AiBridge::proposeSnapshotLoad (const juce::var& parameter, const juce:
     bridge::setObjectProperty (request, "aenderungen", changes);
     bridge::setObjectProperty (request, "reihenfolge", order);
     bridge::setObjectProperty (request, "begruendung", bridge::text (snapshotOpen) + name + bridge::text (snapshotLoadClose)
-                                                           + parameter.getProperty ("begruendung", {}).toString());
+                                                           + bridge::readReason (parameter));
     return proposeChanges (request, client, error);
 }
 
@@ -106,7 +107,8 @@ juce::var AiBridge::loadReferenceFile (const juce::var& parameter, juce::String&
 {
     using namespace bridge::texts;
 
-    const auto path = parameter.getProperty ("pfad", {}).toString();
+    const auto pathValue = parameter.getProperty ("pfad", {});
+    const auto path = pathValue.isString() ? pathValue.toString() : juce::String();
 
     // A relative path has no meaning inside a host whose working folder nobody knows.
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))

@@ -83,8 +83,8 @@ namespace bridge
 
             bool String (const char* text, rapidjson::SizeType length, bool)
             {
-                if (std::memchr (text, 0, length) != nullptr)
-                    return fail ("Text mit NUL-Zeichen");
+                std::string replaced;
+                replaceNul (text, length, replaced);
 
                 if (memberValueNext())
                 {
@@ -105,8 +105,8 @@ namespace bridge
                 if (length == 0)
                     return fail ("leerer Name eines Eintrags");
 
-                if (std::memchr (text, 0, length) != nullptr)
-                    return fail ("Name mit NUL-Zeichen");
+                std::string replaced;
+                replaceNul (text, length, replaced);
 
                 if (frames.size() == 1)
                     memberIsNext = memberName != nullptr && std::strlen (memberName) == length
@@ -144,6 +144,22 @@ namespace bridge
             juce::String limitError;
             int values = 0;
             bool memberIsNext = false;
+
+            /** Points the text at a copy with every NUL character as U+FFFD when it holds one:
+                juce::String would end at the NUL. */
+            static void replaceNul (const char*& text, rapidjson::SizeType& length, std::string& storage)
+            {
+                if (std::memchr (text, 0, length) == nullptr)
+                    return;
+
+                storage.assign (text, length);
+
+                for (auto at = storage.find ('\0'); at != std::string::npos; at = storage.find ('\0', at + 3))
+                    storage.replace (at, 1, "\xef\xbf\xbd");
+
+                text = storage.data();
+                length = (rapidjson::SizeType) storage.size();
+            }
 
             bool fail (const juce::String& message)
             {
@@ -248,19 +264,27 @@ namespace bridge
         constexpr unsigned readerFlags = rapidjson::kParseIterativeFlag
                                        | rapidjson::kParseValidateEncodingFlag;
 
-        /** Runs the reader over the bytes; returns the German error, empty on success. */
+        /** What a run of the reader found wrong; an empty error on success. */
+        struct RunOutcome
+        {
+            juce::String error;
+            bool limitBroken = false;
+            size_t offset = 0;
+        };
+
+        /** Runs the reader over the bytes. */
         template <bool build>
-        juce::String run (const char* utf8, size_t size, const JsonLimits& limits, LimitedHandler<build>& handler)
+        RunOutcome run (const char* utf8, size_t size, const JsonLimits& limits, LimitedHandler<build>& handler)
         {
             if (size > limits.maxBytes)
-                return german ("Text zu lang (") + juce::String ((juce::int64) size) + " Bytes, höchstens "
-                       + juce::String ((juce::int64) limits.maxBytes) + ")";
+                return { german ("Text zu lang (") + juce::String ((juce::int64) size) + " Bytes, höchstens "
+                         + juce::String ((juce::int64) limits.maxBytes) + ")" };
 
             if (utf8 == nullptr)
                 size = 0;
 
             // The reader takes a NUL byte for the end of the text: it reads only up to the first
-            // one, and a NUL it reaches is refused as what it is.
+            // one, and a NUL it reaches is refused as what it is (raw control characters are no JSON).
             const auto* nul = size > 0 ? static_cast<const char*> (std::memchr (utf8, 0, size)) : nullptr;
             const auto readable = nul != nullptr ? (size_t) (nul - utf8) : size;
 
@@ -270,17 +294,99 @@ namespace bridge
 
             if (outcome.IsError())
             {
+                // Stopped by a limit, or by a number too large for a double: JSON all the same.
                 if (outcome.Code() == rapidjson::kParseErrorTermination)
-                    return withPosition (handler.getLimitError(), outcome.Offset());
+                    return { withPosition (handler.getLimitError(), outcome.Offset()), true, outcome.Offset() };
 
                 if (nul == nullptr || outcome.Offset() < readable)
-                    return withPosition (describeSyntaxError (outcome.Code()), outcome.Offset());
+                    return { withPosition (describeSyntaxError (outcome.Code()), outcome.Offset()),
+                             outcome.Code() == rapidjson::kParseErrorNumberTooBig, outcome.Offset() };
             }
 
             if (nul != nullptr)
-                return withPosition (german ("NUL-Zeichen im Text"), readable);
+                return { withPosition (german ("NUL-Zeichen im Text"), readable), false, readable };
 
             return {};
+        }
+
+        bool isJsonWhitespace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+        size_t skipWhitespace (const char* text, size_t size, size_t at)
+        {
+            while (at < size && isJsonWhitespace (text[at]))
+                ++at;
+
+            return at;
+        }
+
+        /** From the opening quote to one past the closing one (or the end of the text). */
+        size_t skipString (const char* text, size_t size, size_t at)
+        {
+            for (++at; at < size; ++at)
+            {
+                if (text[at] == '\\')
+                    ++at;
+                else if (text[at] == '"')
+                    return at + 1;
+            }
+
+            return size;
+        }
+
+        /** One past the value that starts at `at`: a string, a whole object or array, or a scalar. */
+        size_t skipValue (const char* text, size_t size, size_t at)
+        {
+            if (at >= size)
+                return size;
+
+            if (text[at] == '"')
+                return skipString (text, size, at);
+
+            if (text[at] == '{' || text[at] == '[')
+            {
+                size_t depth = 0;
+
+                while (at < size)
+                {
+                    const auto c = text[at];
+
+                    if (c == '"')
+                    {
+                        at = skipString (text, size, at);
+                        continue;
+                    }
+
+                    if (c == '{' || c == '[')
+                        ++depth;
+                    else if ((c == '}' || c == ']') && --depth == 0)
+                        return at + 1;
+
+                    ++at;
+                }
+
+                return size;
+            }
+
+            while (at < size && ! isJsonWhitespace (text[at]) && text[at] != ',' && text[at] != '}' && text[at] != ']')
+                ++at;
+
+            return at;
+        }
+
+        /** Whether the quoted name (quotes included) reads as `wanted`, escapes and all. */
+        bool nameIs (const char* quoted, size_t length, const char* wanted)
+        {
+            const auto wantedLength = std::strlen (wanted);
+
+            if (length == wantedLength + 2 && std::memcmp (quoted + 1, wanted, wantedLength) == 0)
+                return true;
+
+            // Only a short name with escapes can still spell it (an escaped letter, say).
+            if (length > 16 * wantedLength + 2 || std::memchr (quoted, '\\', length) == nullptr)
+                return false;
+
+            const auto name = readBoundedJson (quoted, length);
+            return name.ok() && name.value.isString() && name.value.toString() == juce::String::fromUTF8 (wanted);
         }
     } // namespace
 
@@ -288,7 +394,10 @@ namespace bridge
     {
         LimitedHandler<true> handler (limits, nullptr);
         JsonReadResult result;
-        result.error = run (utf8, size, limits, handler);
+        const auto outcome = run (utf8, size, limits, handler);
+        result.error = outcome.error;
+        result.limitBroken = outcome.limitBroken;
+        result.errorOffset = outcome.offset;
 
         if (result.ok())
             result.value = std::move (handler.getValue());
@@ -305,9 +414,54 @@ namespace bridge
     {
         LimitedHandler<false> handler (limits, outerMemberName);
         JsonScanResult result;
-        result.error = run (utf8, size, limits, handler);
+        const auto outcome = run (utf8, size, limits, handler);
+        result.error = outcome.error;
+        result.errorOffset = outcome.offset;
         result.memberFound = handler.memberFound;
         result.memberText = std::move (handler.memberText);
         return result;
+    }
+
+    JsonMemberLocation locateOuterMember (const char* utf8, size_t size, const char* memberName)
+    {
+        JsonMemberLocation location;
+
+        if (utf8 == nullptr)
+            return location;
+
+        auto at = skipWhitespace (utf8, size, 0);
+
+        if (at >= size || utf8[at] != '{')
+            return location;
+
+        for (++at;;)
+        {
+            at = skipWhitespace (utf8, size, at);
+
+            if (at >= size || utf8[at] != '"')
+                return location;
+
+            const auto nameStart = at;
+            at = skipString (utf8, size, at);
+            const bool wanted = nameIs (utf8 + nameStart, at - nameStart, memberName);
+
+            at = skipWhitespace (utf8, size, at);
+
+            if (at >= size || utf8[at] != ':')
+                return location;
+
+            const auto valueStart = skipWhitespace (utf8, size, at + 1);
+            at = skipValue (utf8, size, valueStart);
+
+            if (wanted)
+                location = { true, valueStart, at };
+
+            at = skipWhitespace (utf8, size, at);
+
+            if (at >= size || utf8[at] != ',')
+                return location;
+
+            ++at;
+        }
     }
 } // namespace bridge

@@ -9,7 +9,8 @@
 // the bridge program's standard input, curve files and the curve text in the plug-in state.
 // It never recurses, checks its limits while it reads (so a hostile text costs at most one pass
 // over its bytes before it is refused) and refuses what juce::var cannot hold faithfully:
-// numbers that are not finite, text with NUL characters, empty member names.
+// numbers that are not finite and empty member names. A NUL character ("\u0000") is valid JSON but
+// cannot live in a juce::String: it is read as U+FFFD, so no text shown later is cut short by it.
 namespace bridge
 {
     struct JsonLimits
@@ -23,7 +24,9 @@ namespace bridge
     struct JsonReadResult
     {
         juce::var value;
-        juce::String error; ///< German; empty when ok
+        juce::String error;       ///< German; empty when ok
+        bool limitBroken = false; ///< the text is JSON as far as it was read, but broke a limit or held a non-finite number
+        size_t errorOffset = 0;   ///< byte where reading stopped
 
         bool ok() const { return error.isEmpty(); }
     };
@@ -39,6 +42,7 @@ namespace bridge
     struct JsonScanResult
     {
         juce::String error;        ///< as readBoundedJson would report it; empty when ok
+        size_t errorOffset = 0;    ///< byte where reading stopped
         bool memberFound = false;  ///< the asked member of the outermost object had a string value
         std::string memberText;    ///< that value (the last one, before any error), as UTF-8
 
@@ -50,4 +54,16 @@ namespace bridge
         decide on that member (an access token) before paying for the whole value. */
     JsonScanResult scanBoundedJson (const char* utf8, size_t size, const char* outerMemberName,
                                     const JsonLimits& limits = {});
+
+    /** Where the value of a member of the outermost object lies in the text, found on one pass over
+        the bytes that counts brackets and skips strings but builds and limits nothing, so that it
+        also works on a text that broke the reader's limits. */
+    struct JsonMemberLocation
+    {
+        bool found = false;  ///< the text is an object with that member (its last one, when repeated)
+        size_t begin = 0;    ///< first byte of the member's value
+        size_t end = 0;      ///< one past its last byte; the value is cut short at the end of the text
+    };
+
+    JsonMemberLocation locateOuterMember (const char* utf8, size_t size, const char* memberName);
 } // namespace bridge

@@ -10,10 +10,18 @@ namespace bridge
                  processor.referenceLoading.load() };
     }
 
-    ReferencePlayerReading readReferencePlayer (const GlanzwerkProcessor&)
+    ReferencePlayerReading readReferencePlayer (const GlanzwerkProcessor& processor)
     {
-        // The processor owns no reference player yet: no tracks, none active.
-        return {};
+        // Only the player's published face is read (its snapshot, taken under its own lock, and
+        // the active index), so that how it loads and plays its songs stays its own business.
+        const auto& player = processor.referencePlayer;
+        ReferencePlayerReading reading;
+
+        for (const auto& track : player.snapshot())
+            reading.tracks.push_back ({ track.name, track.lufs, track.truePeak, track.lra });
+
+        reading.active = player.active.load();
+        return reading;
     }
 
     OwnTargetCurveReading readOwnTargetCurve (const GlanzwerkProcessor& processor)

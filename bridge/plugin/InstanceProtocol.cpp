@@ -2,8 +2,10 @@
 
 #include "bridge/plugin/BoundedJson.h"
 #include "bridge/plugin/BridgeTexts.h"
+#include "bridge/plugin/EchoText.h"
 #include "bridge/plugin/LineFraming.h"
 #include "bridge/plugin/StrictJson.h"
+
 
 namespace bridge
 {
@@ -29,18 +31,8 @@ namespace bridge
             return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
         }
 
-        /** A field the client names itself by: text as it is, anything else as its JSON text
-            (never JUCE's "Object 0x…" form, which would show a heap address). */
-        juce::String fieldText (const juce::var& value, const juce::String& whenMissing)
-        {
-            if (value.isVoid() || value.isUndefined())
-                return whenMissing;
-
-            if (value.isString())
-                return value.toString();
-
-            return toJson (value, true);
-        }
+        /** A UTF-8 sequence cut by the end of a prefix may be reported a few bytes before it. */
+        constexpr std::size_t longestUtf8Sequence = 4;
     } // namespace
 
     bool tokensMatch (const juce::String& offered, const juce::String& expected)
@@ -61,6 +53,28 @@ namespace bridge
         }
 
         return difference == 0;
+    }
+
+    TokenInPrefix checkTokenInPrefix (const std::string& prefixBytes, const juce::String& expectedToken)
+    {
+        const auto* begin = prefixBytes.data();
+        const auto* end = begin + prefixBytes.size();
+
+        while (begin < end && isLineWhitespace (*begin))
+            ++begin;
+
+        const auto size = (std::size_t) (end - begin);
+        const auto scan = scanBoundedJson (begin, size, "token", requestLimits());
+
+        if (scan.memberFound)
+            return tokensMatch (juce::String::fromUTF8 (scan.memberText.data(), (int) scan.memberText.size()), expectedToken)
+                     ? TokenInPrefix::matches : TokenInPrefix::refused;
+
+        // Reading stopped before the end of what came: no later byte can make this a request.
+        if (! scan.ok() && scan.errorOffset + longestUtf8Sequence < size)
+            return TokenInPrefix::refused;
+
+        return TokenInPrefix::notYet;
     }
 
     RequestCheck interpretRequestLine (const std::string& lineBytes, const juce::String& expectedToken)
@@ -100,9 +114,10 @@ namespace bridge
         }
 
         auto& request = check.request;
-        request.method = fieldText (json.value.getProperty ("methode", {}), {});
+        // Fields the client names itself by: never JUCE's "Object 0x…" form of an object.
+        request.method = valueText (json.value.getProperty ("methode", {}));
         request.parameter = json.value.getProperty ("parameter", {});
-        request.client = fieldText (json.value.getProperty ("client", {}), "KI").substring (0, clientNameLength);
+        request.client = valueText (json.value.getProperty ("client", {}), "KI").substring (0, clientNameLength);
         check.accepted = true;
         return check;
     }

@@ -10,9 +10,26 @@
 // "fehler"} out. The socket side lives in SocketLines; this part can be fuzzed on its own.
 namespace bridge
 {
+    /** Longest reason ("begruendung") a request carries, in characters: the instance keeps no more,
+        and the bridge program cuts it before sending, so that it never outgrows a line. */
+    constexpr int maxReasonLength = 600;
+
     /** Compares an offered token with the instance's token in a time that does not depend on
         where they differ. An empty expected token never matches. */
     bool tokensMatch (const juce::String& offered, const juce::String& expected);
+
+    /** What the first bytes of a request line that has not ended yet say about its token. */
+    enum class TokenInPrefix
+    {
+        matches,   ///< the outermost object's "token" is there and right
+        refused,   ///< it is there and wrong, or the bytes cannot start a request that has it
+        notYet     ///< it has not come yet
+    };
+
+    /** Looks for the token in the first bytes of a request line, on a pass that builds nothing,
+        so that a connection need not be read to its end before it is known to have no right to
+        be served. */
+    TokenInPrefix checkTokenInPrefix (const std::string& prefixBytes, const juce::String& expectedToken);
 
     /** A request that passed every check of the bridge thread. */
     struct Request

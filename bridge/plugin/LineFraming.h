@@ -27,6 +27,12 @@ namespace bridge
         /** The bytes before the newline (valid once complete). */
         const std::string& getLine() const noexcept { return line; }
 
+        /** Bytes held so far. */
+        std::size_t size() const noexcept { return line.size(); }
+
+        /** Drops the bytes held and gives their memory back, once they are no longer needed. */
+        void discard() { std::string().swap (line); }
+
     private:
         std::string line;
         State state = State::needMore;

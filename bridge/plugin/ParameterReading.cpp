@@ -2,6 +2,8 @@
 
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/EchoText.h"
+#include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/RequestTexts.h"
 
 #include <cmath>
@@ -45,6 +47,45 @@ namespace bridge
         return {};
     }
 
+    juce::StringArray allowedValueTexts (const juce::RangedAudioParameter& parameter)
+    {
+        if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+            return { parameter.getText (0.0f, maxNameLength), parameter.getText (1.0f, maxNameLength) };
+
+        return choiceOptions (&parameter);
+    }
+
+    std::optional<double> readValueText (const juce::RangedAudioParameter& parameter, const juce::var& text)
+    {
+        const auto given = valueText (text).trim();
+
+        if (dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr)
+        {
+            const auto index = choiceOptions (&parameter).indexOf (given, true);
+            return index >= 0 ? std::optional<double> (index) : std::nullopt;
+        }
+
+        if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+        {
+            // The switch's own texts and the words its conversion knows; any other text would
+            // silently read as off.
+            static const juce::StringArray offWords { "off", "no", "false", "0" };
+            static const juce::StringArray onWords { "on", "yes", "true", "1" };
+            const auto texts = allowedValueTexts (parameter);
+
+            if (offWords.contains (given, true) || given.equalsIgnoreCase (texts[0]))
+                return 0.0;
+
+            if (onWords.contains (given, true) || given.equalsIgnoreCase (texts[1]))
+                return 1.0;
+
+            return std::nullopt;
+        }
+
+        const auto& range = parameter.getNormalisableRange();
+        return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (given)));
+    }
+
     juce::Array<juce::var> textArray (const juce::StringArray& texts)
     {
         juce::Array<juce::var> array;
@@ -57,8 +98,7 @@ namespace bridge
 
     juce::String readReason (const juce::var& parameter)
     {
-        constexpr int maxReasonLength = 600;
-        return parameter.getProperty ("begruendung", {}).toString().substring (0, maxReasonLength);
+        return valueText (parameter.getProperty ("begruendung", {})).substring (0, maxReasonLength);
     }
 
     juce::var describeParameter (const juce::RangedAudioParameter& parameter)

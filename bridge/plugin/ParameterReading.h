@@ -29,6 +29,16 @@ namespace bridge
     /** The option texts of a choice parameter, index 0 first; empty for any other parameter. */
     juce::StringArray choiceOptions (const juce::RangedAudioParameter* parameter);
 
+    /** The value in the parameter's units that a display text names ("text" of a change), through
+        the parameter's own text-to-value conversion. A choice takes one of its option texts (case
+        ignored), a switch its own two texts or on/off, yes/no, true/false, 1/0; any other text of
+        theirs gives nothing, so that it never turns into the first option. */
+    std::optional<double> readValueText (const juce::RangedAudioParameter& parameter, const juce::var& text);
+
+    /** The texts readValueText takes for a choice (its options) or a switch (its two texts, off
+        first); empty for any other parameter. */
+    juce::StringArray allowedValueTexts (const juce::RangedAudioParameter& parameter);
+
     /** Texts as a JSON array. */
     juce::Array<juce::var> textArray (const juce::StringArray& texts);
 

@@ -7,6 +7,11 @@ namespace bridge::texts
         return "Instanz antwortet nicht (Port " + juce::String (port) + ")";
     }
 
+    juce::String foreignListener (int port)
+    {
+        return "Instanz nicht erreichbar: Port " + juce::String (port) + " gehoert einem anderen Benutzer";
+    }
+
     juce::String nothingMatches (const juce::String& requested)
     {
         return "Keine Instanz passt zu '" + requested + "'. ";

@@ -23,6 +23,7 @@ namespace bridge::texts
 
     constexpr const char* sendFailed = "Senden fehlgeschlagen";
     constexpr const char* noReply = "Keine Antwort (Zeitueberschreitung)";
+    constexpr const char* closedWithoutReply = "Instanz hat die Verbindung ohne Antwort geschlossen";
     constexpr const char* unknownError = "Unbekannter Fehler";
     constexpr const char* unknownTool = "Unbekanntes Werkzeug: ";
     constexpr const char* severalMatch = "Mehrere Instanzen laufen, bitte 'instanz' angeben. ";
@@ -30,6 +31,9 @@ namespace bridge::texts
 
     /** "Instanz antwortet nicht (Port " + port + ")". */
     juce::String connectFailed (int port);
+
+    /** Told instead of sending when the port's listener belongs to another user. */
+    juce::String foreignListener (int port);
 
     /** "Keine Instanz passt zu '" + requested + "'. ". */
     juce::String nothingMatches (const juce::String& requested);

@@ -1,6 +1,7 @@
 #include "bridge/program/InstanceClient.h"
 
 #include "bridge/plugin/BoundedJson.h"
+#include "bridge/plugin/EchoText.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/Deadline.h"
 #include "bridge/program/JsonText.h"
@@ -14,10 +15,12 @@ namespace bridge
     {
         constexpr const char* localHost = "127.0.0.1";
 
-        bool acceptsConnections (int port, int timeoutMs)
+        /** Connected first, checked second: the socket asked about is then the one that took
+            the connection, not one that might take its place in between. */
+        bool acceptsConnections (int port, int timeoutMs, const ListenerOwnerLookup& ownerOf)
         {
             juce::StreamingSocket probe;
-            return probe.connect (localHost, port, timeoutMs);
+            return probe.connect (localHost, port, timeoutMs) && ownerOf (port) != ListenerOwner::foreign;
         }
 
         // A partial write is normal on a socket: keep sending until every byte is out, the peer
@@ -54,9 +57,11 @@ namespace bridge
             return true;
         }
 
+        enum class Received { line, timedOut, closed };
+
         // Collects bytes up to the first "\n"; bytes after it are ignored. Fails on time-out, when
         // the peer closes first, or when the line grows beyond the limit.
-        bool receiveLine (juce::StreamingSocket& socket, const Deadline& deadline, juce::String& line)
+        Received receiveLine (juce::StreamingSocket& socket, const Deadline& deadline, juce::String& line)
         {
             juce::MemoryOutputStream collected (256);
             char chunk[4096];
@@ -65,37 +70,43 @@ namespace bridge
             {
                 const auto left = deadline.millisecondsLeft();
 
-                if (left == 0 || socket.waitUntilReady (true, left) <= 0)
-                    return false;
+                if (left == 0)
+                    return Received::timedOut;
 
-                const auto n = socket.read (chunk, static_cast<int> (sizeof (chunk)), false);
+                const auto ready = socket.waitUntilReady (true, left);
+
+                if (ready == 0)
+                    return Received::timedOut;
+
+                // Readable but empty, or failed: the instance has closed its side.
+                const auto n = ready < 0 ? -1 : socket.read (chunk, static_cast<int> (sizeof (chunk)), false);
 
                 if (n <= 0)
-                    return false;
+                    return Received::closed;
 
                 const auto* newline = static_cast<const char*> (std::memchr (chunk, '\n', static_cast<size_t> (n)));
                 collected.write (chunk, static_cast<size_t> (newline != nullptr ? newline - chunk : n));
 
                 // The limit holds for the line itself, wherever the chunk boundaries happen to fall.
                 if (collected.getDataSize() > static_cast<size_t> (maxReplyBytes))
-                    return false;
+                    return Received::timedOut;
 
                 if (newline != nullptr)
                 {
                     line = decodeUtf8 (static_cast<const char*> (collected.getData()), collected.getDataSize()).trim();
-                    return true;
+                    return Received::line;
                 }
             }
         }
     } // namespace
 
-    std::vector<Instance> findLiveInstances (const juce::File& folder, int probeTimeoutMs)
+    std::vector<Instance> findLiveInstances (const juce::File& folder, int probeTimeoutMs, const ListenerOwnerLookup& ownerOf)
     {
         std::vector<Instance> live;
 
         for (auto& instance : readAnnouncements (folder))
         {
-            if (acceptsConnections (instance.port, probeTimeoutMs))
+            if (acceptsConnections (instance.port, probeTimeoutMs, ownerOf))
                 live.push_back (std::move (instance));
             else
                 deleteStaleAnnouncement (instance);
@@ -133,7 +144,7 @@ namespace bridge
         }
 
         // An empty message would read as success to every caller, so it counts as unknown too.
-        error = reply.getProperty ("fehler", {}).toString();
+        error = valueText (reply.getProperty ("fehler", {}));
 
         if (error.isEmpty())
             error = texts::unknownError;
@@ -143,20 +154,31 @@ namespace bridge
 
     juce::var sendRequest (int port, const juce::String& token, const juce::String& method,
                            const juce::var& parameter, const juce::String& client, int timeoutMs,
-                           juce::String& error, bool* connected)
+                           juce::String& error, bool* connected, const ListenerOwnerLookup& ownerOf)
     {
         error.clear();
-        juce::StreamingSocket socket;
-        const bool accepted = socket.connect (localHost, port, juce::jmin (timeoutMs, maxConnectTimeoutMs));
 
         if (connected != nullptr)
-            *connected = accepted;
+            *connected = false;
 
-        if (! accepted)
+        juce::StreamingSocket socket;
+
+        if (! socket.connect (localHost, port, juce::jmin (timeoutMs, maxConnectTimeoutMs)))
         {
             error = texts::connectFailed (port);
             return {};
         }
+
+        // The token goes only to a socket of this user: after an instance died, another user's
+        // program may hold its port.
+        if (ownerOf (port) == ListenerOwner::foreign)
+        {
+            error = texts::foreignListener (port);
+            return {};
+        }
+
+        if (connected != nullptr)
+            *connected = true;
 
         // Sending and waiting for the reply share one time-out, so a request never blocks the
         // program longer than the connect time plus the time-out.
@@ -170,12 +192,13 @@ namespace bridge
 
         juce::String replyLine;
 
-        if (! receiveLine (socket, deadline, replyLine))
+        switch (receiveLine (socket, deadline, replyLine))
         {
-            error = texts::noReply;
-            return {};
+            case Received::line:     return interpretReplyLine (replyLine, error);
+            case Received::closed:   error = texts::closedWithoutReply; return {};
+            case Received::timedOut: error = texts::noReply; return {};
         }
 
-        return interpretReplyLine (replyLine, error);
+        return {};
     }
 } // namespace bridge

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/plugin/InstanceAnnouncement.h"
+#include "bridge/program/ListenerOwner.h"
 
 #include <vector>
 
@@ -16,9 +17,11 @@ namespace bridge
     constexpr int maxReplyBytes = 4 * 1024 * 1024;
 
     /** The announced instances in `folder` that accept a TCP connection within
-        `probeTimeoutMs`, in folder order. Nothing is sent to them. The announcement of an
-        instance that does not accept is deleted (only while it still names that instance). */
-    std::vector<Instance> findLiveInstances (const juce::File& folder, int probeTimeoutMs = liveProbeTimeoutMs);
+        `probeTimeoutMs` on a socket of this user, in folder order. Nothing is sent to them. The
+        announcement of an instance that does not accept, or whose port another user's program
+        holds, is stale and deleted (only while it still names that instance). */
+    std::vector<Instance> findLiveInstances (const juce::File& folder, int probeTimeoutMs = liveProbeTimeoutMs,
+                                             const ListenerOwnerLookup& ownerOf = lookUpListenerOwner);
 
     /** findLiveInstances of the announcement folder. */
     std::vector<Instance> findLiveInstances();
@@ -34,11 +37,12 @@ namespace bridge
 
     /** One request to the instance on 127.0.0.1:`port`. Connects within min(`timeoutMs`, 1500 ms),
         then sends the request line and waits for the reply line within `timeoutMs` (both together).
-        Returns the instance's result with `error` empty; on any failure returns void with `error`
-        set to a German message. Never throws; the connection is closed on return. When
-        `connected` is given, it tells whether the instance accepted the connection (so that a
-        failure can say the instance is there but its answer failed). */
+        Nothing is sent when the listening socket belongs to another user (`ownerOf`). Returns the instance's result with `error` empty; on any
+        failure returns void with `error` set to a German message. Never throws; the connection
+        is closed on return. When `connected` is given, it tells whether the instance was reached
+        (so that a failure can say the instance is there but its answer failed). */
     juce::var sendRequest (int port, const juce::String& token, const juce::String& method,
                            const juce::var& parameter, const juce::String& client, int timeoutMs,
-                           juce::String& error, bool* connected = nullptr);
+                           juce::String& error, bool* connected = nullptr,
+                           const ListenerOwnerLookup& ownerOf = lookUpListenerOwner);
 } // namespace bridge

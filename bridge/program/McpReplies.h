@@ -6,9 +6,11 @@
 // order, which is the order a client sees.
 namespace bridge
 {
-    /** The two JSON-RPC error codes the server uses. */
+    /** The JSON-RPC error codes the server uses. */
     constexpr int parseErrorCode = -32700;
+    constexpr int invalidRequestCode = -32600;
     constexpr int methodNotFoundCode = -32601;
+    constexpr int invalidParamsCode = -32602;
 
     /** A var holding a new, empty object. */
     juce::var makeObject();

@@ -1,5 +1,7 @@
 #include "bridge/program/McpServer.h"
 
+#include "bridge/plugin/EchoText.h"
+#include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/InstanceClient.h"
 #include "bridge/program/JsonText.h"
@@ -49,15 +51,27 @@ namespace bridge
             return listOf (key, juce::Array<juce::var>());
         }
 
-        // The tool's arguments without "instanz", which only chooses the instance.
+        // The tool's arguments without "instanz", which only chooses the instance. A reason is cut
+        // to what the instance keeps: escaped for the wire, a long one could outgrow the line.
         juce::var forwardedArguments (const juce::var& arguments)
         {
             auto forwarded = makeObject();
 
             if (auto* object = arguments.getDynamicObject())
+            {
                 for (const auto& property : object->getProperties())
-                    if (property.name.toString() != "instanz")
-                        forwarded.getDynamicObject()->setProperty (property.name, property.value);
+                {
+                    if (property.name.toString() == "instanz")
+                        continue;
+
+                    auto value = property.value;
+
+                    if (property.name.toString() == "begruendung" && value.isString())
+                        value = value.toString().substring (0, maxReasonLength);
+
+                    forwarded.getDynamicObject()->setProperty (property.name, value);
+                }
+            }
 
             return forwarded;
         }
@@ -74,6 +88,7 @@ namespace bridge
 
     McpServer::McpServer()
         : listInstances ([] { return findLiveInstances(); }),
+          listenerOwner (lookUpListenerOwner),
           clientName (texts::defaultClient)
     {
     }
@@ -100,7 +115,7 @@ namespace bridge
         if (object == nullptr)
             return makeErrorReply ({}, parseErrorCode, "Parse error");
 
-        const auto method = object->getProperty ("method").toString();
+        const auto method = echoText (object->getProperty ("method"));
         const auto id = object->getProperty ("id");
         const auto params = object->getProperty ("params");
 
@@ -138,7 +153,7 @@ namespace bridge
         const auto clientInfo = params.getProperty ("clientInfo", {});
 
         if (clientInfo.isObject())
-            clientName = clientInfo.getProperty ("name", texts::defaultClient).toString().substring (0, maxClientNameLength);
+            clientName = valueText (clientInfo.getProperty ("name", {}), texts::defaultClient).substring (0, maxClientNameLength);
 
         auto tools = makeObject();
         tools.getDynamicObject()->setProperty ("listChanged", false);
@@ -222,7 +237,8 @@ namespace bridge
         {
             juce::String error;
             bool connected = false;
-            auto info = sendRequest (instance.port, instance.token, "info", makeObject(), clientName, infoTimeoutMs, error, &connected);
+            auto info = sendRequest (instance.port, instance.token, "info", makeObject(), clientName, infoTimeoutMs, error,
+                                     &connected, listenerOwner);
 
             if (error.isEmpty())
             {
@@ -247,7 +263,7 @@ namespace bridge
 
     juce::var McpServer::callTool (const juce::var& params)
     {
-        const auto name = params.getProperty ("name", "").toString();
+        const auto name = echoText (params.getProperty ("name", {}));
         const auto arguments = params.getProperty ("arguments", {});
         const auto* tool = findTool (name);
 
@@ -260,13 +276,13 @@ namespace bridge
             return describeInstances (instances);
 
         juce::String error;
-        const auto* instance = selectInstance (instances, arguments.getProperty ("instanz", "").toString(), error);
+        const auto* instance = selectInstance (instances, echoText (arguments.getProperty ("instanz", {})), error);
 
         if (instance == nullptr)
             return makeToolResult (error, true);
 
         const auto result = sendRequest (instance->port, instance->token, tool->methode, forwardedArguments (arguments),
-                                         clientName, timeoutMs, error);
+                                         clientName, timeoutMs, error, nullptr, listenerOwner);
 
         if (error.isNotEmpty())
             return makeToolResult (texts::forwardedErrorPrefix (*instance) + error, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/plugin/InstanceAnnouncement.h"
+#include "bridge/program/ListenerOwner.h"
 
 #include <functional>
 #include <vector>
@@ -25,6 +26,8 @@ namespace bridge
 
         /** How a tool call finds the live instances (the announcement folder by default). */
         std::function<std::vector<Instance>()> listInstances;
+        /** Whose socket listens on an instance's port; a request goes only to this user's. */
+        ListenerOwnerLookup listenerOwner;
         /** Time-out of a forwarded tool call in milliseconds. */
         int timeoutMs = 20000;
         /** Name sent as "client" with every request; the MCP client's own name after "initialize". */

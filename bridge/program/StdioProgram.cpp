@@ -28,6 +28,39 @@ namespace bridge
             return toJson (makeErrorReply ({}, parseErrorCode, "Parse error: " + asciiGerman (reason)), true);
         }
 
+        /** The request's own id, read from the outermost object without building the rest: a
+            string, a number or null; void when there is none (a batch, or no "id" member). */
+        juce::var outerId (const char* utf8, size_t size)
+        {
+            const auto location = locateOuterMember (utf8, size, "id");
+
+            if (! location.found)
+                return {};
+
+            const auto id = readBoundedJson (utf8 + location.begin, location.end - location.begin);
+
+            if (! id.ok() || ! (id.value.isString() || id.value.isInt() || id.value.isInt64() || id.value.isDouble()))
+                return {};
+
+            return id.value;
+        }
+
+        /** A message that is JSON but broke the reader's limits is still answered with its own id,
+            so that the client need not wait for its time-out: -32602 when the fault lies in
+            "params", -32600 otherwise. */
+        juce::String limitErrorLine (const juce::String& text, const JsonReadResult& parsed)
+        {
+            const auto* utf8 = text.toRawUTF8();
+            const auto size = text.getNumBytesAsUTF8();
+            const auto params = locateOuterMember (utf8, size, "params");
+            const bool inParams = params.found && parsed.errorOffset >= params.begin && parsed.errorOffset <= params.end;
+            const auto reason = asciiGerman (parsed.error);
+
+            return toJson (inParams ? makeErrorReply (outerId (utf8, size), invalidParamsCode, "Invalid params: " + reason)
+                                    : makeErrorReply (outerId (utf8, size), invalidRequestCode, "Invalid Request: " + reason),
+                           true);
+        }
+
         /** Reads one line of at most maxInputLineBytes into `line`. The rest of a longer line is
             read and dropped, never held. False at the end of input (a last line without "\n" is
             still returned first). */
@@ -72,7 +105,7 @@ namespace bridge
         const auto parsed = readBoundedJson (text, messageLimits());
 
         if (! parsed.ok())
-            return parseErrorLine (parsed.error);
+            return parsed.limitBroken ? limitErrorLine (text, parsed) : parseErrorLine (parsed.error);
 
         const auto reply = server.handleMessage (parsed.value);
 

@@ -19,8 +19,9 @@ namespace bridge
 
     /** The reply line (without its "\n") to one input line of bytes, or an empty string when
         nothing is to be written: a blank line, a notification or a batch of notifications.
-        A line that is not JSON, or breaks the bounded reader's limits, gets the -32700 reply
-        with the reader's message. */
+        A line that is not JSON gets the -32700 reply with the reader's message and "id" null;
+        JSON that breaks the bounded reader's limits gets -32600 (-32602 when the fault lies in
+        "params") with the reason and the message's own "id". */
     juce::String replyToLine (McpServer& server, const std::string& line);
 
     /** Answers every line of `in` on `out`, one reply line each, flushed at once, until `in` ends. */

@@ -19,6 +19,9 @@ namespace
 
     void checkLine (const std::string& line)
     {
+        // The first bytes, as the server looks at them before the line has ended.
+        bridge::checkTokenInPrefix (line.substr (0, line.size() / 2), fuzzToken);
+
         const auto check = bridge::interpretRequestLine (line, fuzzToken);
 
         if (! check.accepted)
@@ -50,6 +53,9 @@ namespace
         const auto read = bridge::readBoundedJson (text, size, limits);
         const auto scan = bridge::scanBoundedJson (text, size, "token", limits);
         require (read.error == scan.error);
+
+        const auto location = bridge::locateOuterMember (text, size, "id");
+        require (! location.found || (location.begin <= location.end && location.end <= size));
 
         if (! read.ok())
         {

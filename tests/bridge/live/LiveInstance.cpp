@@ -18,6 +18,8 @@
 // Prints "bereit <instance id>" once the bridge is announced. Lines on stdin act as the user:
 //   "annehmen N"  accepts proposal N in the bridge overlay's place and prints "ok"
 //   "wert ID"     prints the parameter's current value in its own units
+//   "laden PFAD"  queues the audio file for the reference player, as a drop on its list would, and
+//                 prints "ok" (the track appears once the player has measured it)
 // End of input ends the program.
 namespace
 {
@@ -72,6 +74,11 @@ namespace
         {
             auto* raw = processor.apvts.getRawParameterValue (argument);
             say (raw != nullptr ? juce::String (raw->load()).toStdString() : std::string ("unbekannt"));
+        }
+        else if (word == "laden")
+        {
+            processor.referencePlayer.load (juce::File (argument));
+            say ("ok");
         }
         else
         {

@@ -53,7 +53,11 @@ TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
         { "token correct", requestLine (token, "vorschlag"), answered },
         { "not JSON", "kein json\n", denied },
         { "deep nesting", std::string (100000, '[') + "\n", denied },
-        { "oversize line", std::string (bridge::maxLineBytes + 1, 'x'), noReply },
+        { "oversize line without the token", std::string (bridge::maxLineBytes + 1, 'x'), denied },
+        { "oversize line with the token", "{\"token\": \"" + token.toStdString() + "\", \"parameter\": \""
+                                              + std::string (bridge::maxLineBytes, 'x'), noReply },
+        { "token after the first 64 KiB", "{\"x\": \"" + std::string (70000, 'x') + "\", \"token\": \"" + token.toStdString()
+                                              + "\", \"methode\": \"vorschlag\"}\n", denied },
         { "CR LF", request (token, "vorschlag") + "\r\n", answered },
         { "trailing data", requestLine (token, "vorschlag") + requestLine (token, "vorschlag") + "mehr", answered },
         { "blanks around", " \t " + request (token, "vorschlag") + "  \n", answered },

@@ -126,8 +126,6 @@ TEST (BoundedJson, RefusesHostileAndBrokenTextsWithAGermanReason)
         { "[-1e400]", {}, "nicht endlich" },
         { "[NaN]", {}, "ltiger Wert" },
         { "[Infinity]", {}, "ltiger Wert" },
-        { R"(["a\u0000b"])", {}, "NUL" },
-        { R"({"a\u0000b": 1})", {}, "NUL" },
         { std::string ("[\"a\0b\"]", 7), {}, "NUL" },
         { std::string ("{}\0 und dahinter", 16), {}, "NUL" },
         { "[\"\xc3\x28\"]", {}, "UTF-8" },
@@ -163,6 +161,82 @@ TEST (BoundedJson, RefusesHostileAndBrokenTextsWithAGermanReason)
         EXPECT_TRUE (result.value.isVoid()) << shown;
         EXPECT_TRUE (result.error.contains (juce::String::fromUTF8 (c.reason))) << shown << ": " << result.error;
         EXPECT_LT (seconds, 1.0) << shown; // refused while reading, not after building
+    }
+}
+
+TEST (BoundedJson, TellsLimitsBrokenByJsonFromTextThatIsNoJson)
+{
+    const struct
+    {
+        std::string text;
+        bool limitBroken;
+        std::size_t offset;
+    } cases[] = {
+        { std::string (65, '[') + std::string (65, ']'), true, 64 },
+        { "[1, 1e400]", true, 4 },
+        { objectWithKeys (10001), true, objectWithKeys (10000).size() - 1 },
+        { "[1, -]", false, 5 },
+        { std::string ("[\"a\0b\"]", 7), false, 3 },
+        { "{} x", false, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = read (c.text);
+        EXPECT_FALSE (result.ok()) << c.text.substr (0, 40);
+        EXPECT_EQ (result.limitBroken, c.limitBroken) << c.text.substr (0, 40);
+        EXPECT_NEAR ((double) result.errorOffset, (double) c.offset, 12.0) << c.text.substr (0, 40) << ": " << result.error;
+    }
+}
+
+TEST (BoundedJson, ReadsAnEscapedNulAsTheReplacementCharacter)
+{
+    const auto replacement = juce::String::fromUTF8 ("\xef\xbf\xbd");
+
+    const auto text = read (R"(["a\u0000b", "\u0000"])");
+    ASSERT_TRUE (text.ok()) << text.error;
+    EXPECT_EQ (text.value[0].toString(), "a" + replacement + "b");
+    EXPECT_EQ (text.value[1].toString(), replacement);
+
+    const auto name = read (R"({"a\u0000": 1})");
+    ASSERT_TRUE (name.ok()) << name.error;
+    EXPECT_TRUE (name.value.hasProperty (juce::Identifier ("a" + replacement)));
+
+    const std::string tokenText = R"({"token": "x\u0000y"})";
+    const auto scan = bridge::scanBoundedJson (tokenText.data(), tokenText.size(), "token");
+    EXPECT_EQ (scan.memberText, "x\xef\xbf\xbdy");
+}
+
+TEST (BoundedJson, LocatesAnOuterMemberWithoutReadingTheRest)
+{
+    const struct
+    {
+        std::string text;
+        bool found;
+        std::string value;
+    } cases[] = {
+        { R"({"id": 7, "x": 1})", true, "7" },
+        { R"( { "x" : [ {"id": 1} ], "id" : "abc" } )", true, R"("abc")" },
+        { R"({"id": 1, "id": "zwei"})", true, R"("zwei")" },
+        { R"({"a": "}\"{", "id": null})", true, "null" },
+        { R"({"\u0069d": 3})", true, "3" },
+        { R"({"params": {"id": 1}})", false, "" },
+        { R"({"id": {"a": [1, "]"]}, "b": 2})", true, R"({"a": [1, "]"]})" },
+        { "{\"x\": " + std::string (100000, '[') + "], \"id\": 5}", false, "" },
+        { "{\"id\": 9, \"x\": " + std::string (100000, '[') + std::string (100000, ']') + "}", true, "9" },
+        { R"([{"id": 1}])", false, "" },
+        { R"({"id": 12)", true, "12" },
+        { R"({"id" 1})", false, "" },
+        { "", false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto location = bridge::locateOuterMember (c.text.data(), c.text.size(), "id");
+        EXPECT_EQ (location.found, c.found) << c.text.substr (0, 60);
+
+        if (location.found && c.found)
+            EXPECT_EQ (c.text.substr (location.begin, location.end - location.begin), c.value) << c.text.substr (0, 60);
     }
 }
 

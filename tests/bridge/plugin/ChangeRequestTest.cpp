@@ -34,6 +34,19 @@ TEST_F (RequestTest, ChangeRulesClampLimitSnapAndSkip)
           R"([{"id": "max_mode", "name": "Maximizer Kennlinie", "von": "Ausgewogen", "nach": "Clipper"},
               {"id": "max_mode", "name": "Maximizer Kennlinie", "von": "Ausgewogen", "nach": "Druckvoll"},
               {"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "-3.5 dB"}])", nullptr },
+        // A choice or switch text that names no option is skipped with the texts it takes, never
+        // read as the first option; case does not matter.
+        { R"([{"id": "max_mode", "text": "Quatsch"}, {"id": "dyn_on", "text": "an"}])", nullptr,
+          "ungültiger Text für max_mode: »Quatsch«. Erlaubt: Transparent, Ausgewogen, Druckvoll, Clipper; "
+          "ungültiger Text für dyn_on: »an«. Erlaubt: Off, On" },
+        { R"([{"id": "max_mode", "text": " transparent "}, {"id": "dyn_on", "text": "ON"}, {"id": "max_mode", "text": {"x": 1}}])",
+          R"([{"id": "max_mode", "name": "Maximizer Kennlinie", "von": "Ausgewogen", "nach": "Transparent"},
+              {"id": "dyn_on", "name": "Dynamik aktiv", "von": "Off", "nach": "On"}])",
+          "ungültiger Text für max_mode: »{\"x\": 1}«. Erlaubt: Transparent, Ausgewogen, Druckvoll, Clipper" },
+        { R"([{"id": "dyn_on", "text": "true"}])", R"([{"id": "dyn_on", "name": "Dynamik aktiv", "von": "Off", "nach": "On"}])", nullptr },
+        // Values from the request come back as their JSON text, never as an object's address.
+        { R"([{"id": {"a": [1]}}, {"id": "out_gain", "wert": {"b": 2}}, {"id": ["x"]}])", nullptr,
+          "unbekannt oder gesperrt: {\"a\": [1]}; ungültiger Wert für out_gain: »{\"b\": 2}«; unbekannt oder gesperrt: [\"x\"]" },
         { R"([{"id": "compare", "wert": 1}])", nullptr, "unbekannt oder gesperrt: compare" },
         { R"([{"id": "eq_b9_gain", "wert": 1}, {"id": "out_gain", "wert": 1}, 5, {"id": "ast_tone", "wert": 2}])",
           R"([{"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "+1.0 dB"}])",
@@ -120,6 +133,8 @@ TEST_F (RequestTest, TheNamedModulesSwapAmongThePlacesTheyHold)
         { R"(["dyn"])", nullptr, "Keine Änderung: alle Werte stehen schon so." },
         { R"(["eq", "match", "bal"])", nullptr, "Keine Änderung: alle Werte stehen schon so." },
         { R"(["global", "Kompressor"])", nullptr, "unbekanntes Modul in reihenfolge: global; unbekanntes Modul in reihenfolge: Kompressor" },
+        { R"([{"modul": "max"}, "max", "eq"])", R"(["Maximizer", "Match-EQ", "Tonbalance", "Dynamik", "Bassfokus", "Impact", "Exciter", "Imager", "Equalizer"])",
+          "unbekanntes Modul in reihenfolge: {\"modul\": \"max\"}" },
     };
 
     for (const auto& c : cases)

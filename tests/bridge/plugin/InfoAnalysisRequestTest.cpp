@@ -2,6 +2,7 @@
 
 #include "assistant/AssistantTargets.h"
 #include "bridge/plugin/AnalysisReplies.h"
+#include "helpers/ReferenceFiles.h"
 
 namespace
 {
@@ -282,6 +283,44 @@ TEST (AnalysisReplies, TheMatchReferenceAndThePlayerShowWhatIsLoaded)
                canonical ("{\"dateien\": [], \"quelle\": \"Sidechain\", \"sidechain_kurzzeit_lufs\": -12.35, \"hinweis\": \"" + hint + "\"}"));
     EXPECT_EQ (juce::JSON::toString (bridge::referencePlayerReply ({}, true, -80.0f), true),
                canonical ("{\"dateien\": [], \"quelle\": \"Sidechain\", \"sidechain_kurzzeit_lufs\": null, \"hinweis\": \"" + hint + "\"}"));
+}
+
+TEST_F (RequestTest, AnalysisListsTheReferencePlayersTracksWithTheirFigures)
+{
+    using namespace testing_support;
+    TemporaryFolder folder;
+    processor.prepareToPlay (48000.0, 512);
+
+    const auto loud = writeAudioFileIn (folder, "Laut.wav", 48000.0, 2, 48000 * 3, sine (48000.0, 997.0, 0.5f));
+    const auto quiet = writeAudioFileIn (folder, "Leise.wav", 48000.0, 2, 48000 * 3, sine (48000.0, 997.0, 0.05f));
+    ASSERT_TRUE (loud.existsAsFile() && quiet.existsAsFile());
+
+    processor.referencePlayer.load (loud);
+    processor.referencePlayer.load (quiet);
+    ASSERT_TRUE (waitForLoads (processor.referencePlayer));
+    ASSERT_EQ (processor.referencePlayer.numTracks(), 2);
+    processor.referencePlayer.setActive (0);
+
+    const auto reply = call ("analyse");
+    ASSERT_TRUE (reply.error.isEmpty());
+    const auto& files = reply.result["referenz_player"]["dateien"];
+    ASSERT_EQ (files.size(), 2) << json (reply.result["referenz_player"]);
+
+    const struct { const char* name; double lufs; bool selected; } expected[] = {
+        { "Laut", -6.0, true },   // a 997 Hz sine in both channels reads its peak level in LUFS
+        { "Leise", -26.0, false },
+    };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& file = files[i];
+        EXPECT_EQ (keysOf (file).joinIntoString (","), "name,lufs,true_peak_dbtp,lra_lu,ausgewaehlt");
+        EXPECT_EQ (file["name"].toString(), expected[i].name);
+        EXPECT_NEAR ((double) file["lufs"], expected[i].lufs, 1.0) << json (file);
+        EXPECT_NEAR ((double) file["true_peak_dbtp"], expected[i].lufs, 1.0) << json (file);
+        EXPECT_NEAR ((double) file["lra_lu"], 0.0, 0.5) << json (file);
+        EXPECT_EQ ((bool) file["ausgewaehlt"], expected[i].selected);
+    }
 }
 
 TEST_F (RequestTest, InfoAndAnalysisDoNotNotify)

@@ -29,6 +29,7 @@ TEST (RequestLine, ABrokenRequestWithTheRightTokenIsRefusedWithWhatIsWrong)
         { "[123456789012345678]", nullptr },
         { "[1e308]", nullptr },
         { "[0.12345678901234567890123456789]", nullptr },
+        { R"({"begruendung": "a\u0000b"})", nullptr }, // valid JSON: the NUL is read as U+FFFD
         { R"({"a": 'einfach'})", "ltiger Wert" },
         { R"(["\a"])", "Escape" },
         { "hallo", "ltiger Wert" },
@@ -68,6 +69,35 @@ TEST (RequestLine, ABrokenRequestWithTheRightTokenIsRefusedWithWhatIsWrong)
         EXPECT_TRUE (check.error.startsWith (invalid)) << shown << ": " << check.error;
         EXPECT_TRUE (check.error.contains (juce::String::fromUTF8 (c.reason))) << shown << ": " << check.error;
     }
+}
+
+TEST (RequestLine, TheFirstBytesOfALineTellWhetherItCarriesTheToken)
+{
+    using Verdict = bridge::TokenInPrefix;
+    const auto right = token.toStdString();
+
+    const struct
+    {
+        std::string prefix;
+        Verdict verdict;
+    } cases[] = {
+        { "{\"token\": \"" + right + "\", \"methode\": \"in", Verdict::matches },
+        { "  {\"methode\": \"info\", \"token\": \"" + right + "\"", Verdict::matches },
+        { "{\"token\": \"" + right + "\"}", Verdict::matches },
+        { "{\"token\": \"falsch\", \"methode", Verdict::refused },
+        { "{\"token\": \"" + right.substr (0, 20), Verdict::notYet },
+        { "{\"tok", Verdict::notYet },
+        { "{\"methode\": \"\xc3", Verdict::notYet },            // a character cut in two
+        { "{\"parameter\": [[[[", Verdict::notYet },
+        { "kein json, und dann noch viel mehr Text", Verdict::refused },
+        { "{} und dahinter noch allerlei Bytes", Verdict::refused },
+        { std::string (100, '['), Verdict::refused },               // deeper than a request may be
+        { std::string ("{\"a\": \"") + '\0' + "\", \"token\": \"" + right + "\"", Verdict::refused }, // a raw NUL is no JSON
+        { "", Verdict::notYet },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (bridge::checkTokenInPrefix (c.prefix, token), c.verdict) << c.prefix.substr (0, 60);
 }
 
 TEST (RequestLine, WithoutTheTokenEveryLineIsDeniedQuicklyWhateverItHolds)

@@ -21,6 +21,9 @@ TEST_F (RequestTest, SnapshotsAreStoredTrimmedCutAndInNameOrder)
     for (const auto* blank : { R"({"name": "   "})", R"({})", R"({"name": ""})" })
         EXPECT_EQ (call ("schnappschuss_speichern", blank).error, "Name fehlt") << blank;
 
+    // A name that is no text is stored under its JSON text, never under an object's address.
+    EXPECT_EQ (call ("schnappschuss_speichern", R"({"name": {"a": 1}})").result["gespeichert"].toString(), R"({"a": 1})");
+
     // The same 50 characters load what was saved under its first 40.
     setValue ("out_gain", 3.0f);
     const auto loaded = call ("schnappschuss_laden", "{\"name\": \"" + longName + "\"}");

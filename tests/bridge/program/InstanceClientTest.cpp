@@ -64,8 +64,9 @@ TEST (InstanceClient, RepliesBecomeResultsOrTheInstancesOwnMessage)
         { "{\"ok\": false, \"fehler\": \"\"}\n", "", "Unbekannter Fehler" }, // an empty message is still a failure
         { "{\"ergebnis\": 1}\n", "", "Unbekannter Fehler" },
         { "kein JSON\n", "", "Unbekannter Fehler" },
-        { "{\"ok\": true, \"ergebnis\": 1}", "", "Keine Antwort (Zeitueberschreitung)" }, // closed before the newline
-        { "", "", "Keine Antwort (Zeitueberschreitung)" },
+        { "{\"ok\": true, \"ergebnis\": 1}", "", "Instanz hat die Verbindung ohne Antwort geschlossen" }, // before the newline
+        { "", "", "Instanz hat die Verbindung ohne Antwort geschlossen" },
+        { "{\"ok\": false, \"fehler\": {\"a\": [1]}}\n", "", "{\"a\": [1]}" }, // never JUCE's "Object 0x…"
     };
 
     for (const auto& c : cases)
@@ -83,7 +84,7 @@ TEST (InstanceClient, RepliesBecomeResultsOrTheInstancesOwnMessage)
     }
 }
 
-TEST (InstanceClient, ASilentInstanceRunsIntoTheTimeOutAndAMissingOneFailsToConnect)
+TEST (InstanceClient, ASilentInstanceRunsIntoTheTimeOutAndOneThatClosesSaysSo)
 {
     {
         FakeInstance fake (Behaviour::hang);
@@ -94,8 +95,11 @@ TEST (InstanceClient, ASilentInstanceRunsIntoTheTimeOutAndAMissingOneFailsToConn
         EXPECT_EQ (fake.requests().size(), 1u);
     }
     {
+        // Closed within milliseconds: that is no time-out, and the message must not pretend it is.
         FakeInstance fake (Behaviour::closeWithoutReply);
-        EXPECT_EQ (request (fake.port(), 2000).error, "Keine Antwort (Zeitueberschreitung)");
+        const auto outcome = request (fake.port(), 2000);
+        EXPECT_EQ (outcome.error, "Instanz hat die Verbindung ohne Antwort geschlossen");
+        EXPECT_LT (outcome.elapsedMs, 1000u);
     }
 
     const auto port = FakeInstance::unusedPort();
@@ -181,4 +185,92 @@ TEST (InstanceClient, LiveInstancesAreKeptAndTheAnnouncementsOfDeadOnesDeleted)
     const auto missing = scratch.folder.getChildFile ("fehlt");
     EXPECT_TRUE (bridge::findLiveInstances (missing).empty());
     EXPECT_FALSE (missing.exists());
+}
+
+TEST (InstanceClient, ASocketOfAnotherUserIsNeverSentTheTokenAndItsAnnouncementIsStale)
+{
+    TestFolder scratch;
+    FakeInstance impostor (Behaviour::answer, FakeInstance::answering ("gefaelscht"));
+    FakeInstance ours (Behaviour::answer, FakeInstance::answering ("echt"));
+    const auto impostorPort = impostor.port();
+
+    // A stand-in for the owner lookup: the impostor's port belongs to another user.
+    const bridge::ListenerOwnerLookup ownerOf = [impostorPort] (int port)
+    {
+        return port == impostorPort ? bridge::ListenerOwner::foreign : bridge::ListenerOwner::ours;
+    };
+
+    const auto impostorFile = writeAnnouncement (scratch.folder, makeAnnouncement ("33333333", impostorPort, FakeInstance::token));
+    const auto ourFile = writeAnnouncement (scratch.folder, makeAnnouncement ("44444444", ours.port(), FakeInstance::token));
+
+    const auto instances = bridge::findLiveInstances (scratch.folder, bridge::liveProbeTimeoutMs, ownerOf);
+    ASSERT_EQ (instances.size(), 1u);
+    EXPECT_EQ (instances[0].id, "44444444");
+    EXPECT_FALSE (impostorFile.exists()) << "a port taken by another user is a stale announcement";
+    EXPECT_TRUE (ourFile.existsAsFile());
+
+    juce::String error;
+    bool connected = true;
+    const auto result = bridge::sendRequest (impostorPort, FakeInstance::token, "analyse", juce::var (new juce::DynamicObject()),
+                                             "Claude", 2000, error, &connected, ownerOf);
+    EXPECT_TRUE (result.isVoid());
+    EXPECT_FALSE (connected);
+    EXPECT_EQ (error, "Instanz nicht erreichbar: Port " + juce::String (impostorPort) + " gehoert einem anderen Benutzer");
+    juce::Thread::sleep (50);
+    EXPECT_TRUE (impostor.requests().empty()) << "neither the token nor the request reached the impostor";
+
+    EXPECT_EQ (bridge::sendRequest (ours.port(), FakeInstance::token, "analyse", juce::var (new juce::DynamicObject()),
+                                    "Claude", 2000, error, nullptr, ownerOf),
+               juce::var ("echt"));
+}
+
+TEST (ListenerOwner, TheSocketTablesNameTheOwnerOfAListeningPort)
+{
+    // As /proc/net/tcp and tcp6 write them: port 0x1F90 = 8080, state 0A = listening.
+    const std::string ipv4 =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 1 1 0 100 0 0 10 0\n"
+        "   1: 00000000:1F91 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 2 1 0 100 0 0 10 0\n"
+        "   2: 0100007F:1F92 0100007F:D431 01 00000000:00000000 00:00000000 00000000  1001        0 3 1 0 100 0 0 10 0\n"
+        "   3: 0200007F:1F93 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 4 1 0 100 0 0 10 0\n";
+    const std::string ipv6 =
+        "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 00000000000000000000000000000000:1F94 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 5 1 0\n"
+        "   1: 0000000000000000FFFF00000100007F:1F95 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 6 1 0\n"
+        "   2: 00000000000000000000000001000000:1F96 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 7 1 0\n";
+
+    const struct
+    {
+        const std::string* table;
+        int port;
+        bool listed;
+        bool owned;
+    } cases[] = {
+        { &ipv4, 8080, true, true },    // 127.0.0.1, ours
+        { &ipv4, 8081, true, false },   // 0.0.0.0 of another user: it takes our connection
+        { &ipv4, 8082, false, true },   // only a connection, nobody listens
+        { &ipv4, 8083, false, true },   // 127.0.0.2 never takes a connection to 127.0.0.1
+        { &ipv6, 8084, true, false },   // :: of another user
+        { &ipv6, 8085, true, true },    // ::ffff:127.0.0.1, ours
+        { &ipv6, 8086, false, true },   // ::1 is not 127.0.0.1
+        { &ipv4, 9999, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        bool listed = false;
+        EXPECT_EQ (bridge::listenersOwnedBy (*c.table, c.port, 1000, listed), c.owned) << c.port;
+        EXPECT_EQ (listed, c.listed) << c.port;
+    }
+}
+
+TEST (ListenerOwner, TheRealLookupKnowsThisProcesssOwnListener)
+{
+    FakeInstance ours (Behaviour::answer);
+   #if JUCE_LINUX
+    EXPECT_EQ (bridge::lookUpListenerOwner (ours.port()), bridge::ListenerOwner::ours);
+    EXPECT_EQ (bridge::lookUpListenerOwner (FakeInstance::unusedPort()), bridge::ListenerOwner::foreign) << "nobody listens there";
+   #else
+    EXPECT_EQ (bridge::lookUpListenerOwner (ours.port()), bridge::ListenerOwner::unknown);
+   #endif
 }

@@ -142,6 +142,89 @@ TEST (McpProtocol, InputLinesAreTrimmedParsedAndAnsweredAsOneLineOfStrictJson)
     EXPECT_EQ (parse (broken)["error"]["code"], juce::var (-32601)) << broken;
 }
 
+TEST (McpProtocol, AMessageThatBreaksTheReadersLimitsIsAnsweredWithItsOwnId)
+{
+    OfflineServer server;
+
+    std::string keyed = "{";
+
+    for (int i = 0; i < 1001; ++i)
+        keyed += (i > 0 ? ",\"k" : "\"k") + std::to_string (i) + "\": 0";
+
+    keyed += "}";
+    std::string values = "[";
+
+    for (int i = 0; i < 20001; ++i)
+        values += (i > 0 ? ",0" : "0");
+
+    values += "]";
+    const auto deep = std::string (70, '[') + std::string (70, ']');
+
+    const struct
+    {
+        std::string line;
+        const char* id;     // as JSON text
+        int code;
+        const char* reason;
+    } cases[] = {
+        { R"({"jsonrpc": "2.0", "id": 7, "method": "tools/call", "params": {"name": "analyse", "arguments": )" + keyed + "}}",
+          "7", -32602, "mehr als 1000 Eintraege" },
+        { R"({"jsonrpc": "2.0", "method": "tools/call", "params": {"arguments": )" + values + R"(}, "id": "zwei"})",
+          "\"zwei\"", -32602, "mehr als 20000 Werte" },
+        { R"({"jsonrpc": "2.0", "id": 9, "method": "tools/call", "params": {"a": )" + deep + "}}", "9", -32602, "64 Ebenen" },
+        { R"({"jsonrpc": "2.0", "id": 10, "method": "tools/call", "params": {"a": 1e400}})", "10", -32602, "nicht endlich" },
+        { R"({"jsonrpc": "2.0", "id": 11, "method": "ping", "x": 1e400})", "11", -32600, "nicht endlich" },
+        { R"({"x": )" + deep + R"(, "id": 12, "method": "ping"})", "12", -32600, "64 Ebenen" },
+        { "[" + deep + "]", "null", -32600, "64 Ebenen" },
+        { R"({"id": {"nicht": "erlaubt"}, "method": "ping", "x": 1e400})", "null", -32600, "nicht endlich" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reply = bridge::replyToLine (server, c.line);
+        const auto shown = c.line.substr (0, 70);
+        ASSERT_TRUE (reply.isNotEmpty()) << shown;
+
+        const auto value = parse (reply);
+        EXPECT_EQ (oneLine (value["id"]), c.id) << shown << "\n" << reply;
+        EXPECT_EQ (value["error"]["code"], juce::var (c.code)) << shown << "\n" << reply;
+        EXPECT_TRUE (value["error"]["message"].toString().contains (c.reason)) << shown << "\n" << reply;
+    }
+
+    // A NUL character in a text is JSON like any other: the request is carried out.
+    const auto withNul = bridge::replyToLine (server, R"({"id": 13, "method": "tools/call", "params": {"name": "zau\u0000bern"}})");
+    EXPECT_EQ (parse (withNul)["result"]["content"][0]["text"].toString(), juce::String::fromUTF8 ("Unbekanntes Werkzeug: zau\xef\xbf\xbd" "bern"));
+}
+
+TEST (McpProtocol, ValuesFromTheRequestAreEchoedAsShortJsonTextNeverAsObjectAddresses)
+{
+    OfflineServer server;
+    server.listInstances = []
+    {
+        bridge::Instance instance;
+        instance.id = "aaaa0001";
+        instance.port = 40000;
+        instance.token = "t";
+        return std::vector<bridge::Instance> { instance };
+    };
+
+    const auto method = server.handleMessage (parse (R"({"id": 1, "method": {"a": [1, 2]}})"));
+    EXPECT_EQ (method["error"]["message"].toString(), R"(Method not found: {"a": [1, 2]})");
+
+    const auto tool = server.callTool (parse (R"({"name": ["analyse"]})"));
+    EXPECT_EQ (tool["content"][0]["text"].toString(), R"(Unbekanntes Werkzeug: ["analyse"])");
+
+    const auto instance = server.callTool (parse (R"({"name": "analyse", "arguments": {"instanz": {"spur": "Mix"}}})"));
+    EXPECT_EQ (instance["content"][0]["text"].toString(),
+               R"(Keine Instanz passt zu '{"spur": "Mix"}'. Vorhanden: Instanz aaaa0001)");
+
+    const auto longName = server.callTool (parse ("{\"name\": \"" + juce::String::repeatedString ("x", 5000) + "\"}"));
+    EXPECT_LT (longName["content"][0]["text"].toString().length(), 200);
+
+    server.initialize (parse (R"({"clientInfo": {"name": {"x": 1}}})"));
+    EXPECT_EQ (server.clientName, R"({"x": 1})");
+}
+
 TEST (McpProtocol, ToolListHoldsTheElevenToolsInOrderWithSchemasAndAnnotations)
 {
     OfflineServer server;

@@ -261,7 +261,7 @@ namespace
     };
 } // namespace
 
-TEST (ProgramProcess, HostileInputLinesGetAParseErrorEachInBoundedTimeAndMemory)
+TEST (ProgramProcess, HostileInputLinesGetAnErrorEachInBoundedTimeAndMemory)
 {
     TestFolder home;
     const std::string ping = "{\"jsonrpc\": \"2.0\", \"id\": 7, \"method\": \"ping\"}\n";
@@ -278,16 +278,22 @@ TEST (ProgramProcess, HostileInputLinesGetAParseErrorEachInBoundedTimeAndMemory)
     for (int i = 0; i < 200000; ++i)
         manyKeys += (i ? ",\"" : "\"") + std::to_string (i) + "\":0";
 
+    // JSON that breaks a limit is an invalid request; text that is no JSON a parse error. Neither
+    // has an id of its own here.
+    const std::string invalidRequest = R"({"jsonrpc": "2.0", "id": null, "error": {"code": -32600, "message": "Invalid Request: )";
+    const std::string parseError = R"({"jsonrpc": "2.0", "id": null, "error": {"code": -32700, "message": "Parse error: )";
+
     const struct
     {
         const char* name;
         std::string line;
+        const std::string& expectedStart;
     } cases[] = {
-        { "100000 deep", std::string (100000, '[') + std::string (100000, ']') + "\n" + ping },
-        { "200000 keys", manyKeys + "}\n" + ping },
-        { "64 MiB", "[" + std::string (64u << 20, '1') + "]\n" + ping },
-        { "ends in '-'", "[1,-\n" + ping },
-        { "ends in '-' alone", "-\n" + ping },
+        { "100000 deep", std::string (100000, '[') + std::string (100000, ']') + "\n" + ping, invalidRequest },
+        { "200000 keys", manyKeys + "}\n" + ping, invalidRequest },
+        { "64 MiB", "[" + std::string (64u << 20, '1') + "]\n" + ping, parseError },
+        { "ends in '-'", "[1,-\n" + ping, parseError },
+        { "ends in '-' alone", "-\n" + ping, parseError },
     };
 
     for (const auto& c : cases)
@@ -298,7 +304,7 @@ TEST (ProgramProcess, HostileInputLinesGetAParseErrorEachInBoundedTimeAndMemory)
         const auto reply = program.readLine();
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
-        EXPECT_TRUE (juce::String (reply).startsWith (R"({"jsonrpc": "2.0", "id": null, "error": {"code": -32700, "message": "Parse error: )")) << reply;
+        EXPECT_EQ (reply.substr (0, c.expectedStart.size()), c.expectedStart);
         EXPECT_LT (seconds, 2.0);
         EXPECT_EQ (program.readLine(), pong) << "the program keeps serving";
         writer.join();

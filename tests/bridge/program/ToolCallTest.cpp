@@ -1,3 +1,5 @@
+#include "bridge/plugin/BoundedJson.h"
+#include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/program/InstanceClient.h"
 #include "bridge/program/McpServer.h"
 #include "bridge/program/StdioProgram.h"
@@ -177,7 +179,7 @@ TEST (ToolCall, InstancesToolSaysSoWhenTheOnlyLiveInstanceFailsItsInfo)
         Behaviour behaviour;
         const char* failure;
     } cases[] = {
-        { Behaviour::closeWithoutReply, "Keine Antwort" },
+        { Behaviour::closeWithoutReply, "Instanz hat die Verbindung ohne Antwort geschlossen" },
         { Behaviour::hang, "Keine Antwort (Zeitueberschreitung)" },
         { Behaviour::answer, "Plugin antwortet nicht" },
     };
@@ -252,4 +254,29 @@ TEST (ToolCall, TerminalListingReportsEachAnnouncedInstanceAndDeletesNothing)
     TestFolder empty;
     EXPECT_EQ (bridge::describeAnnouncements (empty.folder),
                "Bruecken-Ordner: " + empty.folder.getFullPathName() + "\n  keine Instanz angemeldet (im Plugin KI-Bruecke einschalten)\n");
+}
+
+TEST (ToolCall, ALongReasonIsCutToWhatTheInstanceKeepsSoTheRequestStillFitsItsLine)
+{
+    FakeInstance fake (Behaviour::answer, FakeInstance::answering ("ok"));
+    bridge::McpServer server;
+    serveOnly (server, { fake.instance ("aaaa0001") });
+
+    // Each of these characters leaves as a twelve-byte escape: two million of them would make a
+    // line of 24 MiB, which no instance reads.
+    const auto reason = juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5"), 2000000);
+    auto arguments = juce::var (new juce::DynamicObject());
+    arguments.getDynamicObject()->setProperty ("begruendung", reason);
+    arguments.getDynamicObject()->setProperty ("aenderungen", juce::Array<juce::var>());
+    auto params = juce::var (new juce::DynamicObject());
+    params.getDynamicObject()->setProperty ("name", "einstellungen_aendern");
+    params.getDynamicObject()->setProperty ("arguments", arguments);
+
+    const auto result = server.callTool (params);
+    EXPECT_FALSE (isError (result)) << textOf (result);
+    ASSERT_EQ (fake.requests().size(), 1u);
+
+    const auto sent = bridge::readBoundedJson (fake.requests()[0].data(), fake.requests()[0].size()).value;
+    EXPECT_EQ (sent["parameter"]["begruendung"].toString(), reason.substring (0, bridge::maxReasonLength));
+    EXPECT_TRUE (sent["parameter"]["aenderungen"].isArray());
 }

@@ -166,7 +166,7 @@ test('failures come back as tool results with isError, never as protocol errors'
 
     const silent = await client.callTool({ name: 'referenz_laden', arguments: { pfad: '/tmp/song.wav' } });
     assert.equal(silent.isError, true);
-    assert.equal(textOf(silent), 'Glanzwerk (Spur »Mix«, Instanz a1b2c3d4): Keine Antwort (Zeitueberschreitung)');
+    assert.equal(textOf(silent), 'Glanzwerk (Spur »Mix«, Instanz a1b2c3d4): Instanz hat die Verbindung ohne Antwort geschlossen');
 
     // The echoed name holds a bell character, which the reply line must carry as strict JSON.
     const unknownTool = await client.callTool({ name: 'zau\u0007bern', arguments: {} });

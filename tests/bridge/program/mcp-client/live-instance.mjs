@@ -4,8 +4,12 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import path from 'node:path';
 
-import { connectClient, startLiveInstance } from './live-support.mjs';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { CallToolResultSchema } from '@modelcontextprotocol/sdk/types.js';
+
+import { connectClient, RewritingStdioTransport, startLiveInstance, writeSineWav } from './live-support.mjs';
 
 const bridgeProgram = process.env.GLANZWERK_BRIDGE_PROGRAM;
 const instanceProgram = process.env.GLANZWERK_LIVE_INSTANCE;
@@ -98,4 +102,79 @@ test('the assistant, the reference and the meter reset reach their handlers', li
 
     const reset = await callJson('messung_zuruecksetzen');
     assert.deepEqual(reset, { status: 'zurückgesetzt – integrierte Lautheit und LRA beginnen neu' });
+});
+
+test('analyse lists a track loaded in the reference player with its figures', limit, async () => {
+    const file = path.join(instance.home, 'Referenzsong.wav');
+    writeSineWav(file, 2, 997, 0.5);
+    assert.equal(await instance.command(`laden ${file}`), 'ok');
+
+    let player;
+    for (let attempt = 0; attempt < 100; attempt++) {
+        player = (await callJson('analyse')).referenz_player;
+        if (player.dateien.length > 0) break;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+
+    assert.equal(player.dateien.length, 1, JSON.stringify(player));
+    const [track] = player.dateien;
+    assert.deepEqual(Object.keys(track), ['name', 'lufs', 'true_peak_dbtp', 'lra_lu', 'ausgewaehlt']);
+    assert.equal(track.name, 'Referenzsong');
+    // A 997 Hz sine at half scale in both channels: -6 LUFS with its peak at -6 dBTP.
+    assert.ok(Math.abs(track.lufs + 6) < 1, JSON.stringify(track));
+    assert.ok(Math.abs(track.true_peak_dbtp + 6) < 1, JSON.stringify(track));
+    assert.ok(track.lra_lu >= 0 && track.lra_lu < 1, JSON.stringify(track));
+    assert.equal(track.ausgewaehlt, true);
+});
+
+test('requests beyond the reader limits are answered at once with their own id', limit, async () => {
+    // JavaScript cannot write 1e400: the transport puts it where the marker text stands.
+    const transport = new RewritingStdioTransport(bridgeProgram, instance.home, (line) => line.replace('"@1e400@"', '1e400'));
+    const limits = new Client({ name: 'Grenztest', version: '0.0.1' });
+    await limits.connect(transport);
+
+    let deep = 0;
+    for (let i = 0; i < 70; i++) deep = [deep];
+
+    const cases = [
+        ['more than 1000 members', Object.fromEntries(Array.from({ length: 1001 }, (_, i) => [`k${i}`, 0])), /mehr als 1000 Eintraege/],
+        ['more than 20000 values', new Array(20001).fill(0), /mehr als 20000 Werte/],
+        ['nesting deeper than 64', deep, /mehr als 64 Ebenen/],
+        ['a number beyond any double', '@1e400@', /nicht endlich/],
+    ];
+
+    try {
+        for (const [name, value, reason] of cases) {
+            const started = Date.now();
+            await assert.rejects(
+                limits.request({ method: 'tools/call', params: { name: 'analyse', arguments: { x: value } } }, CallToolResultSchema, { timeout: 10000 }),
+                (error) => error.code === -32602 && reason.test(error.message), name);
+            assert.ok(Date.now() - started < 1000, `${name}: ${Date.now() - started} ms`);
+        }
+    } finally {
+        await limits.close();
+    }
+
+    // A NUL character is valid JSON: the request goes through and is proposed.
+    const proposal = await callJson('einstellungen_aendern', { aenderungen: [{ id: 'out_gain', wert: 1 }], begruendung: 'Mit\u0000Null' });
+    assert.equal(proposal.status, 'wartet_auf_bestaetigung');
+});
+
+test('values from the request come back as their JSON text, and an unknown choice text is skipped', limit, async () => {
+    const unknownText = await call('einstellungen_aendern', { aenderungen: [{ id: 'max_mode', text: 'Quatsch' }], begruendung: 'Test' });
+    assert.equal(unknownText.isError, true);
+    assert.match(unknownText.text, /: ungültiger Text für max_mode: »Quatsch«\. Erlaubt: Transparent, Ausgewogen, Druckvoll, Clipper$/);
+
+    const objects = await call('einstellungen_aendern', { aenderungen: [{ id: { a: 1 } }], reihenfolge: [{ modul: 'max' }], begruendung: 'Test' });
+    assert.equal(objects.isError, true);
+    assert.match(objects.text, /: unbekannt oder gesperrt: \{"a": 1\}; unbekanntes Modul in reihenfolge: \{"modul": "max"\}$/);
+
+    const saved = await callJson('schnappschuss_speichern', { name: { a: 1 } });
+    assert.equal(saved.gespeichert, '{"a": 1}');
+
+    const noMatch = await call('analyse', { instanz: { spur: 'Mix' } });
+    assert.equal(noMatch.isError, true);
+    assert.match(noMatch.text, /^Keine Instanz passt zu '\{"spur": "Mix"\}'\. Vorhanden: /);
+
+    for (const text of [unknownText.text, objects.text, noMatch.text]) assert.doesNotMatch(text, /0x/);
 });

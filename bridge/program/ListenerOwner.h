@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <string>
+
+// Whose program listens on a local port. An announcement file names a port, but after its
+// instance has died any local user may bind that port: before the token and a request go there,
+// the listening socket must belong to the user the bridge program runs as.
+namespace bridge
+{
+    enum class ListenerOwner
+    {
+        ours,     ///< every socket listening there belongs to this user
+        foreign,  ///< another user's socket listens there, or none does
+        unknown   ///< the system does not tell (no socket tables): trusted as before
+    };
+
+    /** Looks up the owner of the socket listening on 127.0.0.1 at a port. */
+    using ListenerOwnerLookup = std::function<ListenerOwner (int port)>;
+
+    /** From the text of /proc/net/tcp or /proc/net/tcp6: whether sockets listening on `port` at an
+        address that takes connections to 127.0.0.1 (127.0.0.1 or any address; for IPv6 the any
+        address or the mapped 127.0.0.1) are all owned by `uid`. Sets `anyListener` when at least
+        one such socket is listed. */
+    bool listenersOwnedBy (const std::string& table, int port, unsigned int uid, bool& anyListener);
+
+    /** The real lookup: the owner column of /proc/net/tcp and /proc/net/tcp6 (Linux); unknown
+        elsewhere or when neither table can be read. */
+    ListenerOwner lookUpListenerOwner (int port);
+} // namespace bridge

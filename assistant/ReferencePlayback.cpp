@@ -145,7 +145,11 @@ void ReferencePlayer::render (float* left, float* right, int n, const TransportS
 
         if (playheadSamples >= end)
         {
-            startCrossfade ({ &track, playheadSamples }, rate);
+            // The song running on beyond the region fades out. Where the region ends with the song
+            // there is nothing to run on: the wrap is left to the song, so a song made to loop stays seamless.
+            if (playheadSamples + crossfadeSeconds * rate <= length)
+                startCrossfade ({ &track, playheadSamples }, rate);
+
             playheadSamples = start;
         }
 

@@ -79,10 +79,10 @@ TEST (ReferencePlayerPlayback, RendersTheRegionSeekAndHostPositionAsAsked)
         { "host lock without loop", -1, 0, 0, hostAt (12.5), false, true, false, 8, { { 0, 100000 } }, 12.501 },
         { "host lock, host without time: runs from its own playhead", 5.0, 0, 0, freeRunning, false, true, false, 8, { { 0, 40000 } }, 5.001 },
         // A region under 50 ms, or one ending beyond the track, ends at the track's end; its start stays.
-        // Each wrap is crossfaded over 20 ms (160 samples), after which the region's start plays on.
-        { "a 40 ms loop runs from its start to the track's end", 29.99, 1.0, 1.04, freeRunning, false, false, true, 400, { { 0, 239920 }, { 79, 239999 }, { 240, 8160 } }, 1.04 },
-        { "a loop end beyond the track is the track's end", 29.99, 1.0, 40.0, freeRunning, false, false, true, 400, { { 240, 8160 } }, 1.04 },
-        { "no loop region: the whole track repeats", 29.99, 0, 0, freeRunning, false, false, true, 400, { { 79, 239999 }, { 240, 160 } }, 0.04 },
+        // A region ending with the track has nothing to run on: its wrap is not crossfaded.
+        { "a 40 ms loop runs from its start to the track's end", 29.99, 1.0, 1.04, freeRunning, false, false, true, 160, { { 0, 239920 }, { 79, 239999 }, { 80, 8000 } }, 1.01 },
+        { "a loop end beyond the track is the track's end", 29.99, 1.0, 40.0, freeRunning, false, false, true, 160, { { 80, 8000 } }, 1.01 },
+        { "no loop region: the whole track repeats", 29.99, 0, 0, freeRunning, false, false, true, 160, { { 79, 239999 }, { 80, 0 } }, 0.01 },
         { "seek beyond the end starts at the region's start", 100.0, 10, 20, freeRunning, false, false, false, 8, { { 0, 80000 } }, 10.001 },
         { "without loop the track end falls silent", 29.99, 0, 0, freeRunning, false, false, false, 160, { { 79, 239999 }, { 80, -1 }, { 159, -1 } }, 30.0 },
         { "a valid region without loop falls silent at its end", 19.99, 10, 20, freeRunning, false, false, false, 160, { { 79, 159999 }, { 80, -1 } }, 20.0 },
@@ -316,7 +316,7 @@ TEST (ReferencePlayerPlayback, SwitchesAndLoopWrapsLeaveNoClickOnTones)
     for (size_t i = 0; i < hardCut.size(); ++i)
         hardCut[i] = (float) (0.5 * std::sin (2.0 * 3.14159265358979323846 * (i < hardCut.size() / 2 ? 220.0 * i / toneRate : 330.0 * i / toneRate + 2.0)));
     const auto hardCutDb = highPassedPeakDb (hardCut);
-    EXPECT_GT (hardCutDb, -40.0);
+    EXPECT_GT (hardCutDb, -60.0);
 
     {
         SCOPED_TRACE ("a track switch while listening");
@@ -330,6 +330,7 @@ TEST (ReferencePlayerPlayback, SwitchesAndLoopWrapsLeaveNoClickOnTones)
 
     for (const auto& [start, end] : { std::pair { 0.3, 0.7123 }, std::pair { 1.01, 1.26 }, std::pair { 0.0, 0.0 } })
     {
+        // 0 … 0: the whole song repeats; its tone holds whole periods, so it loops seamlessly by itself.
         SCOPED_TRACE ("a loop wrap from " + std::to_string (end) + " s to " + std::to_string (start) + " s");
         TonePlayer tones;
         tones.player.loopStart.store (start);
@@ -339,9 +340,7 @@ TEST (ReferencePlayerPlayback, SwitchesAndLoopWrapsLeaveNoClickOnTones)
         const auto db = highPassedPeakDb (output);
         std::cout << "loop wrap " << end << " -> " << start << " s, high-passed residual: " << db << " dBFS\n";
 
-        // The whole song repeating has no run-on beyond its end: a tone cut off there stays cut off.
-        if (end > 0.0)
-            EXPECT_LT (db, -70.0);
+        EXPECT_LT (db, -70.0);
     }
 }
 

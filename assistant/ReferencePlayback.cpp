@@ -3,7 +3,65 @@
 #include <cmath>
 
 // Playback on the audio thread: one try of the spin lock, then per sample only an index, a copy
-// and a comparison. The track's own rate converts every time in seconds.
+// and a comparison. The track's own rate converts every time in seconds. A jump of the sound (another
+// song, a seek, the wrap of the loop, the host moving) is crossfaded along a half cosine over 20 ms,
+// as the module switches are: the sound heard so far runs on from where it was and fades out.
+namespace
+{
+    constexpr double crossfadeSeconds = 0.02;
+
+    /** Sample of a channel at a position; silence outside the track. Whole positions (the normal
+        case) copy the sample; others (a track still waiting for its conversion to a new player
+        rate) interpolate linearly. */
+    float sampleAt (const float* channel, int length, double position) noexcept
+    {
+        if (! (position >= 0.0 && position < (double) length))
+            return 0.0f;
+
+        const auto index = (int) position;
+        const auto fraction = (float) (position - index);
+
+        if (fraction == 0.0f || index + 1 >= length)
+            return channel[index];
+
+        return channel[index] + fraction * (channel[index + 1] - channel[index]);
+    }
+} // namespace
+
+double ReferencePlayer::stepOf (const Track* track) const noexcept
+{
+    // A track prepared for another rate (its conversion is still running) keeps its pitch.
+    const auto rate = sampleRate.load (std::memory_order_relaxed);
+    return track != nullptr && rate > 0.0 && std::abs (track->sampleRate - rate) > rateTolerance ? track->sampleRate / rate : 1.0;
+}
+
+void ReferencePlayer::startCrossfade (const Voice& from, double rate) noexcept
+{
+    outgoing = from;
+    crossfade.prepare ((int) std::lround (crossfadeSeconds * rate));
+    crossfade.jumpTo (0.0f);
+    crossfade.setTarget (1.0f);
+}
+
+void ReferencePlayer::retargetVoices (const Track* from, const Track* to) noexcept
+{
+    for (auto* voice : { &heard, &outgoing })
+    {
+        if (voice->track == from)
+        {
+            voice->position *= to->sampleRate / from->sampleRate;
+            voice->track = to;
+        }
+    }
+}
+
+void ReferencePlayer::forgetVoicesOf (const Track* track) noexcept
+{
+    for (auto* voice : { &heard, &outgoing })
+        if (voice->track == track)
+            voice->track = nullptr;
+}
+
 void ReferencePlayer::render (float* left, float* right, int n, const TransportSnapshot& transport,
                               bool follow, bool lockToHost, bool loop) noexcept
 {
@@ -22,6 +80,7 @@ void ReferencePlayer::render (float* left, float* right, int n, const TransportS
 
     if (index < 0 || index >= (int) tracks.size())
     {
+        sounding = false;
         lock.exit();
         silence();
         return;
@@ -29,7 +88,7 @@ void ReferencePlayer::render (float* left, float* right, int n, const TransportS
 
     const auto& track = *tracks[(size_t) index];
     const double rate = track.sampleRate;
-    const auto length = (double) track.audio.getNumSamples();
+    const int length = track.audio.getNumSamples();
 
     // The play region [start, end) in samples. The conditions are written so that a non-finite
     // loop point falls back to the whole track instead of reading past its end.
@@ -63,8 +122,15 @@ void ReferencePlayer::render (float* left, float* right, int n, const TransportS
     if (! (playheadSamples >= 0.0 && playheadSamples <= length))
         playheadSamples = start;
 
+    // The sound jumps when the song changed or the playhead moved away from where it left off.
+    if (playing && sounding && (heard.track != &track || std::abs (playheadSamples - heard.position) >= 1.0))
+        startCrossfade (heard, rate);
+
+    const double step = stepOf (&track);
+    const double outgoingStep = stepOf (outgoing.track);
     const float* sourceLeft = track.audio.getReadPointer (0);
     const float* sourceRight = track.audio.getReadPointer (1);
+    bool soundingNow = false;
 
     for (int i = 0; i < n; ++i)
     {
@@ -72,18 +138,56 @@ void ReferencePlayer::render (float* left, float* right, int n, const TransportS
         {
             left[i] = 0.0f;
             right[i] = 0.0f;
+            soundingNow = false;
+            crossfade.jumpTo (1.0f);
             continue;
         }
 
         if (playheadSamples >= end)
-            playheadSamples = start;
+        {
+            // The song running on beyond the region fades out. Where the region ends with the song
+            // there is nothing to run on: the wrap is left to the song, so a song made to loop stays seamless.
+            if (playheadSamples + crossfadeSeconds * rate <= length)
+                startCrossfade ({ &track, playheadSamples }, rate);
 
-        const auto sample = (size_t) playheadSamples;
-        left[i] = sourceLeft[sample];
-        right[i] = sourceRight[sample];
-        playheadSamples += 1.0;
+            playheadSamples = start;
+        }
+
+        if (step == 1.0)
+        {
+            const auto sample = (size_t) playheadSamples;
+            left[i] = sourceLeft[sample];
+            right[i] = sourceRight[sample];
+        }
+        else
+        {
+            left[i] = sampleAt (sourceLeft, length, playheadSamples);
+            right[i] = sampleAt (sourceRight, length, playheadSamples);
+        }
+
+        if (crossfade.isGliding())
+        {
+            float fadingLeft = 0.0f, fadingRight = 0.0f;
+
+            if (outgoing.track != nullptr)
+            {
+                const int outgoingLength = outgoing.track->audio.getNumSamples();
+                fadingLeft = sampleAt (outgoing.track->audio.getReadPointer (0), outgoingLength, outgoing.position);
+                fadingRight = sampleAt (outgoing.track->audio.getReadPointer (1), outgoingLength, outgoing.position);
+                outgoing.position += outgoing.track == &track ? step : outgoingStep;
+            }
+
+            const float weight = crossfade.next();
+            left[i] = fadingLeft + weight * (left[i] - fadingLeft);
+            right[i] = fadingRight + weight * (right[i] - fadingRight);
+        }
+
+        playheadSamples += step;
+        soundingNow = true;
     }
 
+    sounding = soundingNow;
+    heard = { &track, playheadSamples };
     positionSeconds.store (playheadSamples / rate, std::memory_order_relaxed);
     lock.exit();
 }

@@ -10,25 +10,30 @@
 namespace
 {
     constexpr double fallbackRate = 48000.0;
-    constexpr double rateTolerance = 0.5;   // Hz
     constexpr int destructorWaitMs = 15000;
     constexpr float noLoudness = -70.0f;
 } // namespace
 
-// One queued load. The player outlives every job that has started: its destructor waits for
-// running jobs (which stop between blocks once asked) and drops queued ones unrun.
+// One queued load, or the conversion of a held track to a new player rate. The player outlives
+// every job that has started: its destructor waits for running jobs (which stop between blocks
+// once asked) and drops queued ones unrun.
 class ReferencePlayer::LoadJob : public juce::ThreadPoolJob
 {
 public:
-    LoadJob (ReferencePlayer& owner, const juce::String& fullPath, double rateToLoad)
-        : juce::ThreadPoolJob ("Referenz laden"), player (owner), path (fullPath), rate (rateToLoad), alive (owner.alive)
+    LoadJob (ReferencePlayer& owner, const juce::String& fullPath, double rateToLoad, TrackPointer heldTrack)
+        : juce::ThreadPoolJob ("Referenz laden"), player (owner), path (fullPath), rate (rateToLoad), held (std::move (heldTrack)), alive (owner.alive)
     {
     }
 
     JobStatus runJob() override
     {
         if (auto flag = alive.lock(); flag != nullptr && flag->load())
-            player.loadAndMeasure (juce::File (path), rate);
+        {
+            if (held != nullptr)
+                player.convertForRate (std::move (held), rate);
+            else
+                player.loadAndMeasure (juce::File (path), rate);
+        }
 
         player.pendingLoads.fetch_sub (1);
         return jobHasFinished;
@@ -38,6 +43,7 @@ private:
     ReferencePlayer& player;
     juce::String path;
     double rate;
+    TrackPointer held;
     std::weak_ptr<std::atomic<bool>> alive;
 };
 
@@ -66,8 +72,19 @@ double ReferencePlayer::playerRate() const noexcept
 //==============================================================================
 void ReferencePlayer::load (const juce::File& file)
 {
+    queueJob (file, playerRate(), nullptr);
+}
+
+void ReferencePlayer::queueJob (const juce::File& file, double rate, TrackPointer held)
+{
     pendingLoads.fetch_add (1);
-    pool.addJob (new LoadJob (*this, file.getFullPathName(), playerRate()), true);
+    pool.addJob (new LoadJob (*this, file.getFullPathName(), rate, std::move (held)), true);
+}
+
+std::function<bool()> ReferencePlayer::stopRequestOfThisJob() const
+{
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return [this, job] { return (job != nullptr && job->shouldExit()) || ! alive->load(); };
 }
 
 void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
@@ -78,10 +95,7 @@ void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
     if (! (rate > 0.0 && std::isfinite (rate)))
         rate = playerRate();
 
-    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-    const referenceLoading::StopRequest shouldStop = [this, job] {
-        return (job != nullptr && job->shouldExit()) || ! alive->load();
-    };
+    const auto shouldStop = stopRequestOfThisJob();
 
     try
     {
@@ -96,46 +110,11 @@ void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
             return;
         }
 
-        for (;;)
+        if (! prepareAndInsert (file, decoded.audio, decoded.sampleRate, rate, false, shouldStop))
         {
-            auto track = std::make_shared<Track>();
-            track->name = file.getFileNameWithoutExtension();
-            track->file = file;
-            track->sampleRate = rate;
-
-            const bool sameRate = std::abs (decoded.sampleRate - rate) < rateTolerance;
-
-            if (sameRate)
-                track->audio = std::move (decoded.audio);
-            else if (! referenceLoading::resample (decoded.audio, decoded.sampleRate, rate, track->audio, shouldStop))
-            {
-                if (! shouldStop())
-                    setError (referenceLoading::unreadableFileMessage (file));
-                return;
-            }
-
-            referenceLoading::Loudness loudness;
-
-            if (! referenceLoading::measure (track->audio, rate, loudness, shouldStop))
-                return;
-
-            track->lufs = loudness.lufs;
-            track->truePeak = loudness.truePeak;
-            track->lra = loudness.lra;
-            track->overview = referenceLoading::buildOverview (track->audio);
-
-            if (shouldStop())
-                return;
-
-            if (insert (track))
-                break;
-
-            // The player's rate changed while this song was being prepared: a track inserted now
-            // would play at the wrong speed for good, so it is prepared again for the new rate.
-            if (sameRate)
-                decoded.audio = std::move (track->audio);
-
-            rate = playerRate();
+            if (! shouldStop())
+                setError (referenceLoading::unreadableFileMessage (file));
+            return;
         }
     }
     catch (const std::exception&)
@@ -149,7 +128,53 @@ void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
     publish();
 }
 
-bool ReferencePlayer::insert (TrackPointer track)
+bool ReferencePlayer::prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double rate,
+                                        bool replaceOnly, const std::function<bool()>& shouldStop)
+{
+    for (;;)
+    {
+        auto track = std::make_shared<Track>();
+        track->name = file.getFileNameWithoutExtension();
+        track->file = file;
+        track->sampleRate = rate;
+
+        const bool sameRate = std::abs (sourceRate - rate) < rateTolerance;
+
+        if (sameRate)
+            track->audio = std::move (source);
+        else if (! referenceLoading::resample (source, sourceRate, rate, track->audio, shouldStop))
+            return false;
+
+        referenceLoading::Loudness loudness;
+
+        if (! referenceLoading::measure (track->audio, rate, loudness, shouldStop))
+            return false;
+
+        track->lufs = loudness.lufs;
+        track->truePeak = loudness.truePeak;
+        track->lra = loudness.lra;
+        track->overview = referenceLoading::buildOverview (track->audio);
+
+        if (shouldStop())
+            return false;
+
+        switch (insert (track, replaceOnly))
+        {
+            case Insertion::done:    return true;
+            case Insertion::dropped: return false;
+            case Insertion::rateMoved: break;
+        }
+
+        // The player's rate changed while this song was being prepared: a track inserted now
+        // would play at the wrong speed for good, so it is prepared again for the new rate.
+        if (sameRate)
+            source = std::move (track->audio);
+
+        rate = playerRate();
+    }
+}
+
+ReferencePlayer::Insertion ReferencePlayer::insert (TrackPointer track, bool replaceOnly)
 {
     DroppedTracks dropped; // released after the lock is let go
 
@@ -157,18 +182,31 @@ bool ReferencePlayer::insert (TrackPointer track)
         const juce::SpinLock::ScopedLockType scopedLock (lock);
 
         if (std::abs (track->sampleRate - playerRate()) > rateTolerance)
-            return false;
+            return Insertion::rateMoved;
 
         size_t droppedCount = 0;
 
-        for (auto& existing : tracks)
-            if (existing->file == track->file)
-                dropped[droppedCount++] = std::exchange (existing, track);
+        for (size_t i = 0; i < tracks.size(); ++i)
+        {
+            if (tracks[i]->file != track->file)
+                continue;
+
+            // The playhead keeps its place in seconds when the active song comes back at another rate.
+            if ((int) i == active.load())
+                playheadSamples *= track->sampleRate / tracks[i]->sampleRate;
+
+            retargetVoices (tracks[i].get(), track.get());
+            dropped[droppedCount++] = std::exchange (tracks[i], track);
+        }
 
         if (droppedCount == 0)
         {
+            if (replaceOnly)
+                return Insertion::dropped;
+
             if (tracks.size() >= (size_t) maxTracks)
             {
+                forgetVoicesOf (tracks.front().get());
                 dropped[droppedCount++] = std::move (tracks.front());
                 tracks.erase (tracks.begin());
             }
@@ -182,7 +220,7 @@ bool ReferencePlayer::insert (TrackPointer track)
         listChanges.fetch_add (1);
     }
 
-    return true;
+    return Insertion::done;
 }
 
 void ReferencePlayer::remove (int index)
@@ -218,6 +256,7 @@ bool ReferencePlayer::removeLocked (int index, TrackPointer& dropped)
     if (index < 0 || index >= (int) tracks.size())
         return false;
 
+    forgetVoicesOf (tracks[(size_t) index].get());
     dropped = std::move (tracks[(size_t) index]);
     tracks.erase (tracks.begin() + index);
 
@@ -279,19 +318,6 @@ int ReferencePlayer::indexOfLocked (const juce::File& file) const noexcept
             return (int) i;
 
     return -1;
-}
-
-void ReferencePlayer::setSampleRate (double rate)
-{
-    if (! (rate > 0.0 && std::isfinite (rate)) || std::abs (rate - sampleRate.load()) < rateTolerance)
-        return;
-
-    sampleRate.store (rate);
-
-    // A load still running for the old rate notices the change when it inserts (see insert).
-    for (auto& track : copyTracks())
-        if (track != nullptr && std::abs (track->sampleRate - rate) > rateTolerance)
-            load (track->file);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include "dsp/CosineGlide.h"
 #include "processor/ProcessorTypes.h"
 
 #include <array>
@@ -66,8 +67,9 @@ public:
         A file that is no longer in the list changes nothing. */
     void removeFile (const juce::File& file);
     void setActiveFile (const juce::File& file);
-    /** Tells the player its rate; tracks prepared for another rate are loaded again. Rates ≤ 0 and
-        changes below 0.5 Hz are ignored. */
+    /** Tells the player its rate; tracks prepared for another rate are loaded again, or converted
+        from the samples they hold when their file cannot be read any more. Rates ≤ 0 and changes
+        below 0.5 Hz are ignored. */
     void setSampleRate (double rate);
 
     std::vector<TrackInfo> snapshot() const;
@@ -81,7 +83,9 @@ public:
 
     /** Writes n samples of the active track into both buffers (overwriting). Never waits: when the
         lock is taken, the block is silent and nothing moves. follow: play only while the host plays;
-        lockToHost: take the position from the host's time; loop: repeat the play region. No allocation. */
+        lockToHost: take the position from the host's time; loop: repeat the play region. Every jump
+        while sounding (another song, a seek, the wrap of the loop, the host moving) is crossfaded
+        over 20 ms. No allocation. */
     void render (float* left, float* right, int n, const TransportSnapshot& transport, bool follow, bool lockToHost, bool loop) noexcept;
 
     //==============================================================================
@@ -108,10 +112,25 @@ private:
 
     class LoadJob;
 
+    static constexpr double rateTolerance = 0.5; // Hz
+
+    enum class Insertion { done, rateMoved, dropped };
+
     double playerRate() const noexcept;
-    /** Inserts the track under the lock unless the player's rate moved away from the track's;
-        returns false in that case (the caller prepares it again for the new rate). */
-    bool insert (TrackPointer track);
+    /** Queues a load of the file at rate; with held, the conversion of that track to rate instead. */
+    void queueJob (const juce::File& file, double rate, TrackPointer held);
+    std::function<bool()> stopRequestOfThisJob() const;
+    /** Brings source (at sourceRate; moved from when no conversion is needed) to rate, measures it
+        and inserts it, again for a newer player rate when that changed meanwhile. replaceOnly: only
+        a track of the same file is replaced. Returns false when stopped, when the conversion fails
+        or when there was nothing to replace. */
+    bool prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double rate,
+                           bool replaceOnly, const std::function<bool()>& shouldStop);
+    /** The job body of a rate change: the file again, or else the held track's samples, at rate. */
+    void convertForRate (TrackPointer held, double rate);
+    /** Inserts the track under the lock: in place of a track of the same file, else (unless
+        replaceOnly) appended as the active track. Refused when the player's rate moved away from the track's. */
+    Insertion insert (TrackPointer track, bool replaceOnly);
     void publish();
     /** Index of the file's track; −1 when absent. Call with the lock held. */
     int indexOfLocked (const juce::File& file) const noexcept;
@@ -121,10 +140,33 @@ private:
     void setError (const juce::String& text);
     std::array<TrackPointer, maxTracks> copyTracks() const;
 
-    mutable juce::SpinLock lock;       // guards tracks and playheadSamples
+    //==============================================================================
+    // Playback voices (ReferencePlayback.cpp), guarded by lock. A voice reads a track by a plain
+    // pointer; whoever takes a track out of the list does so under the lock and tells the voices.
+
+    struct Voice
+    {
+        const Track* track = nullptr; // null: the song has gone (reads as silence)
+        double position = 0.0;        // in samples of track
+    };
+
+    /** The voices move to the track that replaces one in place, at the same time in seconds. */
+    void retargetVoices (const Track* from, const Track* to) noexcept;
+    /** The voices forget a track that leaves the list. */
+    void forgetVoicesOf (const Track* track) noexcept;
+    /** The sound of from fades out over 20 ms (at rate) while the playhead's fades in. */
+    void startCrossfade (const Voice& from, double rate) noexcept;
+    /** Track samples per output sample: 1, or the ratio of the rates while a track waits for its conversion. */
+    double stepOf (const Track* track) const noexcept;
+
+    mutable juce::SpinLock lock;       // guards tracks, playheadSamples and the voices
     std::vector<TrackPointer> tracks;  // oldest first, capacity reserved for maxTracks
     std::atomic<int> trackCount { 0 }; // tracks.size(), written under the lock
     double playheadSamples = 0.0;
+    Voice heard;                       // where the last block's sound left off
+    bool sounding = false;             // the last block ended with the track playing
+    Voice outgoing;                    // the sound fading out during a crossfade
+    CosineGlide crossfade;             // weight of the incoming sound, 0 → 1
     std::atomic<double> sampleRate { 0.0 }; // 0 = not yet known
     juce::String lastErrorText;
     juce::CriticalSection errorLock;   // guards lastErrorText

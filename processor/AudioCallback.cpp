@@ -1,6 +1,7 @@
 #include "processor/GlanzwerkProcessor.h"
 
 #include "dsp/FilterCore.h"
+#include "processor/HostTransport.h"
 
 #include <cmath>
 
@@ -142,21 +143,9 @@ void GlanzwerkProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool bypass
 
 void GlanzwerkProcessor::readTransport()
 {
-    transport = TransportSnapshot();
-
-    if (auto* playHead = getPlayHead())
-    {
-        if (auto position = playHead->getPosition())
-        {
-            transport.isPlaying = position->getIsPlaying();
-
-            if (auto seconds = position->getTimeInSeconds())
-            {
-                transport.hasTime = true;
-                transport.timeSeconds = *seconds;
-            }
-        }
-    }
+    auto* hostPlayHead = getPlayHead();
+    transport = transportFromHost (hostPlayHead != nullptr ? hostPlayHead->getPosition() : juce::nullopt,
+                                   wrapperType == wrapperType_Standalone);
 }
 
 void GlanzwerkProcessor::processChunk (float* left, float* right, int n, const float* sidechainLeft, const float* sidechainRight)

@@ -31,16 +31,14 @@ void GlanzwerkProcessor::readReferencePlayerState (const state::ReferencePlayerR
     if (! saved.present)
         return;
 
-    auto queued = referencePlayer.paths();
+    // Never more songs than the player holds: a longer list would push out songs the user sees.
+    const auto plan = planReferenceRestore (saved.paths, referencePlayer.paths(), namesAnExistingFile, ReferencePlayer::maxTracks);
+    const auto selectedPath = juce::isPositiveAndBelow (saved.selection, saved.paths.size()) ? saved.paths[saved.selection] : juce::String();
+    refPlayerRestored.paths = plan.songs;
+    refPlayerRestored.selection = selectedPath.isNotEmpty() ? plan.songs.indexOf (selectedPath) : -1;
 
-    for (const auto& path : saved.paths)
-    {
-        if (namesAnExistingFile (path) && ! queued.contains (path))
-        {
-            referencePlayer.load (juce::File (path));
-            queued.add (path);
-        }
-    }
+    for (const auto& path : plan.load)
+        referencePlayer.load (juce::File (path));
 
     apvts.state.getOrCreateChildWithName (childType, nullptr).setProperty (pendingProperty, saved.selection, nullptr);
 }
@@ -60,7 +58,7 @@ void GlanzwerkProcessor::writeReferencePlayerState()
         refPlayerRestorePending = false;
 
         // The selection follows its song, wherever the song landed in the player's list; a
-        // selection beyond the saved songs, or of a song that could not be loaded, is dropped.
+        // selection beyond the saved songs, or of a song that was not loaded, is dropped.
         const auto& saved = refPlayerRestored;
         const auto selectedPath = juce::isPositiveAndBelow (saved.selection, saved.paths.size()) ? saved.paths[saved.selection] : juce::String();
         const auto index = selectedPath.isNotEmpty() ? playerPaths.indexOf (selectedPath) : -1;
@@ -79,7 +77,7 @@ void GlanzwerkProcessor::writeReferencePlayerState()
         apvts.state.getOrCreateChildWithName (childType, nullptr).setProperty (pendingProperty, -1, nullptr);
     }
 
-    const auto files = mergeKeptReferencePaths (playerPaths, refPlayerRestored.paths, refPlayerKeptPaths);
+    const auto files = storedReferencePaths (playerPaths, refPlayerRestored.paths, refPlayerKeptPaths, ReferencePlayer::maxTracks);
     const int active = referencePlayer.active.load();
     const int selection = juce::isPositiveAndBelow (active, playerPaths.size()) ? files.indexOf (playerPaths[active]) : -1;
     const double loopStart = referencePlayer.loopStart.load();

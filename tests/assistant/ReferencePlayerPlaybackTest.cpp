@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iostream>
+#include <tuple>
 #include <vector>
 
 using namespace testing_support;
@@ -75,13 +79,14 @@ TEST (ReferencePlayerPlayback, RendersTheRegionSeekAndHostPositionAsAsked)
         { "host lock without loop", -1, 0, 0, hostAt (12.5), false, true, false, 8, { { 0, 100000 } }, 12.501 },
         { "host lock, host without time: runs from its own playhead", 5.0, 0, 0, freeRunning, false, true, false, 8, { { 0, 40000 } }, 5.001 },
         // A region under 50 ms, or one ending beyond the track, ends at the track's end; its start stays.
+        // A region ending with the track has nothing to run on: its wrap is not crossfaded.
         { "a 40 ms loop runs from its start to the track's end", 29.99, 1.0, 1.04, freeRunning, false, false, true, 160, { { 0, 239920 }, { 79, 239999 }, { 80, 8000 } }, 1.01 },
         { "a loop end beyond the track is the track's end", 29.99, 1.0, 40.0, freeRunning, false, false, true, 160, { { 80, 8000 } }, 1.01 },
         { "no loop region: the whole track repeats", 29.99, 0, 0, freeRunning, false, false, true, 160, { { 79, 239999 }, { 80, 0 } }, 0.01 },
         { "seek beyond the end starts at the region's start", 100.0, 10, 20, freeRunning, false, false, false, 8, { { 0, 80000 } }, 10.001 },
         { "without loop the track end falls silent", 29.99, 0, 0, freeRunning, false, false, false, 160, { { 79, 239999 }, { 80, -1 }, { 159, -1 } }, 30.0 },
         { "a valid region without loop falls silent at its end", 19.99, 10, 20, freeRunning, false, false, false, 160, { { 79, 159999 }, { 80, -1 } }, 20.0 },
-        { "a valid region with loop repeats", 19.99, 10, 20, freeRunning, false, false, true, 160, { { 79, 159999 }, { 80, 80000 } }, 10.01 },
+        { "a valid region with loop repeats", 19.99, 10, 20, freeRunning, false, false, true, 400, { { 79, 159999 }, { 240, 80160 } }, 10.04 },
         { "a host time beyond the end starts at the region's start", -1, 0, 0, hostAt (45.0), false, true, false, 8, { { 0, 0 } }, 0.001 },
     };
 
@@ -213,5 +218,179 @@ TEST (ReferencePlayerPlayback, NonFiniteRequestsNeverReadOutsideTheTrack)
         }
 
         EXPECT_TRUE (std::isfinite (player.positionSeconds.load()));
+    }
+}
+
+TEST (ReferencePlayerPlayback, TheLoopWrapBlendsTheRunOnIntoTheRegionsStart)
+{
+    PlayerWithTrack fixture;
+    auto& player = fixture.player;
+    player.loopStart.store (10.0);
+    player.loopEnd.store (20.0);
+    player.seekSeconds.store (19.99); // 80 samples before the region's end
+
+    constexpr int fade = 160; // 20 ms at 8 kHz
+    float left[400], right[400];
+    player.render (left, right, 400, freeRunning, false, false, true);
+
+    // Sample 80 + k: the run-on beyond the region (160000 + k) fades out along a half cosine while
+    // the region's start (80000 + k) fades in; the time stays exact.
+    for (int k = 0; k < fade; ++k)
+    {
+        const double weight = 0.5 - 0.5 * std::cos (3.14159265358979323846 * (k + 1) / fade);
+        const double expected = valueOf (160000 + k) + weight * (valueOf (80000 + k) - valueOf (160000 + k));
+        ASSERT_NEAR (left[80 + k], expected, 1e-6) << k;
+        ASSERT_EQ (right[80 + k], -left[80 + k]) << k;
+    }
+
+    EXPECT_EQ (indexOf (left[80 + fade], right[80 + fade]), 80000 + fade);
+}
+
+namespace
+{
+    constexpr double toneRate = 48000.0;
+
+    // The part of the output above 2 kHz (four second-order high passes) after the filters settled,
+    // as a peak in dBFS. A steady tone of a few hundred hertz leaves nothing there; a jump does.
+    double highPassedPeakDb (const std::vector<float>& signal)
+    {
+        juce::IIRFilter stages[4];
+        for (auto& stage : stages)
+            stage.setCoefficients (juce::IIRCoefficients::makeHighPass (toneRate, 2000.0));
+
+        double peak = 1e-12;
+
+        for (size_t i = 0; i < signal.size(); ++i)
+        {
+            auto x = signal[i];
+            for (auto& stage : stages)
+                x = stage.processSingleSampleRaw (x);
+
+            if (i >= (size_t) (0.1 * toneRate))
+                peak = std::max (peak, (double) std::abs (x));
+        }
+
+        return 20.0 * std::log10 (peak);
+    }
+
+    struct TonePlayer
+    {
+        TonePlayer()
+        {
+            player.setSampleRate (toneRate);
+            for (const auto& [name, hz, phase] : { std::tuple { "a.wav", 220.0, 0.0 }, std::tuple { "b.wav", 330.0, 2.0 } })
+            {
+                const auto file = folder.file (name);
+                EXPECT_TRUE (writeAudioFile (file, toneRate, 2, (int) toneRate * 3,
+                                             [hz = hz, phase = phase] (int, int j) { return (float) (0.5 * std::sin (2.0 * 3.14159265358979323846 * hz * j / toneRate + phase)); }, 32));
+                player.load (file);
+                EXPECT_TRUE (waitForLoads (player));
+            }
+        }
+
+        /** Renders seconds of output in blocks of 256 samples, calling between (block index) first. */
+        std::vector<float> play (double seconds, bool loop, const std::function<void (int)>& between = {})
+        {
+            std::vector<float> left ((size_t) (seconds * toneRate)), right (left.size());
+
+            for (size_t offset = 0, block = 0; offset < left.size(); offset += 256, ++block)
+            {
+                if (between)
+                    between ((int) block);
+                const int n = (int) std::min<size_t> (256, left.size() - offset);
+                player.render (left.data() + offset, right.data() + offset, n, freeRunning, false, false, loop);
+            }
+
+            return left;
+        }
+
+        TemporaryFolder folder;
+        ReferencePlayer player;
+    };
+} // namespace
+
+TEST (ReferencePlayerPlayback, SwitchesAndLoopWrapsLeaveNoClickOnTones)
+{
+    // Before: a hard cut between the two songs, as the player made it until now.
+    std::vector<float> hardCut ((size_t) toneRate);
+    for (size_t i = 0; i < hardCut.size(); ++i)
+        hardCut[i] = (float) (0.5 * std::sin (2.0 * 3.14159265358979323846 * (i < hardCut.size() / 2 ? 220.0 * i / toneRate : 330.0 * i / toneRate + 2.0)));
+    const auto hardCutDb = highPassedPeakDb (hardCut);
+    EXPECT_GT (hardCutDb, -60.0);
+
+    {
+        SCOPED_TRACE ("a track switch while listening");
+        TonePlayer tones;
+        tones.player.setActive (0);
+        const auto output = tones.play (1.0, false, [&] (int block) { if (block == 94) tones.player.setActive (1); });
+        const auto db = highPassedPeakDb (output);
+        std::cout << "track switch, high-passed residual: hard cut " << hardCutDb << " dBFS, crossfaded " << db << " dBFS\n";
+        EXPECT_LT (db, -70.0);
+    }
+
+    for (const auto& [start, end] : { std::pair { 0.3, 0.7123 }, std::pair { 1.01, 1.26 }, std::pair { 0.0, 0.0 } })
+    {
+        // 0 … 0: the whole song repeats; its tone holds whole periods, so it loops seamlessly by itself.
+        SCOPED_TRACE ("a loop wrap from " + std::to_string (end) + " s to " + std::to_string (start) + " s");
+        TonePlayer tones;
+        tones.player.loopStart.store (start);
+        tones.player.loopEnd.store (end);
+        tones.player.seekSeconds.store (start);
+        const auto output = tones.play (end > 0.0 ? 1.5 : 6.5, true);
+        const auto db = highPassedPeakDb (output);
+        std::cout << "loop wrap " << end << " -> " << start << " s, high-passed residual: " << db << " dBFS\n";
+
+        EXPECT_LT (db, -70.0);
+    }
+}
+
+TEST (ReferencePlayerPlayback, ASongWhoseFileHasGoneKeepsItsPitchThroughRateChanges)
+{
+    TemporaryFolder folder;
+    const auto file = folder.file ("Ton.wav");
+    ASSERT_TRUE (writeAudioFile (file, 48000.0, 2, 48000 * 4, sine (48000.0, 1000.0, 0.5f), 32));
+
+    ReferencePlayer player;
+    player.setSampleRate (48000.0);
+    player.load (file);
+    ASSERT_TRUE (waitForLoads (player));
+    ASSERT_TRUE (file.deleteFile());
+
+    // The frequency of the output at the player's rate, from its first and last rising zero crossings.
+    const auto measuredHz = [&] (double rate, bool waitForConversion) {
+        if (waitForConversion)
+            EXPECT_TRUE (waitForLoads (player));
+
+        const int n = (int) rate;
+        std::vector<float> left ((size_t) n), right ((size_t) n);
+        player.seekSeconds.store (1.0);
+        player.render (left.data(), right.data(), n, freeRunning, false, false, false);
+
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+
+        for (int i = 1; i < n; ++i)
+        {
+            if (left[(size_t) i - 1] < 0.0f && left[(size_t) i] >= 0.0f)
+            {
+                const double t = i - 1 + left[(size_t) i - 1] / (left[(size_t) i - 1] - left[(size_t) i]);
+                first = first < 0.0 ? t : first;
+                last = t;
+                ++crossings;
+            }
+        }
+
+        return (crossings - 1) / ((last - first) / rate);
+    };
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        player.setSampleRate (rate);
+        EXPECT_NEAR (measuredHz (rate, false), 1000.0, 1.0); // while the conversion runs
+        EXPECT_NEAR (measuredHz (rate, true), 1000.0, 1.0);  // converted from the samples held
+        EXPECT_EQ (ReferencePlayerTestAccess::track (player, 0)->sampleRate, rate);
+        EXPECT_EQ (player.numTracks(), 1);
+        EXPECT_FALSE (player.lastError().contains ("kein lesbares Audioformat")) << player.lastError();
     }
 }

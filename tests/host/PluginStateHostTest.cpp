@@ -280,3 +280,64 @@ TEST (PluginStateHost, HostileOwnBlocksChangeNothing)
         EXPECT_EQ (after->getStringAttribute ("order"), "0 1 2 3 4 5 6 7 8") << block.getSize();
     }
 }
+
+// Saved song lists as a host hands them back: a song that is missing for now stays in the list,
+// a song that is back returns, and never more songs are taken or saved than the player shows (four).
+TEST (PluginStateHost, SavedSongListsKeepWhatTheUserSawAndHoldAtMostFour)
+{
+    Folder folder;
+    juce::StringArray paths;
+    for (auto* name : { "a", "b", "c", "d", "e", "f", "g" })
+    {
+        const auto file = folder.dir.getChildFile (juce::String (name) + ".wav");
+        ASSERT_TRUE (writeSong (file));
+        paths.add (file.getFullPathName());
+    }
+
+    const auto restoreList = [] (juce::AudioPluginInstance& plugin, const juce::StringArray& files, int selection) {
+        auto xml = ownState (plugin);
+        ASSERT_NE (xml, nullptr);
+        xml->deleteAllChildElementsWithTagName ("REFPLAYER");
+        auto* player = xml->createNewChildElement ("REFPLAYER");
+        player->setAttribute ("dateien", files.joinIntoString ("\n"));
+        player->setAttribute ("auswahl", selection);
+        setOwnState (plugin, *xml);
+    };
+    const auto savedList = [] (const std::unique_ptr<juce::XmlElement>& xml) {
+        const auto* player = xml != nullptr ? xml->getChildByName ("REFPLAYER") : nullptr;
+        return player != nullptr ? juce::StringArray::fromLines (player->getStringAttribute ("dateien")) : juce::StringArray();
+    };
+    const auto sublist = [&] (std::initializer_list<int> indices) {
+        juce::StringArray result;
+        for (const int i : indices)
+            result.add (paths[i]);
+        return result;
+    };
+
+    // Seven songs: the last four are taken and saved, the selection follows its song.
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    restoreList (*first, paths, 6);
+    auto saved = settledState (*first);
+    EXPECT_EQ (savedList (saved), sublist ({ 3, 4, 5, 6 }));
+    EXPECT_EQ (saved->getChildByName ("REFPLAYER")->getIntAttribute ("auswahl"), 3);
+
+    // a b c d with d missing for now: d stays in the saved list, in its place.
+    const auto d = juce::File (paths[3]);
+    const auto moved = folder.dir.getChildFile ("d-woanders.wav");
+    ASSERT_TRUE (d.moveFileTo (moved));
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    restoreList (*second, sublist ({ 0, 1, 2, 3 }), 0);
+    saved = settledState (*second);
+    EXPECT_EQ (savedList (saved), sublist ({ 0, 1, 2, 3 }));
+
+    // d is back: the next instance given that list shows all four again (d can be selected), and saves them.
+    ASSERT_TRUE (moved.moveFileTo (d));
+    auto third = load();
+    ASSERT_NE (third, nullptr);
+    restoreList (*third, savedList (saved), 3);
+    saved = settledState (*third);
+    EXPECT_EQ (savedList (saved), sublist ({ 0, 1, 2, 3 }));
+    EXPECT_EQ (saved->getChildByName ("REFPLAYER")->getIntAttribute ("auswahl"), 3);
+}

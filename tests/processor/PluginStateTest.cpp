@@ -188,6 +188,122 @@ TEST (ReferencePlayerPaths, SongsThatCouldNotBeLoadedKeepTheirPlaces)
         EXPECT_EQ (mergeKeptReferencePaths (c.player, c.saved, c.kept), c.expected) << c.saved.joinIntoString (",");
 }
 
+TEST (ReferencePlayerPaths, ARestoreTakesAtMostFourSongsAndTheUserSeesThemAll)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray saved, player, missing, expectedSongs, expectedLoad;
+    };
+
+    const Case cases[] = {
+        { "four saved, one missing for now", { "a", "b", "c", "d" }, {}, { "d" }, { "a", "b", "c", "d" }, { "a", "b", "c" } },
+        { "seven saved: the last four", { "1", "2", "3", "4", "5", "6", "7" }, {}, {}, { "4", "5", "6", "7" }, { "4", "5", "6", "7" } },
+        { "five saved, one missing: the four there", { "a", "b", "c", "d", "e" }, {}, { "d" }, { "a", "b", "c", "e" }, { "a", "b", "c", "e" } },
+        { "missing songs fill what room is left, the latest first", { "a", "m1", "m2", "m3", "b", "m4" }, {}, { "m1", "m2", "m3", "m4" },
+          { "a", "m3", "b", "m4" }, { "a", "b" } },
+        { "a song already in the player is not loaded again", { "a", "b" }, { "b" }, {}, { "a", "b" }, { "a" } },
+        { "a song in the player counts even when its file has gone", { "a", "b" }, { "b" }, { "b" }, { "a", "b" }, { "a" } },
+        { "repeats and empty lines", { "a", "", "a", "b" }, {}, {}, { "a", "b" }, { "a", "b" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto plan = planReferenceRestore (c.saved, c.player, [&] (const juce::String& path) { return ! c.missing.contains (path); }, 4);
+        EXPECT_EQ (plan.songs, c.expectedSongs);
+        EXPECT_EQ (plan.load, c.expectedLoad);
+    }
+}
+
+TEST (ReferencePlayerPaths, SongsTheUserSeesPushOutMissingOnesNeverTheOtherWayRound)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray player, saved, kept, expected, expectedKept;
+    };
+
+    const Case cases[] = {
+        { "room for the missing song", { "a", "b", "c" }, { "a", "b", "c", "d" }, { "d" }, { "a", "b", "c", "d" }, { "d" } },
+        { "a song added: the missing one goes for good", { "a", "b", "c", "e" }, { "a", "b", "c", "d" }, { "d" }, { "a", "b", "c", "e" }, {} },
+        { "the earliest missing song goes first", { "a", "b", "e" }, { "m1", "a", "m2", "b" }, { "m1", "m2" }, { "a", "m2", "b", "e" }, { "m2" } },
+        { "four songs of the player, nothing kept", { "a", "b", "c", "e" }, { "a", "b", "c", "e" }, {}, { "a", "b", "c", "e" }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto kept = c.kept;
+        EXPECT_EQ (storedReferencePaths (c.player, c.saved, kept, 4), c.expected);
+        EXPECT_EQ (kept, c.expectedKept);
+    }
+}
+
+// The sequence of the user who opens a project with one drive missing, adds a song, and opens the
+// project again with the drive back: every song seen the last time returns, never more than four are saved.
+TEST (PluginState, ARestoredSongNeverPushesOutASongTheUserKept)
+{
+    testing_support::TemporaryFolder folder;
+    const auto a = folder.file ("a.wav"), b = folder.file ("b.wav"), c = folder.file ("c.wav"), d = folder.file ("d.wav"), e = folder.file ("e.wav");
+    ASSERT_TRUE (writeSong (a) && writeSong (b) && writeSong (c) && writeSong (d) && writeSong (e));
+    const auto pathsOf = [] (std::initializer_list<juce::File> files) {
+        juce::StringArray paths;
+        for (const auto& file : files)
+            paths.add (file.getFullPathName());
+        return paths;
+    };
+    const auto savedFiles = [] (GlanzwerkProcessor& processor) {
+        return juce::StringArray::fromLines (xmlOf (processor)->getChildByName ("REFPLAYER")->getStringAttribute ("dateien"));
+    };
+
+    GlanzwerkProcessor first;
+    for (const auto& file : { a, b, c, d })
+    {
+        first.referencePlayer.load (file);
+        ASSERT_TRUE (testing_support::waitForLoads (first.referencePlayer));
+    }
+    pumpMessagesFor (200);
+    const auto firstState = saveState (first);
+    EXPECT_EQ (savedFiles (first), pathsOf ({ a, b, c, d }));
+
+    // d's drive is gone: the player shows a b c, the saved list still holds d; then the user adds e.
+    const auto dBytes = [&] { juce::MemoryBlock bytes; d.loadFileAsData (bytes); return bytes; }();
+    ASSERT_TRUE (d.deleteFile());
+    GlanzwerkProcessor second;
+    restore (second, firstState);
+    settle (second);
+    EXPECT_EQ (second.referencePlayer.paths(), pathsOf ({ a, b, c }));
+    EXPECT_EQ (savedFiles (second), pathsOf ({ a, b, c, d }));
+
+    second.referencePlayer.load (e);
+    settle (second);
+    EXPECT_EQ (second.referencePlayer.paths(), pathsOf ({ a, b, c, e }));
+    EXPECT_EQ (savedFiles (second), pathsOf ({ a, b, c, e }));
+    const auto secondState = saveState (second);
+
+    // d is back: the player shows what the user saw last time.
+    ASSERT_TRUE (d.replaceWithData (dBytes.getData(), dBytes.getSize()));
+    GlanzwerkProcessor third;
+    restore (third, secondState);
+    settle (third);
+    EXPECT_EQ (third.referencePlayer.paths(), pathsOf ({ a, b, c, e }));
+    EXPECT_EQ (savedFiles (third), pathsOf ({ a, b, c, e }));
+
+    // A saved list of seven songs loads its last four and is saved as those four.
+    const auto f = folder.file ("f.wav"), g = folder.file ("g.wav");
+    ASSERT_TRUE (writeSong (f) && writeSong (g));
+    auto xml = xmlOf (third);
+    xml->getChildByName ("REFPLAYER")->setAttribute ("dateien", pathsOf ({ a, b, c, d, e, f, g }).joinIntoString ("\n"));
+    xml->getChildByName ("REFPLAYER")->setAttribute ("auswahl", 6);
+    GlanzwerkProcessor fourth;
+    restore (fourth, wrapXml (*xml));
+    settle (fourth);
+    EXPECT_EQ (fourth.referencePlayer.paths(), pathsOf ({ d, e, f, g }));
+    EXPECT_EQ (savedFiles (fourth), pathsOf ({ d, e, f, g }));
+    EXPECT_EQ (xmlOf (fourth)->getChildByName ("REFPLAYER")->getIntAttribute ("auswahl"), 3);
+}
+
 TEST (PluginState, HostileBlocksChangeNothingAndCrashNothing)
 {
     GlanzwerkProcessor processor;

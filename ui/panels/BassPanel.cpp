@@ -81,7 +81,11 @@ void BassPanel::refresh()
     const float published = processor.bassFocusDeviationDb.exchange (0.0f);
     const auto* onSwitch = processor.apvts.getRawParameterValue ("bass_on");
     activity = bass::nextActivity (activity, published, onSwitch != nullptr && onSwitch->load() > 0.5f);
-    repaint();
+
+    // The card below holds only fixed texts; its controls repaint themselves.
+    auto key = shownKey (true);
+    key.add (activity).add (draggedBorder);
+    repaintIfChanged (key, plotBounds.getSmallestIntegerContainer().expanded (1));
 }
 
 void BassPanel::mouseDown (const juce::MouseEvent& e)

@@ -37,7 +37,23 @@ Vectorscope::Vectorscope (GlanzwerkProcessor& p)
 void Vectorscope::refresh()
 {
     processor.vectorscopeFifo.pull (left, right);
-    repaint();
+
+    // Keyed on where the dots are drawn, to a sixteenth of a unit: a dot moved by less looks the
+    // same, and the output's dither in silence jitters them by far less.
+    const auto width = (float) getWidth(), height = (float) getHeight();
+    const juce::Point<float> centre (width * 0.5f, height * 0.5f);
+    const float scale = vectorscopeScale (left, right, 0.45f * juce::jmin (width, height));
+    ui::ShownKey key;
+    key.add (getWidth()).add (getHeight());
+
+    for (size_t i = 0; i < left.size() && i < right.size(); i += 2)
+    {
+        const auto dot = vectorscopeDot (left[i], right[i], centre, scale);
+        key.add ((int) std::lround (dot.x * 16.0f)).add ((int) std::lround (dot.y * 16.0f));
+    }
+
+    if (shown.changed (key))
+        repaint();
 }
 
 void Vectorscope::paint (juce::Graphics& g)

@@ -222,8 +222,8 @@ void GlanzwerkEditor::watchCoveredViews()
         return juce::Rectangle<int>();
     };
 
-    coveredViews = std::make_unique<CoveredViews> (views, std::vector<juce::Component*> { assistantOverlay.get(), bridgeOverlay.get(), referenceOverlay.get(), curveOverlay.get() },
-                                                   opaqueArea);
+    std::vector<juce::Component*> overlays { assistantOverlay.get(), bridgeOverlay.get(), referenceOverlay.get(), curveOverlay.get() };
+    coveredViews = std::make_unique<CoveredViews> (views, overlays, opaqueArea);
 }
 
 void GlanzwerkEditor::buildAssistantAndBridgeOverlays()

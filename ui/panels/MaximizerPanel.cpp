@@ -6,8 +6,6 @@
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
 
-#include <cmath>
-
 using namespace ui;
 
 namespace
@@ -119,8 +117,7 @@ void MaximizerPanel::refresh()
     key.add (reading.toRawUTF8(), reading.getNumBytesAsUTF8());
 
     for (int i = 0; i < historyLength; ++i)
-        key.add ((int) std::lround (16.0f * reductionY (area, history.reductionAt (i))))
-           .add ((int) std::lround (16.0f * levelY (area, history.loudnessAt (i))));
+        key.addDrawnPosition (reductionY (area, history.reductionAt (i))).addDrawnPosition (levelY (area, history.loudnessAt (i)));
 
     repaintIfChanged (key, plotBounds.getSmallestIntegerContainer().expanded (1));
 }

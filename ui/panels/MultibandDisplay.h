@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/panels/MultibandMapping.h"
+#include "ui/widgets/CachedPicture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -52,6 +53,8 @@ public:
 
 private:
     juce::RangedAudioParameter* crossoverParameter (int index) const;
+
+    ui::CachedPicture backdrop; // background and grid, which change only with the size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandDisplay)
 };

@@ -38,8 +38,8 @@ void Vectorscope::refresh()
 {
     processor.vectorscopeFifo.pull (left, right);
 
-    // Keyed on where the dots are drawn, to a sixteenth of a unit: a dot moved by less looks the
-    // same, and the output's dither in silence jitters them by far less.
+    // Keyed on where the dots are drawn: the output's dither in silence jitters them by far less
+    // than a sixteenth of a unit.
     const auto width = (float) getWidth(), height = (float) getHeight();
     const juce::Point<float> centre (width * 0.5f, height * 0.5f);
     const float scale = vectorscopeScale (left, right, 0.45f * juce::jmin (width, height));
@@ -49,7 +49,7 @@ void Vectorscope::refresh()
     for (size_t i = 0; i < left.size() && i < right.size(); i += 2)
     {
         const auto dot = vectorscopeDot (left[i], right[i], centre, scale);
-        key.add ((int) std::lround (dot.x * 16.0f)).add ((int) std::lround (dot.y * 16.0f));
+        key.addDrawnPosition (dot.x).addDrawnPosition (dot.y);
     }
 
     if (shown.changed (key))

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,10 @@ namespace ui
         ShownKey& add (int v) { return add (&v, sizeof v); }
         ShownKey& add (bool v) { return add (v ? 1 : 0); }
         ShownKey& add (double v) { return add (&v, sizeof v); }
+
+        /** A drawn coordinate on a grid of a sixteenth of a unit: a point moved by less looks the
+            same, even on a canvas scaled to twice its size. */
+        ShownKey& addDrawnPosition (float v) { return add ((int) std::lround (v * 16.0f)); }
 
         /** The values and their count (an empty spectrum differs from none). */
         ShownKey& add (const std::vector<float>& values)
@@ -65,9 +70,6 @@ namespace ui
             known = true;
             return differs;
         }
-
-        /** The next comparison reports a change: the view was repainted for another reason. */
-        void forget() { known = false; }
 
     private:
         std::uint64_t last = 0;

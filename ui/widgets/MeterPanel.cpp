@@ -76,11 +76,6 @@ void MeterPanel::tick()
     shown = std::move (now);
 }
 
-bool MeterPanel::Shown::operator== (const Shown& other) const
-{
-    return bars == other.bars && correlationEnd == other.correlationEnd && readings == other.readings;
-}
-
 MeterPanel::Readings MeterPanel::readings() const
 {
     const float truePeak = processor.outputTruePeakDb.load();

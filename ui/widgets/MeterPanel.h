@@ -31,8 +31,6 @@ namespace ui
             std::array<meter::BarPicture, 4> bars;
             float correlationEnd = 0.0f;
             juce::String readings; // the loudness texts and the over flag as drawn
-
-            bool operator== (const Shown&) const;
         };
 
         Shown shownNow() const;

@@ -268,7 +268,10 @@ TEST_F (HeaderControls, TickWithTheEqualizerShownRepaintsOnlyTheMetersAndTheCurv
     auto& panel = dynamic_cast<EqPanel&> (*e.panels[(size_t) Modules::eq]);
     const auto display = panel.display.getBounds() + panel.getPosition();
     const auto cards = panel.getBounds().withTop (display.getBottom() + 1);
-    EXPECT_TRUE (recorder->dirty.containsRectangle (e.meterPanel.getBounds()));
+    // Of the meter panel only what moves: the bars, not the knobs above them.
+    auto& meters = e.meterPanel;
+    EXPECT_TRUE (recorder->dirty.intersectsRectangle (meters.barsArea.getSmallestIntegerContainer() + meters.getPosition()));
+    EXPECT_FALSE (recorder->dirty.intersectsRectangle (meters.inputKnob.getBounds() + meters.getPosition()));
     EXPECT_TRUE (recorder->dirty.containsRectangle (display));
     EXPECT_FALSE (recorder->dirty.intersectsRectangle (cards));
     EXPECT_FALSE (recorder->dirty.intersectsRectangle (e.chainStrip.getBounds()));

@@ -143,12 +143,14 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     setSize (ui::canvas::width, ui::canvas::height);
 
     selectModule (processor.selectedModule.load());
+    watchCoveredViews();
     startTimer (33);
 }
 
 GlanzwerkEditor::~GlanzwerkEditor()
 {
     stopTimer();
+    coveredViews.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -197,6 +199,35 @@ void GlanzwerkEditor::selectModule (int module)
             panels[i]->setVisible ((int) i == module);
 
     chainStrip.setSelected (module);
+}
+
+void GlanzwerkEditor::watchCoveredViews()
+{
+    std::vector<juce::Component*> views { &chainStrip, &meterPanel };
+
+    for (auto& panel : panels)
+        if (panel != nullptr)
+            views.push_back (panel.get());
+
+    const auto opaqueArea = [] (juce::Component& overlay)
+    {
+        // Every card is a rounded rectangle of corner 16 in solid colours.
+        constexpr float corner = 16.0f;
+
+        if (auto* assistant = dynamic_cast<AssistantOverlay*> (&overlay))
+            return CoveredViews::opaqueInside (assistant->card, corner);
+        if (auto* bridge = dynamic_cast<BridgeOverlay*> (&overlay))
+            return CoveredViews::opaqueInside (bridge->panelArea, corner);
+        if (auto* reference = dynamic_cast<ReferenceOverlay*> (&overlay))
+            return CoveredViews::opaqueInside (reference->cardBounds, corner);
+        if (auto* curves = dynamic_cast<CurveOverlay*> (&overlay))
+            return CoveredViews::opaqueInside (curves->cardBounds, corner);
+
+        return juce::Rectangle<int>();
+    };
+
+    std::vector<juce::Component*> overlays { assistantOverlay.get(), bridgeOverlay.get(), referenceOverlay.get(), curveOverlay.get() };
+    coveredViews = std::make_unique<CoveredViews> (views, overlays, opaqueArea);
 }
 
 void GlanzwerkEditor::buildAssistantAndBridgeOverlays()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/editor/CoveredViews.h"
 #include "ui/panels/ModulePanel.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
@@ -91,7 +92,11 @@ public:
     int lastPendingCount = 0;
 
 private:
+    // Keeps repaints beneath the shown overlay's card from reaching the window.
+    std::unique_ptr<CoveredViews> coveredViews;
+
     void buildAssistantAndBridgeOverlays();
+    void watchCoveredViews();
     void showOverlay (std::unique_ptr<juce::Component>& overlay, bool show);
     void refreshView (juce::Component* overlay);
     void discardReadoutsHeldFor (int module);

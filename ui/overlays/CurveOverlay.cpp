@@ -184,7 +184,21 @@ void CurveOverlay::refresh()
     ui::setEnabledDimmed (learnButton, states.learnEnabled);
     ui::setEnabledDimmed (useButton, states.useEnabled);
     ui::setEnabledDimmed (deleteButton, states.deleteEnabled);
-    repaint();
+
+    // The card shows the build's progress and the live master spectrum; clicks repaint for
+    // themselves. Nothing outside the card changes.
+    ui::ShownKey key;
+    key.add (running).add (builder.processed.load()).add (builder.total.load()).add (curveLoaded).add (firstCurveRow).add ((int) curves.size());
+    targets::Curve own;
+    const auto texts = statusText + "|" + builder.currentFileName() + "|" + shownCurve.name + "|"
+                       + (processor.getOwnTargetCurve (own) ? own.name : juce::String());
+    key.add (texts.toRawUTF8(), texts.getNumBytesAsUTF8());
+
+    if (BandCurve spectrum {}; masterSpectrumUsable (processor, spectrum))
+        key.add (spectrum.data(), sizeof (spectrum));
+
+    if (shown.changed (key))
+        repaint (cardBounds.getSmallestIntegerContainer());
 }
 
 void CurveOverlay::loadCurve (int index)

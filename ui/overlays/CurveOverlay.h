@@ -2,6 +2,7 @@
 
 #include "assistant/TargetCurve.h"
 #include "assistant/TargetCurveStore.h"
+#include "ui/widgets/ShownKey.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -96,6 +97,8 @@ private:
     void paintProgress (juce::Graphics&);
     void paintCurvePlot (juce::Graphics&);
     void paintFigures (juce::Graphics&);
+
+    ui::ShownState shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveOverlay)
 };

@@ -98,6 +98,20 @@ void BalancePanel::resized()
         knob->setBounds (card.getX() + 360 + 130 * i++, card.getY() + 34, 116, 124);
 }
 
+void BalancePanel::refresh()
+{
+    // The card below holds only fixed texts; its controls repaint themselves.
+    auto key = shownKey (false);
+
+    for (float level : shownBalanceTarget (processor))
+        key.add (level);
+
+    for (int j = 0; j < bandCount; ++j)
+        key.add (processor.tonalBalanceDeviationDb[j].load()).add (processor.tonalBalanceCorrectionDb[j].load());
+
+    repaintIfChanged (key, plotBounds.getSmallestIntegerContainer().expanded (1));
+}
+
 void BalancePanel::paint (juce::Graphics& g)
 {
     const auto* onSwitch = processor.apvts.getRawParameterValue ("bal_on");

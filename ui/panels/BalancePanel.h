@@ -17,13 +17,14 @@ std::array<float, TonalBalanceModule::bandCount> shownBalanceTarget (const Glanz
 // The panel of the Tonbalance: the target per octave band as a dashed line, the song's current
 // deviation from it as bars and the correction as a line, above the module's controls and the
 // button that opens the target-curve overlay. Every value is read again in paint; the editor's
-// timer repaints it through the base refresh.
+// timer repaints its plot when the target or a readout moved.
 class BalancePanel : public ModulePanel
 {
 public:
     BalancePanel (GlanzwerkProcessor&, ui::AnalyzerData&);
     ~BalancePanel() override;
 
+    void refresh() override;
     void paint (juce::Graphics&) override;
     void resized() override;
 

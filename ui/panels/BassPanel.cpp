@@ -81,7 +81,11 @@ void BassPanel::refresh()
     const float published = processor.bassFocusDeviationDb.exchange (0.0f);
     const auto* onSwitch = processor.apvts.getRawParameterValue ("bass_on");
     activity = bass::nextActivity (activity, published, onSwitch != nullptr && onSwitch->load() > 0.5f);
-    repaint();
+
+    // The card below holds only fixed texts; its controls repaint themselves.
+    auto key = shownKey (true);
+    key.add (activity).add (draggedBorder);
+    repaintIfChanged (key, plotBounds.getSmallestIntegerContainer().expanded (1));
 }
 
 void BassPanel::mouseDown (const juce::MouseEvent& e)
@@ -119,17 +123,23 @@ void BassPanel::mouseUp (const juce::MouseEvent&)
 
 void BassPanel::paint (juce::Graphics& g)
 {
-    drawPlotBackground (g, plotBounds);
-
     const auto plot = bass::plotArea (plotBounds);
+    juce::Path clip;
+    clip.addRoundedRectangle (plotBounds, 12.0f);
+
+    // Drawn afresh, background and grid are the dearest part of a paint that follows the spectra.
+    backdrop.draw (g, plotBounds.getSmallestIntegerContainer(), 0, false, [&] (juce::Graphics& pg)
+    {
+        drawPlotBackground (pg, plotBounds);
+        juce::Graphics::ScopedSaveState clippedGrid (pg);
+        pg.reduceClipRegion (clip);
+        drawFrequencyGrid (pg, plot);
+    });
 
     {
         juce::Graphics::ScopedSaveState saved (g);
-        juce::Path clip;
-        clip.addRoundedRectangle (plotBounds, 12.0f);
         g.reduceClipRegion (clip);
 
-        drawFrequencyGrid (g, plot);
         drawSpectrum (g, plot, analyser, false, juce::Colour (0x30a9bbd6u), juce::Colour (0x40a9bbd6u), 6.0f, 100.0f);
         drawSpectrum (g, plot, analyser, true, colours::blue.withAlpha ((juce::uint8) 0x47), colours::titleBlue.withAlpha ((juce::uint8) 0x80),
                       6.0f, 100.0f);

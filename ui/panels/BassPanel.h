@@ -2,6 +2,7 @@
 
 #include "ui/panels/BassMapping.h"
 #include "ui/panels/ModulePanel.h"
+#include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/Knob.h"
 
 // The panel of the Bassfokus: the low end from 15 Hz to 2 kHz with the band the module works on,
@@ -32,6 +33,8 @@ public:
 private:
     juce::RangedAudioParameter* borderParameter (int border) const;
     float borderHz (int border) const;
+
+    ui::CachedPicture backdrop; // the plot's background and grid, which change only with the size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassPanel)
 };

@@ -4,6 +4,7 @@
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/panels/EqTexts.h"
 #include "ui/panels/PanelHelpers.h"
+#include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Palette.h"
 #include "ui/widgets/Painters.h"
@@ -150,6 +151,20 @@ EqDisplay::Curves EqDisplay::computeCurves() const
 juce::Colour EqDisplay::drawnColour (int band) const
 {
     return processor.getEqBandSettings (band).active ? bandColour (band) : ui::colours::muted;
+}
+
+void EqDisplay::repaintIfChanged()
+{
+    ui::ShownKey key;
+    key.add (analyzer.preSpectrum).add (analyzer.postSpectrum).addParameters (processor).add (sampleRate());
+
+    for (auto& gain : processor.eqDynamicGainDb)
+        key.add (gain.load());
+
+    key.add (selectedBand).add (hoverBand).add (dragBand).add (dragDynamics).add (menuOpen).add (getWidth()).add (getHeight());
+
+    if (shown.changed (key))
+        repaint();
 }
 
 void EqDisplay::paint (juce::Graphics& g)

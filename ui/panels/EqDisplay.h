@@ -2,6 +2,7 @@
 
 #include "ui/panels/EqCurveMath.h"
 #include "ui/widgets/CachedPicture.h"
+#include "ui/widgets/ShownKey.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -95,6 +96,11 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
 
+    /** Repaints when anything the display draws changed since the last call: a spectrum, a
+        parameter, a band's dynamic gain, the sample rate, the selection, hover or drag. Called
+        by the panel on every editor tick. */
+    void repaintIfChanged();
+
 private:
     double sampleRate() const;
     void paintGrid (juce::Graphics&, const ui::eq::PlotMapping&) const;
@@ -107,6 +113,7 @@ private:
 
     bool menuOpen = false;
     ui::CachedPicture backdrop; // background and grid
+    ui::ShownState shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -198,8 +198,9 @@ void EqPanel::deleteSelectedBand()
 void EqPanel::refresh()
 {
     // The curve editor shows live spectra and reads its bands afresh on every paint (a host may
-    // automate them); the cards below change only with the selection or a band's kind.
-    display.repaint();
+    // automate them), so it looks at all of that each tick; the cards below change only with the
+    // selection or a band's kind.
+    display.repaintIfChanged();
 
     int sel = display.selectedBand;
 

@@ -112,7 +112,21 @@ void MatchPanel::refresh()
 
     learnButton.setToggleState (learning, juce::dontSendNotification);
     loadButton.setEnabled (! processor.referenceLoading.load());
-    repaint();
+
+    // Curves and rows change only when a reference loads or the learning moves on.
+    auto key = shownKey (false);
+    const auto addCurve = [&key] (const BandCurve& curve) { key.add (curve.data(), curve.size() * sizeof (float)); };
+    addCurve (processor.getMatchReferenceCurve());
+    addCurve (processor.getMatchSourceCurve());
+
+    for (auto& gain : processor.matchGainsDb)
+        key.add (gain.load());
+
+    key.add (processor.isReferenceValid()).add (processor.isSourceValid()).add (processor.referenceLoading.load()).add (learning);
+    key.add (processor.getReferenceLufs());
+    const auto name = processor.getReferenceName() + "|" + processor.getReferenceError();
+    key.add (name.toRawUTF8(), name.getNumBytesAsUTF8());
+    repaintIfChanged (key, getLocalBounds());
 }
 
 void MatchPanel::resized()

@@ -105,7 +105,21 @@ void MaximizerPanel::refresh()
     const float published = processor.maximizerGainReductionDb.exchange (0.0f);
     history.push (published, processor.outputMomentaryLufs.load());
     shownReduction = maximizer::nextShownReduction (shownReduction, published);
-    repaint();
+
+    // The history scrolls, but a steady one draws the same lines: keyed on where its points are
+    // drawn, to a sixteenth of a unit (levels below the plot lie on its edge, and a limiter's
+    // last release in silence moves them by less). The card below holds only fixed titles and
+    // its controls repaint themselves.
+    using namespace maximizer;
+    const auto area = historyArea (plotBounds);
+    auto key = shownKey (false);
+    const auto reading = juce::String (shownReduction, 1);
+    key.add (reading.toRawUTF8(), reading.getNumBytesAsUTF8());
+
+    for (int i = 0; i < historyLength; ++i)
+        key.addDrawnPosition (reductionY (area, history.reductionAt (i))).addDrawnPosition (levelY (area, history.loudnessAt (i)));
+
+    repaintIfChanged (key, plotBounds.getSmallestIntegerContainer().expanded (1));
 }
 
 void MaximizerPanel::paint (juce::Graphics& g)

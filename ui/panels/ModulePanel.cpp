@@ -1,10 +1,30 @@
 #include "ui/panels/ModulePanel.h"
 
+#include "processor/GlanzwerkProcessor.h"
+#include "ui/widgets/AnalyzerData.h"
+
 ModulePanel::ModulePanel (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyser (a) {}
 
 ModulePanel::~ModulePanel() = default;
 
 void ModulePanel::refresh()
 {
-    repaint();
+    repaintIfChanged (shownKey (true), getLocalBounds());
+}
+
+ui::ShownKey ModulePanel::shownKey (bool drawsSpectra) const
+{
+    ui::ShownKey key;
+    key.addParameters (processor).add (processor.getSampleRate()).add (getWidth()).add (getHeight());
+
+    if (drawsSpectra)
+        key.add (analyser.preSpectrum).add (analyser.postSpectrum);
+
+    return key;
+}
+
+void ModulePanel::repaintIfChanged (const ui::ShownKey& key, juce::Rectangle<int> area)
+{
+    if (shown.changed (key))
+        repaint (area);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/ShownKey.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class GlanzwerkProcessor;
@@ -19,12 +21,25 @@ public:
     ModulePanel (GlanzwerkProcessor&, ui::AnalyzerData&);
     ~ModulePanel() override;
 
-    /** Called by the editor timer for the visible panel; the base repaints the whole panel. */
+    /** Called by the editor timer for the visible panel; the base repaints the whole panel when
+        a parameter, a spectrum or the sample rate changed. */
     virtual void refresh();
 
     GlanzwerkProcessor& processor;
     ui::AnalyzerData& analyser;
 
+protected:
+    /** What every panel's picture may depend on: every parameter, the sample rate and, for a
+        panel that draws them, both spectra. A panel adds what else its paint reads (readouts,
+        its own state). */
+    ui::ShownKey shownKey (bool drawsSpectra) const;
+
+    /** Repaints the area when the key differs from the one of the previous call: a tick in
+        which nothing the panel shows changed paints nothing. */
+    void repaintIfChanged (const ui::ShownKey&, juce::Rectangle<int> area);
+
 private:
+    ui::ShownState shown;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulePanel)
 };

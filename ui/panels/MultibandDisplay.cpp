@@ -113,15 +113,22 @@ void MultibandDisplay::paint (juce::Graphics& g)
     const auto current = splits();
     const int n = current.bandCount;
 
-    drawPlotBackground (g, { 0.0f, 0.0f, width, height });
+    juce::Path outline;
+    outline.addRoundedRectangle (0.0f, 0.0f, width, height, 12.0f);
+
+    // Drawn afresh, background and grid are the dearest part of a paint that follows the spectra.
+    backdrop.draw (g, getLocalBounds(), 0, false, [&] (juce::Graphics& pg)
+    {
+        drawPlotBackground (pg, { 0.0f, 0.0f, width, height });
+        juce::Graphics::ScopedSaveState clippedGrid (pg);
+        pg.reduceClipRegion (outline);
+        drawFrequencyGrid (pg, plot);
+    });
 
     {
         juce::Graphics::ScopedSaveState clipped (g);
-        juce::Path outline;
-        outline.addRoundedRectangle (0.0f, 0.0f, width, height, 12.0f);
         g.reduceClipRegion (outline);
 
-        drawFrequencyGrid (g, plot);
         drawSpectrum (g, plot, analyser, false, colours::muted.withAlpha ((juce::uint8) 0x30),
                       colours::muted.withAlpha ((juce::uint8) 0x40), 6.0f, 100.0f);
         drawSpectrum (g, plot, analyser, true, colours::blue.withAlpha ((juce::uint8) 0x47),

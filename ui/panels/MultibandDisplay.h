@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/panels/MultibandMapping.h"
+#include "ui/widgets/CachedPicture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,6 +55,8 @@ public:
 private:
     juce::RangedAudioParameter* crossoverParameter (int index) const;
     void endDrag();
+
+    ui::CachedPicture backdrop; // background and grid, which change only with the size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandDisplay)
 };

@@ -138,13 +138,13 @@ void MultibandPanel::refresh()
     if (vectorscope != nullptr)
         vectorscope->refresh();
 
-    display.repaint();
+    // The display shows the spectra, the crossovers and the bands' activity; the column headers
+    // show the band ranges, which follow the crossovers. Both only when something of it changed.
+    auto key = shownKey (true);
+    key.add (bandValues.data(), sizeof (bandValues)).add (display.draggedCrossover);
 
-    // The column headers show the band ranges, which follow the crossovers.
     const int headerHeight = getHeight() < 340 ? getHeight() - 300 : 40;
-
-    if (headerHeight > 0)
-        repaint (0, 300, getWidth(), headerHeight);
+    repaintIfChanged (key, display.getBounds().getUnion (headerHeight > 0 ? juce::Rectangle<int> (0, 300, getWidth(), headerHeight) : juce::Rectangle<int>()));
 }
 
 void MultibandPanel::resized()

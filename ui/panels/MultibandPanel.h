@@ -54,7 +54,7 @@ public:
     void resized() override;
 
     /** Takes the bands' activity, dims the controls of unused bands, pulls the vectorscope and
-        repaints the display and the column headers. */
+        repaints the display and the column headers when what they show changed. */
     void refresh() override;
 
     /** The display's painter: band's activity drawn into its area of the plot. */

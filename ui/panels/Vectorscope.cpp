@@ -38,7 +38,23 @@ Vectorscope::Vectorscope (GlanzwerkProcessor& p)
 void Vectorscope::refresh()
 {
     processor.vectorscopeFifo.pull (left, right);
-    repaint();
+
+    // Keyed on where the dots are drawn: the output's dither in silence jitters them by far less
+    // than a sixteenth of a unit.
+    const auto width = (float) getWidth(), height = (float) getHeight();
+    const juce::Point<float> centre (width * 0.5f, height * 0.5f);
+    const float scale = vectorscopeScale (left, right, 0.45f * juce::jmin (width, height));
+    ui::ShownKey key;
+    key.add (getWidth()).add (getHeight());
+
+    for (size_t i = 0; i < left.size() && i < right.size(); i += 2)
+    {
+        const auto dot = vectorscopeDot (left[i], right[i], centre, scale);
+        key.addDrawnPosition (dot.x).addDrawnPosition (dot.y);
+    }
+
+    if (shown.changed (key))
+        repaint();
 }
 
 void Vectorscope::paint (juce::Graphics& g)

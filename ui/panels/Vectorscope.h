@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/ShownKey.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -32,8 +34,8 @@ public:
 
     explicit Vectorscope (GlanzwerkProcessor&);
 
-    /** Takes every pair waiting in the ring into the windows and repaints. Message thread only;
-        it never allocates. */
+    /** Takes every pair waiting in the ring into the windows and repaints when they changed.
+        Message thread only; it never allocates. */
     void refresh();
 
     void paint (juce::Graphics&) override;
@@ -42,5 +44,7 @@ public:
     std::vector<float> left, right; // newest pairs, oldest first
 
 private:
+    ui::ShownState shown;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vectorscope)
 };

@@ -45,6 +45,24 @@ namespace ui::meter
         }
     };
 
+    /** Where a bar's picture stands: the top of its fill, its hold line and whether that line
+        shows clipping. Two ticks with equal pictures draw the same pixels, so a bar whose picture
+        did not change needs no repaint. */
+    struct BarPicture
+    {
+        float top = 0.0f, holdY = 0.0f;
+        bool over = false;
+
+        bool operator== (const BarPicture& other) const { return top == other.top && holdY == other.holdY && over == other.over; }
+        bool operator!= (const BarPicture& other) const { return ! operator== (other); }
+    };
+
+    /** The picture of a bar drawn in an area from y to y + h. */
+    inline BarPicture barPicture (const PeakBallistics& bar, float y, float h)
+    {
+        return { juce::jmin (levelToY (bar.shown, y, h), y + h), levelToY (bar.hold, y, h), bar.hold > 1.0f };
+    }
+
     inline float easeCorrelation (float shown, float measured)
     {
         return shown + correlationEasing * (measured - shown);

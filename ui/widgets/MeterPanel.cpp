@@ -58,7 +58,59 @@ void MeterPanel::tick()
         bars[k].step (peaks[k]->exchange (0.0f));
 
     shownCorrelation = meter::easeCorrelation (shownCorrelation, processor.correlation.load());
-    repaint();
+
+    // Only the parts whose picture changed: in silence the bars rest at the bottom and nothing
+    // here is painted again.
+    auto now = shownNow();
+
+    for (int k = 0; k < 4; ++k)
+        if (now.bars[(size_t) k] != shown.bars[(size_t) k])
+            repaint (barColumn (k).getSmallestIntegerContainer());
+
+    if (now.readings != shown.readings)
+        repaint (loudnessArea.getSmallestIntegerContainer());
+
+    if (now.correlationEnd != shown.correlationEnd)
+        repaint (correlationArea.expanded (1.0f).getSmallestIntegerContainer());
+
+    shown = std::move (now);
+}
+
+MeterPanel::Readings MeterPanel::readings() const
+{
+    const float truePeak = processor.outputTruePeakDb.load();
+    return { meter::formatLoudness (processor.outputIntegratedLufs.load()),
+             meter::formatLoudness (processor.outputMomentaryLufs.load()) + " LUFS",
+             meter::formatLoudness (processor.outputShortTermLufs.load()) + " LUFS",
+             juce::String (processor.outputLoudnessRange.load(), 1) + " LU",
+             meter::formatTruePeak (truePeak) + " dBTP",
+             meter::isTruePeakOver (truePeak) };
+}
+
+MeterPanel::Shown MeterPanel::shownNow() const
+{
+    Shown now;
+
+    for (int k = 0; k < 4; ++k)
+        now.bars[(size_t) k] = meter::barPicture (bars[k], barsArea.getY(), barsArea.getHeight());
+
+    now.correlationEnd = correlationEnd();
+    const auto r = readings();
+    now.readings << r.integrated << "|" << r.momentary << "|" << r.shortTerm << "|" << r.range << "|" << r.truePeak << "|" << (r.over ? 1 : 0);
+    return now;
+}
+
+float MeterPanel::correlationEnd() const
+{
+    return correlationArea.getCentreX() + correlationArea.getWidth() * shownCorrelation / 2.0f;
+}
+
+juce::Rectangle<float> MeterPanel::barColumn (int bar) const
+{
+    // The hold line may stand one unit above the area; one more for the edge's smoothing.
+    const float m = barsArea.getX() + (barsArea.getWidth() - 124.0f) / 2.0f;
+    const float x[] = { m, m + 22.0f, m + 84.0f, m + 106.0f };
+    return { x[bar], barsArea.getY() - 2.0f, 18.0f, barsArea.getHeight() + 4.0f };
 }
 
 void MeterPanel::resized()
@@ -70,6 +122,7 @@ void MeterPanel::resized()
     loudnessArea = { 14.0f, 374.0f, (float) (w - 28), 120.0f };
     resetButton.setBounds (14, 498, w - 28, 24);
     correlationArea = { 14.0f, 546.0f, (float) (w - 28), 10.0f };
+    shown = shownNow(); // a new size paints everything
 }
 
 void MeterPanel::paint (juce::Graphics& g)
@@ -99,22 +152,21 @@ void MeterPanel::paintBars (juce::Graphics& g)
         g.drawText (juce::String (level), juce::Rectangle<float> (m + 46.0f, y - 6.0f, 28.0f, 12.0f), juce::Justification::centred, false);
     }
 
-    const float barX[] = { m, m + 22.0f, m + 84.0f, m + 106.0f };
     juce::ColourGradient heat (colours::blue, 0.0f, bottom, colours::clip, 0.0f, yOf (1.3f), false);
     heat.addColour (0.75, colours::accent);
 
     for (int k = 0; k < 4; ++k)
     {
-        const float x = barX[k];
+        const float x = barColumn (k).getX();
+        const auto picture = meter::barPicture (bars[k], by, bh);
         g.setColour (colours::background);
         g.fillRoundedRectangle (x, by, 18.0f, bh, 3.0f);
 
-        const float top = juce::jmin (yOf (bars[k].shown), bottom);
         g.setGradientFill (heat);
-        g.fillRoundedRectangle (x + 2.0f, top, 14.0f, bottom - top, 2.0f);
+        g.fillRoundedRectangle (x + 2.0f, picture.top, 14.0f, bottom - picture.top, 2.0f);
 
-        g.setColour (bars[k].hold > 1.0f ? colours::clip : colours::white);
-        g.fillRect (x + 2.0f, yOf (bars[k].hold) - 1.0f, 14.0f, 2.0f);
+        g.setColour (picture.over ? colours::clip : colours::white);
+        g.fillRect (x + 2.0f, picture.holdY - 1.0f, 14.0f, 2.0f);
     }
 
     g.setColour (colours::titleBlue);
@@ -144,20 +196,20 @@ void MeterPanel::paintLoudness (juce::Graphics& g)
     auto r = juce::Rectangle<float> (loudnessArea.getX(), loudnessArea.getY() + 16.0f, loudnessArea.getWidth(),
                                      juce::jmax (loudnessArea.getHeight() - 16.0f, 0.0f));
 
+    const auto shownReadings = readings();
     const auto big = r.removeFromTop (juce::jmin (r.getHeight(), 34.0f));
     g.setColour (colours::white);
     g.setFont (makeFont (30.0f, bold));
-    g.drawText (meter::formatLoudness (processor.outputIntegratedLufs.load()), big, juce::Justification::centredLeft, true);
+    g.drawText (shownReadings.integrated, big, juce::Justification::centredLeft, true);
 
     g.setColour (colours::muted);
     g.setFont (makeFont (11.0f, plain));
     g.drawText (texts::integrated, juce::Rectangle<float> (r.getX() + 86.0f, r.getY() - 22.0f, 100.0f, 14.0f), juce::Justification::centredLeft, false);
 
-    const float truePeak = processor.outputTruePeakDb.load();
-    drawReadingRow (g, r, texts::momentary, meter::formatLoudness (processor.outputMomentaryLufs.load()) + " LUFS", colours::text);
-    drawReadingRow (g, r, texts::shortTerm, meter::formatLoudness (processor.outputShortTermLufs.load()) + " LUFS", colours::text);
-    drawReadingRow (g, r, texts::range, juce::String (processor.outputLoudnessRange.load(), 1) + " LU", colours::text);
-    drawReadingRow (g, r, texts::truePeak, meter::formatTruePeak (truePeak) + " dBTP", meter::isTruePeakOver (truePeak) ? colours::danger : colours::text);
+    drawReadingRow (g, r, texts::momentary, shownReadings.momentary, colours::text);
+    drawReadingRow (g, r, texts::shortTerm, shownReadings.shortTerm, colours::text);
+    drawReadingRow (g, r, texts::range, shownReadings.range, colours::text);
+    drawReadingRow (g, r, texts::truePeak, shownReadings.truePeak, shownReadings.over ? colours::danger : colours::text);
 }
 
 void MeterPanel::paintCorrelation (juce::Graphics& g)
@@ -171,7 +223,7 @@ void MeterPanel::paintCorrelation (juce::Graphics& g)
     g.setColour (colours::outline);
     g.fillRect (cx0 + cw / 2.0f, cy0, 1.0f, ch);
 
-    const float c = cx0 + cw / 2.0f, e = c + cw * shownCorrelation / 2.0f;
+    const float c = cx0 + cw / 2.0f, e = correlationEnd();
     g.setColour (shownCorrelation < 0.0f ? colours::danger : colours::blue);
     g.fillRoundedRectangle (juce::jmin (c, e), cy0 + 2.0f, std::abs (e - c), ch - 4.0f, 2.0f);
 

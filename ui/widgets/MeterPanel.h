@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 class GlanzwerkProcessor;
 
 namespace ui
@@ -16,11 +18,22 @@ namespace ui
     public:
         explicit MeterPanel (GlanzwerkProcessor&);
 
-        /** Takes the new peaks, advances the ballistics and repaints; once per editor tick. */
+        /** Takes the new peaks, advances the ballistics and repaints the parts whose picture
+            changed (each bar, the readings, the correlation bar); once per editor tick. */
         void tick();
 
         void paint (juce::Graphics&) override;
         void resized() override;
+
+        /** What the moving parts of the panel show now. */
+        struct Shown
+        {
+            std::array<meter::BarPicture, 4> bars;
+            float correlationEnd = 0.0f;
+            juce::String readings; // the loudness texts and the over flag as drawn
+        };
+
+        Shown shownNow() const;
 
         GlanzwerkProcessor& processor;
         Knob inputKnob, outputKnob;
@@ -28,8 +41,19 @@ namespace ui
         meter::PeakBallistics bars[4]; // input left, input right, output left, output right
         float shownCorrelation = 1.0f;
         juce::Rectangle<float> barsArea, loudnessArea, correlationArea;
+        Shown shown; // what the last tick asked to paint
 
     private:
+        /** The loudness readings as drawn. */
+        struct Readings
+        {
+            juce::String integrated, momentary, shortTerm, range, truePeak;
+            bool over = false;
+        };
+
+        Readings readings() const;
+        float correlationEnd() const;
+        juce::Rectangle<float> barColumn (int bar) const;
         void paintBars (juce::Graphics&);
         void paintLoudness (juce::Graphics&);
         void paintCorrelation (juce::Graphics&);

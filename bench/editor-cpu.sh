@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# What the real standalone window costs the machine, state by state: the built program runs on a
+# virtual display of its own with a private PulseAudio (two null sinks: one plays a generated
+# music-like file in a loop and is the program's input, the other takes its output), is driven
+# with xdotool clicks as a person would, and for each state the process's CPU time (utime + stime
+# from /proc) over a fixed span is printed as a share of one core, with the message thread's share.
+#   bench/editor-cpu.sh [standalone program] [seconds per state]
+# With GLANZWERK_BENCH_SHOTS set to a folder, the editor is also saved there as one PNG per state.
+# Needs (installed here when missing): xvfb, xdotool, pulseaudio, pulseaudio-utils,
+# libasound2-plugins (the ALSA "default" device through PulseAudio), perl.
+# Prints "editor_cpu_<state> <percent>" lines after the human-readable table.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+standalone="${1:-$here/../build/Glanzwerk_artefacts/Release/Standalone/Glanzwerk}"
+seconds="${2:-20}"
+settle=3
+
+if [ ! -x "$standalone" ]; then
+    echo "Kein Standalone-Programm unter $standalone: cmake --build build --target Glanzwerk_Standalone" >&2
+    exit 1
+fi
+
+needed=()
+for pair in Xvfb:xvfb scrot:scrot xdotool:xdotool pulseaudio:pulseaudio pactl:pulseaudio-utils paplay:pulseaudio-utils perl:perl; do
+    command -v "${pair%%:*}" >/dev/null 2>&1 || needed+=("${pair##*:}")
+done
+[ -e /usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_pulse.so ] || ls /usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so >/dev/null 2>&1 || needed+=(libasound2-plugins)
+if [ ${#needed[@]} -gt 0 ]; then
+    echo "Installiere für den Benchmark: ${needed[*]}" >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${needed[@]}" >/dev/null
+fi
+
+work="$(mktemp -d /tmp/glanzwerk-cpu.XXXXXX)"
+pids=()
+cleanup()
+{
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run/pulse"
+mkdir -p "$HOME/.config" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset PULSE_SERVER
+
+# --- Audio: a private PulseAudio, the ALSA default device routed through it --------------------
+cat > "$work/pulse.pa" <<'EOF'
+load-module module-native-protocol-unix
+load-module module-null-sink sink_name=music rate=48000 channels=2
+load-module module-null-sink sink_name=master rate=48000 channels=2
+set-default-source music.monitor
+set-default-sink master
+EOF
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F "$work/pulse.pa" --log-target=file:"$work/pulse.log" &
+pids+=($!)
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null
+
+printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' > "$HOME/.asoundrc"
+
+# The program's own settings: the live input is not muted (the standalone mutes it by default).
+cat > "$HOME/.config/Glanzwerk.settings" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="shouldMuteInput" val="0"/>
+</PROPERTIES>
+EOF
+
+# Ten seconds of something like music at 48 kHz: a bass line, a chord, a hi-hat's noise bursts.
+perl -e '
+    my ($rate, $n) = (48000, 480000); my $seed = 1;
+    open my $f, ">", $ARGV[0] or die; binmode $f;
+    print $f "RIFF", pack("V", 36 + 4 * $n), "WAVEfmt ", pack("VvvVVvv", 16, 1, 2, $rate, 4 * $rate, 4, 16), "data", pack("V", 4 * $n);
+    my @bass = (55, 55, 73.4, 65.4); my @chord = (220, 277.2, 329.6);
+    for my $i (0 .. $n - 1) {
+        my $t = $i / $rate; my $beat = int($t * 2); my $in = $t * 2 - $beat;
+        my $s = 0.35 * sin(6.2831853 * $bass[$beat % 4] * $t) * exp(-2 * $in);
+        $s += 0.08 * sin(6.2831853 * $_ * $t) for @chord;
+        $seed = ($seed * 1103515245 + 12345) % 2147483648;
+        my $noise = ($seed / 1073741824 - 1) * 0.15 * exp(-30 * ($t * 4 - int($t * 4)));
+        my ($l, $r) = ($s + $noise, 0.9 * $s - $noise);
+        print $f pack("ss", 32000 * $l, 32000 * $r);
+    }' "$work/music.wav"
+
+music_pid=""
+start_music()
+{
+    (while true; do paplay --device=music "$work/music.wav" 2>/dev/null || sleep 0.2; done) &
+    music_pid=$!
+    pids+=("$music_pid")
+}
+
+# --- Display and program ------------------------------------------------------------------------
+display=":$((100 + RANDOM % 800))"
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$standalone" >/dev/null 2>"$work/program.log" &
+app=$!
+pids+=("$app")
+
+window=""
+for _ in $(seq 150); do
+    window="$(xdotool search --onlyvisible --name '^Glanzwerk$' 2>/dev/null | head -n 1 || true)"
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "Das Fenster erschien nicht" >&2; cat "$work/program.log" >&2; exit 1; }
+
+# The editor (1100 × 760 at scale 1) sits at the bottom of the window inside an even border.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+border=$(( (WIDTH - 1100) / 2 ))
+originX=$(( X + border ))
+originY=$(( Y + HEIGHT - border - 760 ))
+
+click()
+{
+    xdotool mousemove --sync $((originX + $1)) $((originY + $2)) click 1
+    sleep 0.3
+    xdotool mousemove --sync $((originX + 1099)) $((originY + 759)) # away from every control: no hover
+}
+
+# Design units of the header and the chain strip (nine slots across 16 … 1084 at y 110 … 160).
+slot() { click $(( 16 + ($1 * 1074) / 9 + 80 )) 135; }
+analyser() { click $(( 852 + 58 * $1 + 29 )) 28; }
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "$1"; }
+
+results=()
+measure()
+{
+    local name="$1" label="$2"
+    sleep "$settle"
+    local p0 m0 t0 p1 m1 t1
+    p0=$(cpu_ticks "/proc/$app/stat"); m0=$(cpu_ticks "/proc/$app/task/$app/stat"); t0=$(date +%s.%N)
+    sleep "$seconds"
+    p1=$(cpu_ticks "/proc/$app/stat"); m1=$(cpu_ticks "/proc/$app/task/$app/stat"); t1=$(date +%s.%N)
+    local share message
+    share=$(awk -v a="$p0" -v b="$p1" -v s="$t0" -v e="$t1" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / (e - s) }')
+    message=$(awk -v a="$m0" -v b="$m1" -v s="$t0" -v e="$t1" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / (e - s) }')
+    printf '%-40s %6s %%   (message thread %s %%)\n' "$label" "$share" "$message"
+    results+=("editor_cpu_$name $share")
+
+    if [ -n "${GLANZWERK_BENCH_SHOTS:-}" ]; then
+        mkdir -p "$GLANZWERK_BENCH_SHOTS"
+        scrot -o -a "$originX,$originY,1100,760" "$GLANZWERK_BENCH_SHOTS/$name.png"
+    fi
+}
+
+echo "CPU share of one core over ${seconds} s per state (utime + stime of the Glanzwerk process):"
+sleep 2
+slot 0
+measure silence_eq "silence, EQ panel"
+analyser 0
+measure silence_analyser_off "silence, analyser Aus"
+analyser 3
+
+start_music
+sleep 1
+if ! pactl list short source-outputs | grep -q .; then
+    echo "Achtung: das Programm nimmt nichts auf (kein Eingang über PulseAudio)" >&2
+fi
+
+names=(eq match balance dynamics bass impact excite image maximizer)
+measure music_eq "music, EQ panel"
+analyser 0
+measure music_analyser_off "music, analyser Aus, EQ panel"
+analyser 3
+for i in 1 2 3 4 5 6 7 8; do
+    slot "$i"
+    measure "music_${names[$i]}" "music, panel ${names[$i]}"
+done
+
+slot 0
+click 664 28 # "Mastering-Assistent"
+measure music_assistant_overlay "music, assistant overlay over EQ"
+click 772 646 # its close button
+click 664 62  # "KI-Brücke"
+measure music_bridge_overlay "music, bridge overlay over EQ"
+click 884 696 # its close button
+click 664 90  # "Referenz-Player"
+measure music_reference_overlay "music, reference overlay over EQ"
+
+echo
+printf '%s\n' "${results[@]}"

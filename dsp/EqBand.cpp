@@ -62,6 +62,15 @@ float glideLogOnce (Glide& memo, float current, float target, int n, double samp
     return memo.result;
 }
 
+// Whether a setting still glides towards its target, beyond the last rounding steps.
+bool isGliding (const EqBandSettings& smoothed, const EqBandSettings& target) noexcept
+{
+    const auto apartLog = [] (float from, float to) { return std::abs (to - from) >= nearLogDistance * std::abs (to); };
+    const auto apartDb = [] (float from, float to) { return std::abs (to - from) >= nearDbDistance; };
+    return apartLog (smoothed.freqHz, target.freqHz) || apartLog (smoothed.q, target.q) || apartDb (smoothed.gainDb, target.gainDb)
+           || apartDb (smoothed.thresholdDb, target.thresholdDb) || apartDb (smoothed.rangeDb, target.rangeDb);
+}
+
 // Whether a state-variable section's output reads only its band (and direct) path: a bell, a
 // notch or a band-pass, whose band gain at the centre is 1/k.
 bool readsBandOnly (const FilterStage& s) noexcept
@@ -146,9 +155,11 @@ void EqBand::process (float* left, float* right, int count) noexcept
         runLength = 0;
     };
 
-    for (int start = 0; start < count; start += subBlockSize)
+    for (int start = 0, n = 0; start < count; start += n)
     {
-        const int n = std::min (subBlockSize, count - start);
+        // A gliding band is redesigned every sample: steps of 16 samples would be heard as a
+        // zipper. A settled one keeps its sub-blocks.
+        n = std::min (isGliding (smoothed, target) ? 1 : subBlockSize, count - start);
         smoothed.freqHz = glideLogOnce (frequencyGlide, smoothed.freqHz, target.freqHz, n, sampleRate);
         smoothed.q = glideLogOnce (qGlide, smoothed.q, target.q, n, sampleRate);
         smoothed.gainDb = glideDb (smoothed.gainDb, target.gainDb, n, sampleRate);

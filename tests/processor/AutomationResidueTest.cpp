@@ -1,3 +1,5 @@
+#include "helpers/Butterworth8.h"
+#include "helpers/SongFiles.h"
 #include "processor/GlanzwerkProcessor.h"
 
 #include <gtest/gtest.h>
@@ -43,36 +45,6 @@ namespace
 
     void PrintTo (const Sweep& sweep, std::ostream* os) { *os << sweep.name; }
 
-    // Second-order Butterworth sections (Q values of an 8th order), high- or low-pass, in double.
-    struct Butterworth8
-    {
-        struct Section { double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0; };
-        std::vector<Section> sections;
-
-        Butterworth8 (double cornerHz, double rate, bool highPass)
-        {
-            const double w = 2.0 * pi * cornerHz / rate, cosw = std::cos (w);
-            for (double q : { 0.50979558, 0.60134489, 0.89997622, 2.56291545 })
-            {
-                const double alpha = std::sin (w) / (2.0 * q), a0 = 1.0 + alpha;
-                const double b = highPass ? (1.0 + cosw) / 2.0 : (1.0 - cosw) / 2.0;
-                sections.push_back ({ b / a0, (highPass ? -2.0 : 2.0) * b / a0, b / a0, -2.0 * cosw / a0, (1.0 - alpha) / a0 });
-            }
-        }
-
-        double process (double x)
-        {
-            for (auto& s : sections)
-            {
-                const double y = s.b0 * x + s.z1;
-                s.z1 = s.b1 * x - s.a1 * y + s.z2;
-                s.z2 = s.b2 * x - s.a2 * y;
-                x = y;
-            }
-            return x;
-        }
-    };
-
     struct Stereo
     {
         std::vector<float> left, right;
@@ -92,27 +64,20 @@ namespace
         return s;
     }
 
-    // Pink noise (a sum of one-pole filters falling 3 dB per octave) low-passed at 500 Hz
-    // (8th order, twice), scaled to −18 dBFS RMS; left and right independent.
+    // Pink noise low-passed at 500 Hz (8th order, twice), scaled to −18 dBFS RMS; left and right
+    // independent.
     Stereo makeLowNoise (double rate, int length)
     {
         Stereo s;
         for (int channel = 0; channel < 2; ++channel)
         {
-            juce::Random random (channel + 1);
+            song_files::PinkNoise pink ((std::uint64_t) channel + 1);
             Butterworth8 lowPass (noiseCornerHz, rate, false), again (noiseCornerHz, rate, false);
             std::vector<double> x ((size_t) length);
-            double b[6] {}, sumSquares = 0.0;
+            double sumSquares = 0.0;
             for (auto& sample : x)
             {
-                const double white = random.nextDouble() * 2.0 - 1.0;
-                b[0] = 0.99886 * b[0] + white * 0.0555179;
-                b[1] = 0.99332 * b[1] + white * 0.0750759;
-                b[2] = 0.96900 * b[2] + white * 0.1538520;
-                b[3] = 0.86650 * b[3] + white * 0.3104856;
-                b[4] = 0.55000 * b[4] + white * 0.5329522;
-                b[5] = -0.7616 * b[5] - white * 0.0168980;
-                sample = again.process (lowPass.process (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + white * 0.5362));
+                sample = again.process (lowPass.process (pink.next()));
                 sumSquares += sample * sample;
             }
             const double scale = std::pow (10.0, -18.0 / 20.0) / std::sqrt (sumSquares / length + 1e-30);

@@ -17,7 +17,12 @@ constexpr double allPassBandMix = -2.82842712949238; // −2·k
 constexpr float lowestSplitHz = 20.0f;
 constexpr float belowFirstSplitHz = 15.0f;
 constexpr float minimumSplitRatio = 1.12f;
-constexpr float glideFraction = 0.25f; // of the remaining log distance per call
+// Within a hair of their targets the split points take a quarter of the remaining log distance
+// per setSplits call, as a settled crossover always has; further away they glide in time, block
+// by block while splitting, with a time constant of 37 ms (a quarter per 512 samples at 48 kHz).
+constexpr float settlingShare = 0.25f;
+constexpr float nearLogDistance = 1.0e-5f;
+constexpr double glideSeconds = 0.037;
 
 FilterStage makeSection (double g, double m0, double m1, double m2) noexcept
 {
@@ -58,12 +63,45 @@ void Crossover::setSplits (int newBandCount, const float splits[maxSplits]) noex
             splitHz[i] = splitTargetHz[i];
     primed = true;
 
+    const bool wasGliding = gliding;
+    gliding = false;
+    for (int i = 0; i < maxSplits; ++i)
+        gliding = gliding || ! (std::abs (std::log (splitTargetHz[i]) - std::log (splitHz[i])) < nearLogDistance);
+    if (gliding)
+    {
+        if (! wasGliding)
+            samplesToGlide = 0; // the first step comes with the next sample
+        return;                 // splitting moves the points on
+    }
+
     for (int i = 0; i < maxSplits; ++i)
     {
         const float current = std::log (splitHz[i]);
-        splitHz[i] = std::exp (current + glideFraction * (std::log (splitTargetHz[i]) - current));
+        splitHz[i] = std::exp (current + settlingShare * (std::log (splitTargetHz[i]) - current));
     }
+    redesign();
+}
 
+void Crossover::glideOver (int n) noexcept
+{
+    const float share = (float) -std::expm1 (-n / (glideSeconds * sampleRate));
+    gliding = false;
+    for (int i = 0; i < maxSplits; ++i)
+    {
+        const float current = std::log (splitHz[i]);
+        const float distance = std::log (splitTargetHz[i]) - current;
+        if (std::abs (distance) < nearLogDistance)
+            continue;
+        const float next = std::exp (current + share * distance);
+        // A step too small to move the point (short blocks at a high rate) lands on the target.
+        splitHz[i] = next == splitHz[i] ? splitTargetHz[i] : next;
+        gliding = gliding || ! (std::abs (std::log (splitTargetHz[i]) - std::log (splitHz[i])) < nearLogDistance);
+    }
+    redesign();
+}
+
+void Crossover::redesign() noexcept
+{
     for (int i = 0; i < maxSplits; ++i)
     {
         const double f = std::min (std::max ((double) splitHz[i], 5.0), 0.49 * sampleRate);

@@ -9,8 +9,9 @@
 // and every band already split off passes a second-order all-pass at each later split point, so
 // all bands stay in phase with each other.
 //
-// Split points glide in the log domain (a quarter of the remaining distance per setSplits call),
-// so moving a crossover line does not click. All multiband modules, the display analyser and the
+// Split points glide in the log domain with a time constant of 37 ms, redesigned every block of
+// the split runs (at most 64 samples), so moving a crossover line does not click at any rate or
+// host block size. All multiband modules, the display analyser and the
 // assistant's mid/side measurement own one each.
 //
 // Plain value type; nothing allocates, no method locks. Audio thread (or an analysis worker) only.
@@ -29,6 +30,8 @@ struct Crossover
     bool primed = false;                                 // splitHz has been set from the targets
     float splitTargetHz[maxSplits] = { 120.0f, 1000.0f, 6000.0f }; // requested, after clamping (Hz)
     float splitHz[maxSplits] = { 120.0f, 1000.0f, 6000.0f };       // smoothed, used for the design (Hz)
+    bool gliding = false;   // a split point is still on its way to its target
+    int samplesToGlide = 0; // while gliding: samples until the next glide step
 
     // Low-passes 0 … 2, high-passes 3 … 5, all-passes 6 … 8, one of each per split point.
     // Pass-through sections until the first setSplits.
@@ -47,11 +50,33 @@ struct Crossover
     // Clears the filter memory of both channels; design and split points stay.
     void reset() noexcept;
 
-    // Clamps and stores the band count (to 1 … 4) and the three split targets, moves the smoothed
-    // split points one glide step towards them and redesigns all nine sections. Each target lies
-    // in 20 Hz … 0.45·fs and at least 1.12 times above the one below it. Called once per processed
-    // chunk, not per sample. splits: three frequencies in Hz, lowest first.
+    // Clamps and stores the band count (to 1 … 4) and the three split targets. Each target lies
+    // in 20 Hz … 0.45·fs and at least 1.12 times above the one below it. Split points far from
+    // their targets then glide while splitStereoBlocks runs; those already there take their last
+    // rounding step and all nine sections are redesigned. Called once per processed chunk, not per
+    // sample. splits: three frequencies in Hz, lowest first.
     void setSplits (int newBandCount, const float splits[maxSplits]) noexcept;
+
+    // Moves the gliding split points on by n samples' time and redesigns all nine sections.
+    void glideOver (int n) noexcept;
+
+    // While gliding, every form of splitting steps the split points on once per runBlockSize
+    // samples (the sample count of channel 0 for split), so all forms design alike and the glide
+    // takes the same time whatever the chunks. Returns how many samples, at most n, may be split
+    // before the next step.
+    int glideBefore (int n) noexcept
+    {
+        if (! gliding)
+            return n;
+        if (samplesToGlide == 0)
+        {
+            glideOver (runBlockSize);
+            samplesToGlide = runBlockSize;
+        }
+        n = n < samplesToGlide ? n : samplesToGlide;
+        samplesToGlide -= n;
+        return n;
+    }
 
     // The split points the audio path aims at for the requested ones (Hz, lowest first): each one
     // limited to 20 Hz … 0.45·sampleRate and then raised to at least 1.12 times the one below it,
@@ -63,6 +88,8 @@ struct Crossover
     // bands[0 … bandCount − 1]. With one band the input passes unchanged.
     void split (int channel, double x, double bands[]) noexcept
     {
+        if (channel == 0)
+            glideBefore (1);
         splitWith (x, bands, [this, channel] (const FilterStage& stage, StereoFilterState& state, double in)
                    { return processLane (stage, state, channel, in); });
     }
@@ -71,6 +98,7 @@ struct Crossover
     // of bands[0 … bandCount − 1] equals what split gives for that channel, bit for bit.
     void splitStereo (DoublePair x, DoublePair bands[]) noexcept
     {
+        glideBefore (1);
         splitWith (x, bands, [] (const FilterStage& stage, StereoFilterState& state, DoublePair in)
                    { return processStereo (stage, state, in); });
     }
@@ -106,9 +134,9 @@ struct Crossover
         DoublePair in[runBlockSize];
         DoublePair storage[maxBands][runBlockSize];
         DoublePair* const bands[maxBands] = { storage[0], storage[1], storage[2], storage[3] };
-        for (int start = 0; start < count; start += runBlockSize)
+        for (int start = 0, n; start < count; start += n)
         {
-            const int n = count - start < runBlockSize ? count - start : runBlockSize;
+            n = glideBefore (count - start < runBlockSize ? count - start : runBlockSize);
             for (int t = 0; t < n; ++t)
                 in[t] = input (start + t);
             splitStereoBlock (in, n, bands);
@@ -117,6 +145,8 @@ struct Crossover
     }
 
 private:
+    void redesign() noexcept;
+
     // Split point i of splitStereoBlock over one block.
     template <int i>
     void splitPoint (const DoublePair* upper, int n, DoublePair* const bands[maxBands]) noexcept;

@@ -7,26 +7,75 @@
 
 namespace
 {
-constexpr float glideFraction = 0.3f;  // of the remaining distance per sub-block
-constexpr float fadeStep = 0.25f;      // on/off weight per sub-block
+constexpr double glideSeconds = 0.02;      // time constant of the parameter glides
+constexpr double fadeSeconds = 64.0 / 48000.0; // a switch on or off (64 samples at 48 kHz)
+constexpr double dynamicDecaySeconds = 16.0 / 48000.0; // the unused dynamic gain falls to 70 % per this time
 constexpr double shelfDetectorDamping = 1.41421356;
 
-// One geometric glide step. Values that are not positive glide from or to a tiny positive
-// value instead, so a stray setting can never turn the band into NaN.
-float glideLog (float current, float target) noexcept
+// The last rounding steps of a glide, once the value is within a hair of its target, keep the
+// fixed share of the remaining distance per sub-block that a settled band has always taken, so a
+// band that never moves computes exactly what it always has. Further away the share follows the
+// time the sub-block lasts, so a glide takes as long at every rate and host block size.
+constexpr float settlingShare = 0.3f;
+constexpr float nearLogDistance = 1.0e-5f; // of the natural logarithm (a thousandth of a percent)
+constexpr float nearDbDistance = 1.0e-4f;
+
+// The share of the remaining distance that a one-pole glide of time constant seconds covers in
+// n samples.
+float shareOver (int n, double seconds, double sampleRate) noexcept
+{
+    return (float) -std::expm1 (-n / (seconds * sampleRate));
+}
+
+// One geometric glide step over n samples. Values that are not positive glide from or to a tiny
+// positive value instead, so a stray setting can never turn the band into NaN. A step too small
+// to move the value (short sub-blocks at a high rate) lands on the target: the glide never stalls
+// short of it.
+float glideLog (float current, float target, int n, double sampleRate) noexcept
 {
     const auto positive = [] (float x) { return x > 1.0e-6f ? x : 1.0e-6f; };
     const float s = std::log (positive (current));
-    return std::exp (s + glideFraction * (std::log (positive (target)) - s));
+    const float distance = std::log (positive (target)) - s;
+    if (std::abs (distance) < nearLogDistance)
+        return std::exp (s + settlingShare * distance);
+    const float next = std::exp (s + shareOver (n, glideSeconds, sampleRate) * distance);
+    return next == current ? target : next;
 }
 
-// One glide step through the memo: recomputed only when current or target differ from last time.
-template <typename Glide>
-float glideLogOnce (Glide& memo, float current, float target) noexcept
+// One step of a glide in dB over n samples, in the same way.
+float glideDb (float current, float target, int n, double sampleRate) noexcept
 {
-    if (! (memo.valid && sameBits (memo.current, current) && sameBits (memo.target, target)))
-        memo = { current, target, glideLog (current, target), true };
+    const float distance = target - current;
+    if (std::abs (distance) < nearDbDistance)
+        return current + settlingShare * distance;
+    const float next = current + shareOver (n, glideSeconds, sampleRate) * distance;
+    return next == current ? target : next;
+}
+
+// One glide step through the memo: recomputed only when current, target or length differ from last time.
+template <typename Glide>
+float glideLogOnce (Glide& memo, float current, float target, int n, double sampleRate) noexcept
+{
+    if (! (memo.valid && sameBits (memo.current, current) && sameBits (memo.target, target) && memo.samples == n
+           && sameBits (memo.sampleRate, sampleRate)))
+        memo = { current, target, glideLog (current, target, n, sampleRate), n, sampleRate, true };
     return memo.result;
+}
+
+// Whether a setting still glides towards its target, beyond the last rounding steps.
+bool isGliding (const EqBandSettings& smoothed, const EqBandSettings& target) noexcept
+{
+    const auto apartLog = [] (float from, float to) { return std::abs (to - from) >= nearLogDistance * std::abs (to); };
+    const auto apartDb = [] (float from, float to) { return std::abs (to - from) >= nearDbDistance; };
+    return apartLog (smoothed.freqHz, target.freqHz) || apartLog (smoothed.q, target.q) || apartDb (smoothed.gainDb, target.gainDb)
+           || apartDb (smoothed.thresholdDb, target.thresholdDb) || apartDb (smoothed.rangeDb, target.rangeDb);
+}
+
+// Whether a state-variable section's output reads only its band (and direct) path: a bell, a
+// notch or a band-pass, whose band gain at the centre is 1/k.
+bool readsBandOnly (const FilterStage& s) noexcept
+{
+    return ! s.onePole && s.m2 == 0.0 && s.m1 != 0.0;
 }
 
 bool hasDynamicOption (const EqBandSettings& s) noexcept
@@ -106,12 +155,15 @@ void EqBand::process (float* left, float* right, int count) noexcept
         runLength = 0;
     };
 
-    for (int start = 0; start < count; start += subBlockSize)
+    for (int start = 0, n = 0; start < count; start += n)
     {
-        smoothed.freqHz = glideLogOnce (frequencyGlide, smoothed.freqHz, target.freqHz);
-        smoothed.q = glideLogOnce (qGlide, smoothed.q, target.q);
-        smoothed.gainDb += glideFraction * (target.gainDb - smoothed.gainDb);
-        smoothed = nextSmoothed();
+        // A gliding band is redesigned every sample: steps of 16 samples would be heard as a
+        // zipper. A settled one keeps its sub-blocks.
+        n = std::min (isGliding (smoothed, target) ? 1 : subBlockSize, count - start);
+        smoothed.freqHz = glideLogOnce (frequencyGlide, smoothed.freqHz, target.freqHz, n, sampleRate);
+        smoothed.q = glideLogOnce (qGlide, smoothed.q, target.q, n, sampleRate);
+        smoothed.gainDb = glideDb (smoothed.gainDb, target.gainDb, n, sampleRate);
+        smoothed = nextSmoothed (n);
 
         if (target.placement != smoothed.placement)
         {
@@ -122,7 +174,6 @@ void EqBand::process (float* left, float* right, int count) noexcept
             smoothed.placement = target.placement;
         }
 
-        const int n = std::min (subBlockSize, count - start);
         updateDynamics (left + start, right + start, n);
 
         const float dynamic = smoothed.type < eqLowCut ? dynamicGainDb : 0.0f;
@@ -134,7 +185,8 @@ void EqBand::process (float* left, float* right, int count) noexcept
         }
 
         const float from = fade;
-        const float to = target.active ? std::min (from + fadeStep, 1.0f) : std::max (from - fadeStep, 0.0f);
+        const float step = (float) (n / (fadeSeconds * sampleRate));
+        const float to = target.active ? std::min (from + step, 1.0f) : std::max (from - step, 0.0f);
         fade = to;
 
         if (from <= 0.0f && to <= 0.0f)
@@ -160,13 +212,14 @@ void EqBand::process (float* left, float* right, int count) noexcept
     filterRun();
 }
 
-EqBandSettings EqBand::nextSmoothed() const noexcept
+EqBandSettings EqBand::nextSmoothed (int n) const noexcept
 {
     EqBandSettings next = smoothed;
     next.type = target.type;
     next.slopeIndex = target.slopeIndex;
-    next.rangeDb = target.rangeDb;
-    next.thresholdDb = target.thresholdDb;
+    // Threshold and range glide like the gain: the dynamic gain they set must not jump either.
+    next.rangeDb = glideDb (smoothed.rangeDb, target.rangeDb, n, sampleRate);
+    next.thresholdDb = glideDb (smoothed.thresholdDb, target.thresholdDb, n, sampleRate);
     next.attackMs = target.attackMs;
     next.releaseMs = target.releaseMs;
     return next;
@@ -192,26 +245,60 @@ bool EqBand::isSteady() const noexcept
     { return glide.valid && sameBits (glide.current, current) && sameBits (glide.target, goal) && sameBits (glide.result, current); };
     if (! settled (frequencyGlide, smoothed.freqHz, target.freqHz) || ! settled (qGlide, smoothed.q, target.q))
         return false;
-    if (! sameBits (smoothed.gainDb + glideFraction * (target.gainDb - smoothed.gainDb), smoothed.gainDb))
+    const auto settledDb = [this] (float current, float goal) { return sameBits (glideDb (current, goal, subBlockSize, sampleRate), current); };
+    if (! settledDb (smoothed.gainDb, target.gainDb) || ! settledDb (smoothed.rangeDb, target.rangeDb)
+        || ! settledDb (smoothed.thresholdDb, target.thresholdDb))
         return false;
 
-    // No detector reads the audio, and the decaying dynamic gain (if the type uses it) has reached zero.
-    const EqBandSettings next = nextSmoothed();
+    // No detector reads the audio, and the decaying dynamic gain (if the type uses it) has reached
+    // zero (or the smallest step, which the decay keeps at every rate).
+    const EqBandSettings next = nextSmoothed (subBlockSize);
     if (hasDynamicOption (next))
         return false;
     const bool usesDynamicGain = next.type < eqLowCut;
-    if (usesDynamicGain && ! sameBits (dynamicGainDb * 0.7f, dynamicGainDb))
+    const float decayed = decayedDynamicGain (subBlockSize);
+    if (usesDynamicGain && ! sameBits (decayed, dynamicGainDb))
         return false;
-    return isDesignedFor (next, smoothed.gainDb + (usesDynamicGain ? dynamicGainDb * 0.7f : 0.0f));
+    return isDesignedFor (next, smoothed.gainDb + (usesDynamicGain ? decayed : 0.0f));
+}
+
+float EqBand::decayedDynamicGain (int n) const noexcept
+{
+    if (dynamicGainDb == 0.0f)
+        return dynamicGainDb;
+    return dynamicGainDb * (float) std::pow (0.7, n / (dynamicDecaySeconds * sampleRate));
 }
 
 void EqBand::redesign (float gainDb) noexcept
 {
+    const FilterCascade before = design.cascade;
+    const bool hadDesign = design.valid;
     design.settings = smoothed;
     design.gainDb = gainDb;
     design.sampleRate = sampleRate;
     design.cascade = designBand (smoothed, gainDb, sampleRate);
     design.valid = true;
+
+    // A section that reads its band path gains 1/k there: the memory of a narrow band holds far
+    // more than its output shows. When the damping grows (Q or gain lowered) that memory is scaled
+    // down with it, so the band path's output k·band carries on from where it was instead of
+    // releasing the stored energy as a burst. A falling damping needs nothing: the memory then
+    // builds up at the filter's own pace.
+    if (! hadDesign || before.stageCount != design.cascade.stageCount)
+        return;
+    for (int k = 0; k < design.cascade.stageCount; ++k)
+    {
+        const FilterStage &was = before.stages[k], &now = design.cascade.stages[k];
+        if (readsBandOnly (was) && readsBandOnly (now) && now.k > was.k * (1.0 + 1.0e-9))
+        {
+            const double scale = was.k / now.k;
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                filterStates[k].ic1eq[lane] *= scale;
+                filterStates[k].ic2eq[lane] *= scale;
+            }
+        }
+    }
 }
 
 void EqBand::updateDynamics (const float* left, const float* right, int n) noexcept
@@ -219,7 +306,7 @@ void EqBand::updateDynamics (const float* left, const float* right, int n) noexc
     if (! hasDynamicOption (smoothed))
     {
         levelDb = -120.0f;
-        dynamicGainDb *= 0.7f;
+        dynamicGainDb = decayedDynamicGain (n);
         return;
     }
 

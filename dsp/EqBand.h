@@ -8,10 +8,12 @@
 // click-free switch on and off, a choice of the channels it acts on (EqPlacement) and an optional
 // dynamic gain that follows the level of the band's own frequency region.
 //
-// The chunk is worked in sub-blocks of 16 samples. Per sub-block frequency and Q glide 30 % of
-// the remaining log distance and the gain 30 % of the remaining dB, the band is redesigned, and
-// the on/off weight moves a quarter, so a switch takes 64 samples. A band that is off and fully
-// faded out returns at once and leaves the chunk untouched.
+// The chunk is worked in sub-blocks of 16 samples (the last one shorter). Per sub-block frequency
+// and Q glide in the log domain and gain, threshold and range in dB, each with a time constant of
+// 20 ms, the band is redesigned, and the on/off weight moves on linearly, so a switch takes
+// 1.33 ms (64 samples at 48 kHz). Every glide and fade follows the time a sub-block lasts, so it
+// is the same at every rate and host block size. A band that is off and fully faded out returns
+// at once and leaves the chunk untouched.
 //
 // Plain value type; nothing here allocates. Audio thread only.
 struct EqBand
@@ -67,7 +69,9 @@ private:
     // What a steady process call of count samples does besides filtering.
     void finishSteadyChunk (int count) noexcept;
     // The settings each sub-block designs with: smoothed with what it takes over from target.
-    EqBandSettings nextSmoothed() const noexcept;
+    EqBandSettings nextSmoothed (int n) const noexcept;
+    // The dynamic gain after n samples of decay towards 0 (while no detector sets it).
+    float decayedDynamicGain (int n) const noexcept;
     bool isDesignedFor (const EqBandSettings& settings, float gainDb) const noexcept;
     void redesign (float gainDb) noexcept;
 
@@ -76,6 +80,8 @@ private:
     struct Glide
     {
         float current = 0.0f, target = 0.0f, result = 0.0f;
+        int samples = 0;
+        double sampleRate = 0.0;
         bool valid = false;
     };
     Glide frequencyGlide, qGlide;

@@ -247,10 +247,10 @@ void EqBand::finishSteadyChunk (int count) noexcept
 {
     // Per sub-block process takes over the target's other settings and, without a level
     // detector, reports no level and lets the dynamic gain decay; nothing else moves.
-    smoothed = nextSmoothed();
     for (int start = 0; start < count; start += subBlockSize)
     {
+        smoothed = nextSmoothed (std::min (subBlockSize, count - start));
         levelDb = -120.0f;
-        dynamicGainDb *= 0.7f;
+        dynamicGainDb = decayedDynamicGain (std::min (subBlockSize, count - start));
     }
 }

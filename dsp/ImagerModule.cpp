@@ -5,6 +5,7 @@
 void ImagerModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    glidePerSample = (float) (glidePerSecond / sampleRate);
     crossover.sampleRate = newSampleRate;
     crossover.primed = false;
 

@@ -17,10 +17,13 @@ struct ImagerModule
     static constexpr int maxBands = Crossover::maxBands;
     static constexpr double delaySeconds[maxBands] = { 0.0193, 0.0149, 0.0113, 0.0087 };
     static constexpr double longestDelaySeconds = 0.03;
-    static constexpr float glidePerSample = 0.002f; // 63 % of a change after about 500 samples
+    // Width and stereoize glide by this share per second, divided by the rate: 0.2 % per sample
+    // at 48 kHz, 63 % of a change after about 10 ms at every rate.
+    static constexpr double glidePerSecond = 96.0;
     static constexpr double stereoizeLevel = 0.7;
 
     double sampleRate = 48000.0;                  // Hz
+    float glidePerSample = 0.002f;                // glidePerSecond / sampleRate
     Crossover crossover;
     std::vector<float> delayLines[maxBands];      // band mids, 2 + trunc(0.03·fs) samples each
     int delayLength[maxBands] {};                 // samples

@@ -13,8 +13,9 @@ constexpr double releaseMultiplier[modeCount] = { 1.6, 1.0, 0.45, 0.12 };
 // Where the clipper's curve flattens out, above the ceiling. Mode 0 does not clip.
 constexpr double clipKneeDb[modeCount] = { 99.0, 2.5, 1.2, 0.3 };
 
-// The input gain glides towards its target by this share per sample (about 10 ms at 48 kHz).
-constexpr double inputGainGlide = 0.002;
+// The input gain and the transient weight glide towards their targets by this share per second,
+// divided by the rate: 0.2 % of the distance per sample at 48 kHz, about 10 ms at every rate.
+constexpr double glidePerSecond = 96.0;
 // While the gain sits deeper than this (about −3.1 dB), the release runs four times slower.
 constexpr double deepReductionGain = 0.7;
 constexpr double transientWeight = 0.6;
@@ -85,6 +86,7 @@ void MaximizerModule::reset() noexcept
     }
     sampleIndex = 0;
     inputGain = 1.0;
+    transientWeightNow = 0.0;
     gainReductionDb = 0.0f;
 }
 
@@ -113,7 +115,8 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
     const double clipStart = 0.7 * knee;
     const double link = std::clamp (params.linkPercent * 0.01, 0.0, 1.0);
     const double transients = std::clamp (params.transientsPercent * 0.01, 0.0, 1.0);
-    const float weight = (float) (transientWeight * transients);
+    const double targetWeight = transientWeight * transients;
+    const double glide = glidePerSecond / sampleRate;
     const int averageLength = lookahead + 1;
 
     // Ring positions of this sample index; all three rings advance by one per sample.
@@ -137,7 +140,8 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
 
         for (int i = 0; i < n; ++i)
         {
-            inputGain += (targetGain - inputGain) * inputGainGlide;
+            inputGain += (targetGain - inputGain) * glide;
+            transientWeightNow += (targetWeight - transientWeightNow) * glide;
             for (int c = 0; c < 2; ++c)
             {
                 const float in = buffers[c][start + i];
@@ -145,12 +149,16 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
 
                 if (on)
                 {
-                    if (transients > 0.0)
+                    // The envelopes follow the level also while the emphasis is off, so that
+                    // turning it up starts from the present level, not from a stale one.
+                    if (transientWeightNow > 0.0)
                     {
-                        const float t = channels[c].transientDetector.process (std::fabs (v), weight);
+                        const float t = channels[c].transientDetector.process (std::fabs (v), (float) transientWeightNow);
                         if (t > 0.0f) // the emphasis only lifts
                             v *= std::exp (t * dbToNaturalLog);
                     }
+                    else
+                        channels[c].transientDetector.follow (std::fabs (v));
                     if (mode > 0)
                         v = maximizerSoftClip (v, clipStart, knee);
                 }

@@ -17,7 +17,10 @@ constexpr float maxCutDb = -6.0f;
 constexpr float maxBoostDb = 3.0f;
 constexpr float silenceDb = -85.0f;     // below this reference level the correction fades out
 constexpr float bandFloorDb = -100.0f;  // a band this quiet gets no correction of its own
-constexpr float correctionStep = 0.05f; // share of the way to the wanted gain per update
+// Share of the way to the wanted gain per update at 48 kHz (a time constant of about 13 ms); at
+// other rates the share per 32-sample update follows, so the bells move as fast at every rate.
+constexpr float correctionStep = 0.05f;
+constexpr double correctionStepRate = 48000.0;
 
 // The presence bands (1 kHz … 8 kHz) may boost further when clarity is raised.
 constexpr int firstPresenceBand = 5;
@@ -56,6 +59,7 @@ void tonalBalanceTargetShape (const float (&targetLevelsDb)[TonalBalanceModule::
 void TonalBalanceModule::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+    correctionShare = (float) (1.0 - std::pow (1.0 - (double) correctionStep, correctionStepRate / sampleRate));
     for (int b = 0; b < bandCount; ++b)
     {
         const double f = std::min (std::max (octaveCentresHz[b], 5.0), 0.49 * sampleRate);
@@ -205,7 +209,7 @@ void TonalBalanceModule::updateCorrection() noexcept
         }
 
         want = std::clamp (want, maxCutDb, maxBoost);
-        correctionDb[b] += correctionStep * (want - correctionDb[b]);
+        correctionDb[b] += correctionShare * (want - correctionDb[b]);
 
         bell.freqHz = (float) std::min (octaveCentresHz[b], 0.45 * sampleRate);
         correctionBells[b] = designBandPrewarped (bell, correctionDb[b], bellPrewarps[b]).stages[0];

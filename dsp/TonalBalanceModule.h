@@ -25,6 +25,7 @@ struct TonalBalanceModule
     double meanSquareCoef = 0.999; // per-sample level averaging factor, from the speed setting
     float amount = 0.5f;           // 0 … 1: share of the measured error that is corrected
     float clarity = 0.0f;          // 0 … 1: extra presence boost (bands 1 kHz … 8 kHz)
+    float correctionShare = 0.05f; // share of the way to the wanted gain per update (5 % at 48 kHz)
 
     FilterStage analysisStages[bandCount];  // unity-peak band-passes of about one octave
     FilterStage correctionBells[bandCount]; // bells on the octave centres, Q 1
@@ -54,8 +55,8 @@ struct TonalBalanceModule
     // Processes both channels in place.
     void process (float* left, float* right, int count) noexcept;
 
-    // Measures the shape, moves the corrections 5 % of the way to what is wanted and redesigns
-    // the bells. Runs every 32 samples from process.
+    // Measures the shape, moves the corrections correctionShare of the way to what is wanted and
+    // redesigns the bells. Runs every 32 samples from process.
     void updateCorrection() noexcept;
 
 private:

@@ -51,6 +51,9 @@ struct TransientDetector
         return gainDb;
     }
 
+    // Moves the envelopes on by one magnitude as process does, without computing a gain.
+    void follow (double magnitude) noexcept { followEnvelopes (magnitude); }
+
     // process for n magnitudes in turn: gainsDb[i] receives what process returns for
     // magnitude[i], bit for bit. The envelopes move sample by sample; the ratios' logarithms are
     // taken a block at a time, several per instruction. Audio-thread safe.

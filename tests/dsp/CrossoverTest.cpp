@@ -223,34 +223,52 @@ TEST (Crossover, BandCountIsClampedAndOneBandPassesTheInput)
     }
 }
 
-TEST (Crossover, SplitPointsGlideAQuarterOfTheLogDistancePerCall)
+TEST (Crossover, SplitPointsGlideInTimeWhileSplittingAtEveryRateAndChunkSize)
 {
-    Crossover crossover;
+    // ln s(t) = ln target − e^(−t/37 ms)·(ln target − ln s0), stepped once per 64 samples split
+    // (each step ahead of the samples it covers), whatever the rate and the chunk length between
+    // setSplits calls.
     const float start[3] = { 100.0f, 1000.0f, 5000.0f };
-    crossover.setSplits (4, start);
-
     const float target[3] = { 1000.0f, 250.0f, 5000.0f }; // the second is lifted to 1120 Hz
     const double targetHz[3] = { 1000.0, 1120.0, 5000.0 };
-    for (int call = 1; call <= 30; ++call)
-    {
-        crossover.setSplits (4, target);
-        for (int i = 0; i < 3; ++i)
+    for (double rate : { 44100.0, 192000.0 })
+        for (int chunk : { 1, 100, 512 })
         {
-            // ln s_n = ln t − 0.75^n · (ln t − ln s_0)
-            const double expected = targetHz[i] * std::pow (start[i] / targetHz[i], std::pow (0.75, call));
-            ASSERT_NEAR (crossover.splitHz[i], expected, 2e-5 * expected) << "call " << call << " split " << i;
+            Crossover crossover;
+            crossover.sampleRate = rate;
+            crossover.setSplits (4, start);
+            int played = 0;
+            for (double t : { 0.01, 0.037, 0.1 })
+            {
+                for (; played < (int) std::lround (t * rate); played += chunk)
+                {
+                    crossover.setSplits (4, target);
+                    crossover.splitStereoRun (chunk, [] (int) { return DoublePair::both (0.0); }, [] (int, const DoublePair*) {});
+                }
+                for (int i = 0; i < 3; ++i)
+                {
+                    const double covered = std::ceil (played / 64.0) * 64.0;
+                    const double expected = targetHz[i] * std::pow (start[i] / targetHz[i], std::exp (-covered / rate / 0.037));
+                    EXPECT_NEAR (crossover.splitHz[i], expected, 2e-3 * expected)
+                        << rate << " Hz, chunk " << chunk << ", " << played << " samples, split " << i;
+                }
+            }
         }
-        if (call == 1)
-            EXPECT_NEAR (crossover.splitHz[0], 177.83, 0.01);
-        if (call == 8)
-            EXPECT_NEAR (crossover.splitHz[0], 794.1, 0.1);
-    }
 
-    // The filters follow the smoothed point, not the target: after one call from 100 Hz towards
-    // 1000 Hz both halves of the first split are at −6 dB at about 178 Hz.
+    // setSplits alone leaves a far target where it is: the split runs move the points.
+    Crossover still;
+    still.setSplits (4, start);
+    for (int call = 0; call < 10; ++call)
+        still.setSplits (4, target);
+    EXPECT_NEAR (still.splitHz[0], 100.0f, 1e-3);
+
+    // The filters follow the smoothed point, not the target: after one block on the way from
+    // 100 Hz towards 1000 Hz both halves of the first split are at −6 dB at that point.
     Crossover gliding;
     gliding.setSplits (2, start);
     gliding.setSplits (2, target);
+    gliding.glideOver (Crossover::runBlockSize);
+    gliding.gliding = false; // held at this point while its responses are measured
     gliding.reset();
     const auto responses = bandImpulseResponses (gliding, 0);
     const double f = gliding.splitHz[0];

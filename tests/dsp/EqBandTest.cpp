@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -289,7 +290,8 @@ TEST (EqBand, SwitchingBlendsLinearlyOverFourSubBlocksAndOffIsBitExact)
     band.process (later.data(), laterRight.data(), (int) later.size());
     EXPECT_EQ (later, noise (300, 4));
 
-    // On again: the weight rises over 64 samples, in sub-blocks of whatever chunk the host gives.
+    // On again: the weight rises by 1/64 per sample (at 48 kHz), in sub-blocks of whatever chunk
+    // the host gives; within a sub-block it moves linearly to where that sub-block ends.
     EqBand reference = band;
     reference.target.active = true;
     reference.fade = 1.0f; // the same band already fully on
@@ -303,7 +305,8 @@ TEST (EqBand, SwitchingBlendsLinearlyOverFourSubBlocksAndOffIsBitExact)
     }
     for (int i = 0; i < 100; ++i)
     {
-        const double w = std::min (0.25 * (i / 10) + 0.25 * (i % 10 + 1) / 10.0, 1.0);
+        const double from = std::min ((i / 10) * 10.0 / 64.0, 1.0), to = std::min ((i / 10 + 1) * 10.0 / 64.0, 1.0);
+        const double w = from + (to - from) * (i % 10 + 1) / 10.0;
         ASSERT_NEAR (fadeIn[(size_t) i], dryIn[(size_t) i] + w * (full[(size_t) i] - dryIn[(size_t) i]), 1e-6) << "sample " << i;
     }
 }
@@ -338,28 +341,61 @@ TEST (EqBand, BandSwitchedOffDuringPrepareFadesInWhenSwitchedOn)
     EXPECT_NE (outputs[0][70], noise (256, 9)[70]) << "the band did switch on";
 }
 
-TEST (EqBand, ParametersGlidePerSubBlock)
+TEST (EqBand, ParametersGlideInTimeAtEveryRateAndChunkSize)
 {
-    // Frequency and Q move 30 % of the remaining log distance per 16 samples, the gain 30 % of
-    // the remaining dB: a jump from 100 Hz to 10 kHz has 99 % of its way behind it after 13.
-    auto settings = bandSettings (eqBell, 100.0f, 0.0f, 0.5f);
-    auto band = preparedBand (settings);
-    auto l = noise (16, 1), r = l;
-    band.process (l.data(), r.data(), 16);
+    // Frequency and Q glide in the log domain, gain, threshold and range in dB, each with a time
+    // constant of 20 ms whatever the rate and the chunks the host gives: after t seconds
+    // e^(−t/0.02) of the way is left. A jump from 100 Hz to 10 kHz has 99 % of its way behind it
+    // after 92 ms.
+    for (double rate : { 44100.0, 48000.0, 192000.0 })
+        for (int chunk : { 1, 7, 16, 512 })
+        {
+            auto settings = bandSettings (eqBell, 100.0f, 0.0f, 0.5f);
+            settings.rangeDb = 0.0f;
+            settings.thresholdDb = -24.0f;
+            EqBand band;
+            band.prepare (rate, settings);
+            std::vector<float> l ((size_t) chunk, 0.0f), r = l;
+            band.process (l.data(), r.data(), chunk);
 
-    band.target.freqHz = 10000.0f;
-    band.target.q = 8.0f;
-    band.target.gainDb = 10.0f;
-    for (int k = 1; k <= 13; ++k)
-    {
-        band.process (l.data(), r.data(), 16);
-        const double left = std::pow (0.7, k);
-        EXPECT_NEAR (band.smoothed.freqHz, 100.0 * std::pow (100.0, 1.0 - left), 1e-4 * band.smoothed.freqHz);
-        EXPECT_NEAR (band.smoothed.q, 0.5 * std::pow (16.0, 1.0 - left), 1e-4 * band.smoothed.q);
-        EXPECT_NEAR (band.smoothed.gainDb, 10.0 * (1.0 - left), 1e-4);
-        const double travelled = std::log (band.smoothed.freqHz / 100.0) / std::log (100.0);
-        EXPECT_EQ (travelled >= 0.99, k >= 13) << "after " << k << " sub-blocks";
-    }
+            band.target.freqHz = 10000.0f;
+            band.target.q = 8.0f;
+            band.target.gainDb = 10.0f;
+            band.target.thresholdDb = -60.0f;
+            int played = 0;
+            for (double t : { 0.005, 0.02, 0.05, 0.092 })
+            {
+                for (; played < (int) std::lround (t * rate); played += chunk)
+                    band.process (l.data(), r.data(), chunk);
+                const double left = std::exp (-played / rate / 0.02);
+                const auto where = [&] { return std::to_string (rate) + " Hz, chunk " + std::to_string (chunk) + ", " + std::to_string (played) + " samples"; };
+                EXPECT_NEAR (band.smoothed.freqHz, 100.0 * std::pow (100.0, 1.0 - left), 2e-3 * band.smoothed.freqHz) << where();
+                EXPECT_NEAR (band.smoothed.q, 0.5 * std::pow (16.0, 1.0 - left), 2e-3 * band.smoothed.q) << where();
+                EXPECT_NEAR (band.smoothed.gainDb, 10.0 * (1.0 - left), 1e-2) << where();
+                EXPECT_NEAR (band.smoothed.thresholdDb, -24.0 - 36.0 * (1.0 - left), 2e-2) << where();
+            }
+            const double travelled = std::log (band.smoothed.freqHz / 100.0) / std::log (100.0);
+            EXPECT_GT (travelled, 0.989) << rate << " Hz, chunk " << chunk;
+        }
+}
+
+TEST (EqBand, SwitchTakesTheSameTimeAtEveryRateAndChunkSize)
+{
+    // On and off fade linearly over 1.33 ms (64 samples at 48 kHz), also when the host gives one
+    // sample at a time.
+    for (double rate : { 44100.0, 192000.0 })
+        for (int chunk : { 1, 16, 512 })
+        {
+            EqBand band;
+            band.prepare (rate, bandSettings (eqBell, 1000.0f, 6.0f, 1.0f));
+            const int fadeSamples = (int) std::ceil (64.0 / 48000.0 * rate);
+            std::vector<float> l ((size_t) chunk, 0.0f), r = l;
+            int played = 0;
+            for (; band.fade < 1.0f && played < 10 * fadeSamples; played += chunk)
+                band.process (l.data(), r.data(), chunk);
+            EXPECT_GE (played, fadeSamples - 1) << rate << " Hz, chunk " << chunk;
+            EXPECT_LE (played, fadeSamples + chunk) << rate << " Hz, chunk " << chunk;
+        }
 }
 
 TEST (EqBand, PlacementChangeCutsTheFilterMemory)

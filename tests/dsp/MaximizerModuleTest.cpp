@@ -397,9 +397,10 @@ TEST (MaximizerModule, ClipperFollowsTheModesKneeBeforeTheLimiter)
 
 TEST (MaximizerModule, TransientEmphasisLiftsAttacksPerChannel)
 {
-    // Each channel's own transient detector, fed the level and 0.6 · the transient share, gives
-    // the emphasis in dB; only its positive part is applied. Steps up (attacks) are lifted, steps
-    // down and steady levels pass as they are.
+    // Each channel's own transient detector, fed the level and 0.6 · the transient share (which
+    // glides there from 0 by 0.2 % per sample at 48 kHz), gives the emphasis in dB; only its
+    // positive part is applied. Steps up (attacks) are lifted, steps down and steady levels pass
+    // as they are.
     const double rate = 48000.0;
     const int delay = 78, length = 9000;
     for (const float transients : { 30.0f, 100.0f })
@@ -424,9 +425,11 @@ TEST (MaximizerModule, TransientEmphasisLiftsAttacksPerChannel)
             reference[c].prepare (rate);
             const std::vector<float>& in = c == 0 ? input.left : input.right;
             const std::vector<float>& out = c == 0 ? s.left : s.right;
+            double weight = 0.0;
             for (int n = 0; n + delay < length; ++n)
             {
-                const float t = reference[c].process (std::fabs ((double) in[(size_t) n]), 0.6f * transients * 0.01f);
+                weight += (0.6 * (transients * 0.01) - weight) * (96.0 / rate);
+                const float t = reference[c].process (std::fabs ((double) in[(size_t) n]), (float) weight);
                 sawLift = sawLift || t > 1.0f;
                 const double expected = in[(size_t) n] * std::pow (10.0, std::max (t, 0.0f) * 0.05);
                 ASSERT_NEAR (out[(size_t) (n + delay)], expected, 1e-6 * std::fabs (expected) + 1e-9)

@@ -1,3 +1,4 @@
+#include "helpers/Butterworth8.h"
 #include "processor/GlanzwerkProcessor.h"
 
 #include <gtest/gtest.h>
@@ -19,36 +20,6 @@ namespace
     {
         juce::String id;
         float value;
-    };
-
-    // An 8th-order Butterworth high-pass as four second-order sections, in double.
-    struct HighPass
-    {
-        struct Section { double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0; };
-        std::vector<Section> sections;
-
-        explicit HighPass (double cornerHz)
-        {
-            const double w = 2.0 * pi * cornerHz / rate, cosw = std::cos (w);
-            for (double q : { 0.50979558, 0.60134489, 0.89997622, 2.56291545 })
-            {
-                const double alpha = std::sin (w) / (2.0 * q), a0 = 1.0 + alpha;
-                sections.push_back ({ (1.0 + cosw) / 2.0 / a0, -(1.0 + cosw) / a0, (1.0 + cosw) / 2.0 / a0,
-                                      -2.0 * cosw / a0, (1.0 - alpha) / a0 });
-            }
-        }
-
-        double process (double x)
-        {
-            for (auto& s : sections)
-            {
-                const double y = s.b0 * x + s.z1;
-                s.z1 = s.b1 * x - s.a1 * y + s.z2;
-                s.z2 = s.b2 * x - s.a2 * y;
-                x = y;
-            }
-            return x;
-        }
     };
 
     struct Case
@@ -90,7 +61,7 @@ namespace
 
     double largestHighPassed (const std::vector<float>& x, size_t from)
     {
-        HighPass highPass (2000.0);
+        Butterworth8 highPass (2000.0, rate, true);
         double largest = 0.0;
         for (size_t n = 0; n < x.size(); ++n)
         {

@@ -1,0 +1,259 @@
+#include "helpers/Butterworth8.h"
+#include "helpers/SongFiles.h"
+#include "processor/GlanzwerkProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Continuous parameters automated as a host does it, once per host block: full range in 2 s
+// (slow) and in 50 ms (fast), on a −12 dBFS tone and on low-passed pink noise, at 44.1 and
+// 192 kHz with host blocks of 1 and 512 samples. The output is read high-passed far above the
+// test signal's band, where only zipper noise and clicks land; the loudest 10 ms of that residue,
+// relative to the signal, must stay at or below −70 dB for a slow and −50 dB for a fast sweep.
+// Some settings put highs of their own there while nothing moves (a dynamic band or the tonal
+// balance working on noise, the transient emphasis): a sweep then may reach 6 dB above the
+// louder of its two end settings held still, since only what the movement adds is zipper noise.
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double toneHz = 500.0;
+    constexpr double noiseCornerHz = 500.0;
+    constexpr double residueCornerHz = 5000.0;
+    constexpr double settleSeconds = 0.3;   // before the sweep: filters and detectors settle
+    constexpr double afterSeconds = 0.1;    // read on after the sweep: glides end, memory rings out
+
+    struct Setting
+    {
+        juce::String id;
+        float value;
+    };
+
+    struct Sweep
+    {
+        const char* name;
+        juce::String id;
+        float from, to;
+        std::vector<Setting> settings; // besides the module switches
+        int module;                    // the one module switched on
+    };
+
+    void PrintTo (const Sweep& sweep, std::ostream* os) { *os << sweep.name; }
+
+    struct Stereo
+    {
+        std::vector<float> left, right;
+    };
+
+    // The tone: −12 dBFS on the left, the right a quarter period later (so there is a side signal).
+    Stereo makeTone (double rate, int length)
+    {
+        const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
+        Stereo s { std::vector<float> ((size_t) length), std::vector<float> ((size_t) length) };
+        for (int n = 0; n < length; ++n)
+        {
+            const double phase = 2.0 * pi * toneHz * n / rate;
+            s.left[(size_t) n] = amplitude * (float) std::sin (phase);
+            s.right[(size_t) n] = amplitude * (float) std::sin (phase - 0.5 * pi);
+        }
+        return s;
+    }
+
+    // Pink noise low-passed at 500 Hz (8th order, twice), scaled to −18 dBFS RMS; left and right
+    // independent.
+    Stereo makeLowNoise (double rate, int length)
+    {
+        Stereo s;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            song_files::PinkNoise pink ((std::uint64_t) channel + 1);
+            Butterworth8 lowPass (noiseCornerHz, rate, false), again (noiseCornerHz, rate, false);
+            std::vector<double> x ((size_t) length);
+            double sumSquares = 0.0;
+            for (auto& sample : x)
+            {
+                sample = again.process (lowPass.process (pink.next()));
+                sumSquares += sample * sample;
+            }
+            const double scale = std::pow (10.0, -18.0 / 20.0) / std::sqrt (sumSquares / length + 1e-30);
+            auto& out = channel == 0 ? s.left : s.right;
+            out.resize ((size_t) length);
+            for (int n = 0; n < length; ++n)
+                out[(size_t) n] = (float) (x[(size_t) n] * scale);
+        }
+        return s;
+    }
+
+    double rms (const std::vector<float>& left, const std::vector<float>& right, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t n = from; n < to; ++n)
+            sum += (double) left[n] * left[n] + (double) right[n] * right[n];
+        return std::sqrt (sum / (2.0 * (double) std::max<size_t> (1, to - from)));
+    }
+
+    struct Run
+    {
+        double rate;
+        int blockSize;
+        bool noise;
+        double sweepSeconds;
+    };
+
+    struct Played
+    {
+        Stereo input, output;
+        int sweepStart;
+    };
+
+    // Plays the signal with the sweep (a sweep of 0 s holds the parameter at startValue).
+    Played play (const Sweep& sweep, const Run& run, float startValue)
+    {
+        GlanzwerkProcessor processor;
+        for (int m = 0; m < Modules::count; ++m)
+            processor.setParameterValue (juce::String (moduleKeys[m]) + "_on", m == sweep.module ? 1.0f : 0.0f);
+        for (const auto& s : sweep.settings)
+            processor.setParameterValue (s.id, s.value);
+        processor.setParameterValue (sweep.id, startValue);
+        processor.prepareToPlay (run.rate, run.blockSize);
+
+        const int sweepStart = (int) (settleSeconds * run.rate);
+        const int sweepLength = std::max (1, (int) (run.sweepSeconds * run.rate));
+        const int length = sweepStart + (int) ((std::max (run.sweepSeconds, 0.05) + afterSeconds) * run.rate);
+        const Stereo input = run.noise ? makeLowNoise (run.rate, length) : makeTone (run.rate, length);
+        Stereo output { input.left, input.right };
+
+        juce::AudioBuffer<float> buffer (2, run.blockSize);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += run.blockSize)
+        {
+            const int n = std::min (run.blockSize, length - start);
+            if (run.sweepSeconds > 0.0 && start >= sweepStart)
+            {
+                const double position = std::min (1.0, (double) (start - sweepStart) / sweepLength);
+                processor.setParameterValue (sweep.id, (float) (sweep.from + (sweep.to - sweep.from) * position));
+            }
+            buffer.setSize (2, n, false, false, true);
+            buffer.copyFrom (0, 0, output.left.data() + start, n);
+            buffer.copyFrom (1, 0, output.right.data() + start, n);
+            processor.processBlock (buffer, midi);
+            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, output.left.data() + start);
+            std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + n, output.right.data() + start);
+        }
+        return { input, output, sweepStart };
+    }
+
+    // The loudest 10 ms of the high-passed output from the sweep's start to afterSeconds past its
+    // end, in dB relative to the input's RMS.
+    double residueDb (const Sweep& sweep, const Run& run, float startValue)
+    {
+        auto [input, output, sweepStart] = play (sweep, run, startValue);
+        const Stereo played = output;
+        const int length = (int) input.left.size();
+        Butterworth8 highLeft (residueCornerHz, run.rate, true), highRight (residueCornerHz, run.rate, true);
+        for (int n = 0; n < length; ++n)
+        {
+            output.left[(size_t) n] = (float) highLeft.process (output.left[(size_t) n]);
+            output.right[(size_t) n] = (float) highRight.process (output.right[(size_t) n]);
+        }
+
+        // Relative to the signal as it leaves the processor over the same 10 ms: a gain sweep's
+        // zipper grows with the gain, and so does what it hides under.
+        const auto window = (size_t) (0.01 * run.rate);
+        double loudest = 0.0;
+        for (auto from = (size_t) sweepStart; from + window <= (size_t) length; from += window / 2)
+            loudest = std::max (loudest, rms (output.left, output.right, from, from + window)
+                                             / (rms (played.left, played.right, from, from + window) + 1e-30));
+        return 20.0 * std::log10 (loudest + 1e-12);
+    }
+
+    std::vector<Setting> everyBand (const char* key, const char* suffix, float value)
+    {
+        std::vector<Setting> s;
+        for (int k = 0; k < Modules::maxModuleBands; ++k)
+            s.push_back ({ makeModuleBandParamId (key, k, suffix), value });
+        return s;
+    }
+
+    std::vector<Setting> eqBandAtTone (std::vector<Setting> more)
+    {
+        std::vector<Setting> s = { { makeEqBandParamId (0, "used"), 1.0f }, { makeEqBandParamId (0, "freq"), (float) toneHz } };
+        s.insert (s.end(), more.begin(), more.end());
+        return s;
+    }
+
+    std::vector<Sweep> sweeps()
+    {
+        const auto eq = Modules::eq;
+        return {
+            { "InputGain", "in_gain", -12.0f, 12.0f, {}, Modules::count },
+            { "EqGain", makeEqBandParamId (0, "gain"), -30.0f, 30.0f, eqBandAtTone ({}), eq },
+            { "EqQ", makeEqBandParamId (0, "q"), 30.0f, 0.1f, eqBandAtTone ({ { makeEqBandParamId (0, "gain"), 20.0f } }), eq },
+            { "EqThreshold", makeEqBandParamId (0, "thresh"), 0.0f, -80.0f, eqBandAtTone ({ { makeEqBandParamId (0, "range"), -12.0f } }), eq },
+            { "EqRange", makeEqBandParamId (0, "range"), -30.0f, 30.0f, eqBandAtTone ({ { makeEqBandParamId (0, "thresh"), -60.0f } }), eq },
+            { "DynamicsSplit", "dyn_x1", 20.0f, 20000.0f, everyBand ("dyn", "thresh", 0.0f), Modules::dyn },
+            { "ImagerSplit", "img_x1", 20.0f, 20000.0f, everyBand ("img", "width", 150.0f), Modules::img },
+            { "MaximizerTransients", "max_trans", 0.0f, 100.0f, {}, Modules::max },
+        };
+    }
+
+    class AutomationResidue : public testing::TestWithParam<Sweep>
+    {
+    };
+} // namespace
+
+TEST_P (AutomationResidue, StaysBelowTheLimitAtEveryRateAndBlockSize)
+{
+    const Sweep& sweep = GetParam();
+    for (double rate : { 44100.0, 192000.0 })
+        for (int blockSize : { 1, 512 })
+            for (bool noise : { false, true })
+            {
+                const double still = std::max (residueDb (sweep, { rate, blockSize, noise, 0.0 }, sweep.from),
+                                                residueDb (sweep, { rate, blockSize, noise, 0.0 }, sweep.to));
+                const double slow = residueDb (sweep, { rate, blockSize, noise, 2.0 }, sweep.from);
+                const double fast = residueDb (sweep, { rate, blockSize, noise, 0.05 }, sweep.from);
+                std::printf ("%-20s %6.0f Hz block %3d %-5s still %7.1f  slow %7.1f  fast %7.1f dB\n", sweep.name, rate,
+                             blockSize, noise ? "noise" : "tone", still, slow, fast);
+                const auto where = [&] { return std::string (sweep.name) + " at " + std::to_string ((int) rate) + " Hz, block "
+                                                + std::to_string (blockSize) + (noise ? ", noise" : ", tone"); };
+                EXPECT_LE (slow, std::max (-70.0, still + 6.0)) << "slow: " << where();
+                EXPECT_LE (fast, std::max (-50.0, still + 6.0)) << "fast: " << where();
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryContinuousParameter, AutomationResidue, testing::ValuesIn (sweeps()),
+                          [] (const testing::TestParamInfo<Sweep>& info) { return std::string (info.param.name); });
+
+// Lowering a narrow band's Q fast (30 to 0.1 in 50 ms at +20 dB) on a tone at its centre: the
+// tone's level moves from one steady value to the other without rising more than 0.5 dB above
+// the louder of the two.
+TEST (EqBandAutomation, LoweringQNeverOvershootsTheSteadyLevel)
+{
+    const Sweep sweep { "EqQ", makeEqBandParamId (0, "q"), 30.0f, 0.1f,
+                        eqBandAtTone ({ { makeEqBandParamId (0, "gain"), 20.0f } }), Modules::eq };
+    for (double rate : { 44100.0, 192000.0 })
+        for (int blockSize : { 1, 512 })
+        {
+            const auto played = play (sweep, { rate, blockSize, false, 0.05 }, sweep.from);
+            const auto& out = played.output.left;
+            const auto period = (size_t) (4.0 * rate / toneHz);
+            const auto peak = [&out] (size_t from, size_t to)
+            {
+                float largest = 0.0f;
+                for (size_t n = from; n < to; ++n)
+                    largest = std::max (largest, std::abs (out[n]));
+                return (double) largest;
+            };
+            const auto start = (size_t) played.sweepStart;
+            const double steady = std::max (peak (start - period, start), peak (out.size() - period, out.size()));
+            const double overshootDb = 20.0 * std::log10 (peak (start, out.size()) / steady);
+            std::printf ("Q overshoot at %6.0f Hz, block %3d: %+.2f dB\n", rate, blockSize, overshootDb);
+            EXPECT_LE (overshootDb, 0.5) << rate << " Hz, block " << blockSize;
+        }
+}

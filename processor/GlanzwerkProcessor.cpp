@@ -54,8 +54,10 @@ GlanzwerkProcessor::GlanzwerkProcessor()
 
     writeOrderProperty();
 
-    // The first tick writes the MATCH child, so that every saved state carries it.
-    matchStateDirty.store (true);
+    // Written now rather than by the first tick: a host that saves before it must get the same
+    // bytes as one that saves after.
+    writeMatchState();
+    writeReferencePlayerState();
 
     // Hosts may read the latency before the first prepare: report the default rate's already.
     setLatencySamples (chainLatencySamples());

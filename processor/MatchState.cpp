@@ -7,6 +7,9 @@
 
 void GlanzwerkProcessor::writeMatchState()
 {
+    // Held across reading the record and writing it: a tick that read the data of the project
+    // before a restore must not write it into the restored tree.
+    const juce::ScopedLock stateHold (stateLock);
     state::MatchRecord record;
 
     {
@@ -19,7 +22,6 @@ void GlanzwerkProcessor::writeMatchState()
         record.referenceLufs = referenceLufs;
     }
 
-    const juce::ScopedLock lock (stateLock);
     auto child = apvts.state.getOrCreateChildWithName ("MATCH", nullptr);
     child.setProperty ("refValid", record.referenceValid, nullptr);
     child.setProperty ("srcValid", record.sourceValid, nullptr);
@@ -41,8 +43,9 @@ void GlanzwerkProcessor::readMatchState (const state::MatchRecord& saved)
         referenceLufs = saved.referenceLufs;
     }
 
-    // The timer refits the gains, and writes the child again in the form in use (a "ref" of 40
-    // values is saved with 31).
+    // The child is written again at once, in the form in use (a "ref" of 40 values is saved with
+    // 31), so that a save right after the restore already holds what later saves will. The timer
+    // refits the gains.
+    writeMatchState();
     matchTargetDirty.store (true);
-    matchStateDirty.store (true);
 }

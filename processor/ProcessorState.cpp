@@ -30,11 +30,15 @@ void GlanzwerkProcessor::setStateInformation (const void* data, int sizeInBytes)
         // A stored order that was refused must not linger in the tree: it states the order in use.
         writeOrderProperty();
 
-        // In the same hold of the lock, so that no timer tick writes the player's old songs
-        // into the new tree in between.
+        // In the same hold of the lock, so that no timer tick writes the player's old songs or
+        // the earlier Match-EQ data into the new tree in between. Both children are written
+        // here in their final form: a host that saves twice must get the same bytes, not a
+        // second save changed by a later tick. Only songs still loading leave the player's
+        // child pending until the timer sees them loaded.
         readReferencePlayerState (decoded->referencePlayer);
+        writeReferencePlayerState();
+        readMatchState (decoded->match);
     }
 
-    readMatchState (decoded->match);
     readTargetCurveState (decoded->ownCurveText);
 }

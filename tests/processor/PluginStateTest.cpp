@@ -425,6 +425,37 @@ TEST (PluginState, FreshInstanceRoundTripsWithTheDocumentedForm)
     EXPECT_EQ (saveState (restored), block);
 }
 
+TEST (PluginState, SavedStateDoesNotChangeByItselfAfterConstructionOrRestore)
+{
+    // No messages are pumped here: the timer's ticks come only where the test calls them, so a
+    // child of the tree that is written late shows as a second save that differs from the first.
+    GlanzwerkProcessor processor;
+    const auto fresh = saveState (processor);
+    processor.timerCallback();
+    EXPECT_EQ (saveState (processor), fresh);
+
+    // A project from a host that saved before the first tick, and one whose Match-EQ child is in
+    // an older form (40 bands).
+    juce::StringArray fortyBands;
+    for (int i = 0; i < 40; ++i)
+        fortyBands.add ("1.5");
+
+    const juce::String projects[] = {
+        "<GLANZWERK><PARAM id=\"max_gain\" value=\"7.5\"/></GLANZWERK>",
+        "<GLANZWERK><PARAM id=\"max_gain\" value=\"7.5\"/><MATCH refValid=\"1\" srcValid=\"0\" ref=\""
+            + fortyBands.joinIntoString (" ") + "\" refName=\"alt\" refLufs=\"-9\"/>"
+            + "<REFPLAYER dateien=\"\" auswahl=\"3\"/></GLANZWERK>",
+    };
+
+    for (const auto& project : projects)
+    {
+        restore (processor, wrapXmlText (project));
+        const auto restored = saveState (processor);
+        processor.timerCallback();
+        EXPECT_EQ (saveState (processor), restored) << project;
+    }
+}
+
 TEST (PluginState, ReferenceSongsReturnWithSelectionAndLoop)
 {
     testing_support::TemporaryFolder folder;
@@ -534,6 +565,7 @@ TEST (PluginState, NothingIsWrittenWhileRestoredSongsLoad)
 
     GlanzwerkProcessor processor;
     auto xml = xmlOf (processor);
+    xml->deleteAllChildElementsWithTagName ("REFPLAYER");
     auto* child = xml->createNewChildElement ("REFPLAYER");
     child->setAttribute ("dateien", a.getFullPathName());
     child->setAttribute ("auswahl", 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/UniqueTempName.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -11,7 +13,7 @@ class ScopedHome
 public:
     ScopedHome()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("glanzwerk-home", "", false))
+                      .getNonexistentChildFile (uniqueTempName ("glanzwerk-home"), "", false))
     {
         if (const char* old = std::getenv ("HOME"))
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/UniqueTempName.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
@@ -15,7 +17,7 @@ namespace song_files
     {
         TempFolder()
             : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("glanzwerk-songs", "", false))
+                          .getNonexistentChildFile (uniqueTempName ("glanzwerk-songs"), "", false))
         {
             folder.createDirectory();
         }

@@ -14,11 +14,13 @@
 
 #include "dsp/LoudnessMeter.h"
 #include "dsp/MaximizerModule.h"
-#include "tests/dsp/LoudnessSignals.h" // the music-like programme the maximizer's tests use
+#include "tests/dsp/LoudnessSignals.h"   // the music-like programme the maximizer's tests use
+#include "tests/dsp/TruePeakReference.h" // the independent reconstructions, shared with them
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,10 +31,12 @@
 
 using loudness_signals::Noise;
 using loudness_signals::Stereo;
+using true_peak_reference::besselI0;
+using true_peak_reference::toDb;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using loudness_signals::pi;
 constexpr double sampleRate = 48000.0;
 constexpr double seconds = 6.0;
 constexpr float ceilingDb = -1.0f;
@@ -40,111 +44,6 @@ constexpr int chunk = 512;
 constexpr float gainsDb[] = { 6.0f, 12.0f, 18.0f };
 const char* const modeNames[] = { "Transparent", "Ausgewogen", "Druckvoll", "Clipper" };
 
-double toDb (double linear) { return linear > 0.0 ? 20.0 * std::log10 (linear) : -200.0; }
-
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 60; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
-
-// A polyphase interpolator: phase p of `phases` gives the signal p/phases of a sample after a
-// sample, with a Kaiser-windowed sinc cut off at the input's Nyquist frequency.
-struct Interpolator
-{
-    int phases, taps, centre;
-    std::vector<double> kernel; // [phase][tap]; tap i weighs the sample centre − i places after the point's own
-
-    Interpolator (int phaseCount, int tapCount, int centreTap, double beta, bool unitDcPerPhase)
-        : phases (phaseCount), taps (tapCount), centre (centreTap), kernel ((size_t) (phaseCount * tapCount))
-    {
-        for (int p = 0; p < phases; ++p)
-        {
-            double sum = 0.0;
-            for (int i = 0; i < taps; ++i)
-            {
-                const double t = (i - centre) + (double) p / phases; // from tap i's sample to the point
-                const double sinc = t == 0.0 ? 1.0 : std::sin (pi * t) / (pi * t);
-                const double w = 2.0 * t / taps;
-                const double value = sinc * besselI0 (beta * std::sqrt (std::max (1.0 - w * w, 0.0)));
-                kernel[(size_t) (p * taps + i)] = value;
-                sum += value;
-            }
-            for (int i = 0; i < taps; ++i)
-                kernel[(size_t) (p * taps + i)] /= unitDcPerPhase ? sum : besselI0 (beta);
-        }
-    }
-
-    // Phase p after sample `at` (x taken as zero outside), in double.
-    double value (const std::vector<double>& x, long at, int p) const
-    {
-        double y = 0.0;
-        const double* k = kernel.data() + (size_t) (p * taps);
-        for (int i = 0; i < taps; ++i)
-        {
-            const long n = at + centre - i;
-            if (n >= 0 && n < (long) x.size())
-                y += k[i] * x[(size_t) n];
-        }
-        return y;
-    }
-};
-
-// ffmpeg's ebur128 with peak=true resamples to 192 kHz with libswresample's defaults: 32 taps per
-// phase, Kaiser window with beta 9, cut off at the input's Nyquist (upsampling), each phase
-// scaled to unit gain at DC, in double. Checked against ffmpeg 5.1 on sines and on this bench's
-// outputs written as float WAV files: the same readings to its 0.001 display.
-const Interpolator& ffmpegFourTimes()
-{
-    static const Interpolator interpolator (4, 32, 16, 9.0, true);
-    return interpolator;
-}
-
-// A band-limited sixteen-times reconstruction: 128 taps per phase, flat within 0.002 dB to 23 kHz.
-const Interpolator& sixteenTimes()
-{
-    static const Interpolator interpolator (16, 128, 64, 8.0, false);
-    return interpolator;
-}
-
-struct Peaks
-{
-    double fourTimesDb, sixteenTimesDb;
-};
-
-Peaks truePeaks (const Stereo& s)
-{
-    const Interpolator& four = ffmpegFourTimes();
-    const Interpolator& sixteen = sixteenTimes();
-    double largestFour = 0.0, largestSixteen = 0.0;
-    for (const std::vector<float>* channel : { &s.left, &s.right })
-    {
-        const std::vector<double> x (channel->begin(), channel->end());
-        // Four-times peaks everywhere; sixteen-times only near the largest four-times values (a
-        // band-limited signal rises at most 0.7 dB between the four-times points below 24 kHz;
-        // the ffmpeg kernel falls off above 22 kHz, so the margin is 6 dB).
-        std::vector<double> near (x.size());
-        for (long n = -1; n < (long) x.size() + 32; ++n)
-            for (int p = 0; p < 4; ++p)
-            {
-                const double v = std::fabs (four.value (x, n, p));
-                largestFour = std::max (largestFour, v);
-                if (n >= 0 && n < (long) x.size())
-                    near[(size_t) n] = std::max (near[(size_t) n], v);
-            }
-        const double threshold = *std::max_element (near.begin(), near.end()) * 0.5;
-        for (long n = -1; n < (long) x.size(); ++n)
-            if (n < 0 || near[(size_t) n] >= threshold || (n + 1 < (long) x.size() && near[(size_t) n + 1] >= threshold))
-                for (int p = 0; p < 16; ++p)
-                    largestSixteen = std::max (largestSixteen, std::fabs (sixteen.value (x, n, p)));
-    }
-    return { toDb (largestFour), toDb (largestSixteen) };
-}
 
 Stereo normalisedTo (Stereo s, double peakDbfs)
 {
@@ -161,23 +60,54 @@ Stereo normalisedTo (Stereo s, double peakDbfs)
 
 size_t frames() { return (size_t) (seconds * sampleRate); }
 
-// Noise bursts four times a second, each channel its own, differenced so that the spectrum rises
-// towards the Nyquist frequency, decaying within about 60 ms.
-Stereo cymbalBursts()
+// Noise rising by 6 dB per octave (differenced white noise) up to 20 kHz, then falling steeply
+// as a recording's anti-alias filter leaves it (a 101-tap windowed-sinc low-pass, down 70 dB from
+// 21.7 kHz on). Without the low-pass (wholeBand) it rises right up to the Nyquist frequency.
+struct BrightNoise
 {
-    Noise noise (31);
+    Noise noise;
+    bool wholeBand;
+    float last = 0.0f;
+    std::vector<double> kernel, recent;
+    size_t position = 0;
+
+    BrightNoise (std::uint64_t seed, bool reachesNyquist) : noise (seed), wholeBand (reachesNyquist), recent (101)
+    {
+        const double cutoff = 20850.0 / sampleRate;
+        for (int i = 0; i < 101; ++i)
+        {
+            const double t = i - 50, u = t / 50.5;
+            const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * t) / (pi * t);
+            kernel.push_back (sinc * besselI0 (7.0 * std::sqrt (1.0 - u * u)) / besselI0 (7.0));
+        }
+    }
+
+    double next()
+    {
+        const float white = (float) noise.next();
+        const double differenced = white - last;
+        last = white;
+        if (wholeBand)
+            return differenced;
+        recent[position] = differenced;
+        position = (position + 1) % recent.size();
+        double y = 0.0;
+        for (size_t i = 0; i < recent.size(); ++i)
+            y += kernel[i] * recent[(position + i) % recent.size()];
+        return y;
+    }
+};
+
+// Noise bursts four times a second, each channel its own, decaying within about 60 ms.
+Stereo cymbalBursts (bool reachesNyquist = false)
+{
+    BrightNoise noise[2] = { { 31, reachesNyquist }, { 32, reachesNyquist } };
     Stereo s;
-    float last[2] = {};
     for (size_t n = 0; n < frames(); ++n)
     {
-        const double t = (double) n / sampleRate;
-        const double envelope = std::exp (-std::fmod (t, 0.25) / 0.06);
-        for (int c = 0; c < 2; ++c)
-        {
-            const float white = (float) noise.next();
-            (c == 0 ? s.left : s.right).push_back ((float) (envelope * (white - last[c])));
-            last[c] = white;
-        }
+        const double envelope = std::exp (-std::fmod ((double) n / sampleRate, 0.25) / 0.06);
+        s.left.push_back ((float) (envelope * noise[0].next()));
+        s.right.push_back ((float) (envelope * noise[1].next()));
     }
     return s;
 }
@@ -242,11 +172,10 @@ Stereo kickAndTone()
 // seconds and a high shimmer.
 Stereo brightMix()
 {
-    Noise noise (1234);
+    BrightNoise noise (1234, false);
     const Stereo cymbals = cymbalBursts();
     const Stereo kick = kickAndTone();
     Stereo s;
-    float last = 0.0f;
     for (size_t n = 0; n < frames(); ++n)
     {
         const double t = (double) n / sampleRate;
@@ -255,9 +184,8 @@ Stereo brightMix()
         double chord = 0.0;
         for (int h = 1; h <= 8; ++h)
             chord += std::sin (2.0 * pi * root * h * t) / h + std::sin (2.0 * pi * root * 1.5 * h * t + h) / h;
-        const float white = (float) noise.next();
-        const double hat = std::fmod (t + beat / 2.0, beat) < 0.04 ? (white - last) * std::exp (-std::fmod (t + beat / 2.0, beat) / 0.01) : 0.0;
-        last = white;
+        const double bright = noise.next();
+        const double hat = std::fmod (t + beat / 2.0, beat) < 0.04 ? bright * std::exp (-std::fmod (t + beat / 2.0, beat) / 0.01) : 0.0;
         const double crash = std::fmod (t, 2.0) < 0.25 ? 1.0 : std::exp (-(std::fmod (t, 2.0) - 0.25) / 0.5);
         const double shimmer = 0.05 * std::sin (2.0 * pi * 12500.0 * t) * (0.5 + 0.5 * std::sin (2.0 * pi * 3.0 * t));
         const double bass = 0.4 * std::sin (2.0 * pi * root / 4.0 * t) * std::exp (-since * 3.0);
@@ -373,6 +301,7 @@ int main (int argc, char** argv)
 
     std::vector<Material> materials;
     materials.push_back ({ "cymbals", "cymbal noise bursts", false, cymbalBursts() });
+    materials.push_back ({ "nyquist", "noise bursts up to Nyquist", false, cymbalBursts (true) });
     materials.push_back ({ "bright", "bright mix", true, brightMix() });
     materials.push_back ({ "pink", "pink noise", false, pinkNoise() });
     materials.push_back ({ "sweep", "sine sweep 20 Hz to 20 kHz", false, sineSweep() });
@@ -398,7 +327,7 @@ int main (int argc, char** argv)
             {
                 Stereo s = m.signal;
                 runMaximizer (s, paramsFor (mode, gainDb));
-                const Peaks peaks = truePeaks (s);
+                const true_peak_reference::Peaks peaks = true_peak_reference::truePeaks (s);
                 LoudnessMeter meter;
                 meter.prepare (sampleRate);
                 meter.process (s.left.data(), s.right.data(), (int) s.left.size());

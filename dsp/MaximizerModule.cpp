@@ -182,7 +182,7 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
             {
                 MaximizerChannel& channel = channels[c];
 
-                // The detector reports six samples late; the sample peak is read as late to match.
+                // The detector reports 24 samples late; the sample peak is read as late to match.
                 const double delayed = std::fabs ((double) channel.recent[recentPosition]);
                 channel.recent[recentPosition] = (float) x[c];
                 const double peak = params.truePeak ? std::max (delayed, (double) truePeaks[c][i]) : delayed;

@@ -24,13 +24,13 @@ struct MaximizerParams
 // The per-channel state of the maximizer.
 struct MaximizerChannel
 {
-    std::vector<float> delayLine;      // look-ahead delay, lookahead + 6 samples
+    std::vector<float> delayLine;      // look-ahead delay, lookahead + 24 samples
     SlidingMinimum window;             // minimum required gain over lookahead + 1 samples
     std::vector<float> averageRing;    // the last lookahead + 1 smoothed gains
-    float recent[truePeakAlignmentSamples] = {}; // the last six pre-limiter samples
+    float recent[truePeakAlignmentSamples] = {}; // the last 24 pre-limiter samples
     double gain = 1.0;                 // smoothed gain before the moving average
     double averageSum = 0.0;           // sum of averageRing
-    TruePeakDetector truePeakDetector; // six samples behind its input, like recent
+    TruePeakDetector truePeakDetector; // 24 samples behind its input, like recent
     TransientDetector transientDetector;
 };
 
@@ -39,7 +39,7 @@ struct MaximizerChannel
 // sliding minimum over the look-ahead, a release that depends on the character and the depth of
 // the reduction, a moving average of the gain and a final clamp to the ceiling.
 //
-// The output is the input delayed by lookahead + 6 samples (maximizerLookaheadSamples plus
+// The output is the input delayed by lookahead + 24 samples (maximizerLookaheadSamples plus
 // truePeakAlignmentSamples), whether the module is on or off, so the latency never changes. Input
 // samples that are not finite are taken as silence; while on, no output sample leaves the ceiling.
 //
@@ -49,7 +49,7 @@ struct MaximizerModule
 {
     double sampleRate = 48000.0;
     int lookahead = 72;           // samples (1.5 ms, at least 8)
-    int delayLength = 78;         // lookahead + 6
+    int delayLength = 96;         // lookahead + 24
     std::int64_t sampleIndex = 0; // samples processed since prepare or reset
     // Smoothed linear input gain. Double, so that its glide really arrives: in float a step of
     // 0.2 % of the remaining distance rounds to nothing 0.00026 dB short of the target.

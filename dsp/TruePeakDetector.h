@@ -10,22 +10,27 @@
 #endif
 
 // Estimates the inter-sample peak of one channel by four-times polyphase interpolation with a
-// 12-tap windowed-sinc kernel. One detector per channel; the owner keeps the running maximum.
-// Plain value type: construction fills the kernel, nothing ever allocates.
+// 48-tap Kaiser-windowed sinc per phase: every phase reads a sine up to 22 kHz at 48 kHz within
+// 0.03 dB of its true value (as ffmpeg's and other BS.1770 meters' reconstructions do), so content
+// near the Nyquist frequency, cymbals and clipped edges, is seen at its real height. One detector
+// per channel; the owner keeps the running maximum. Plain value type: construction fills the
+// kernel, nothing ever allocates.
 struct TruePeakDetector
 {
-    static constexpr int phases = 4;
-    static constexpr int taps = 12;
+    static constexpr int phases = truePeakPhases;
+    static constexpr int taps = truePeakTaps;
+    // How far the output lags the input: the middle of the kernel.
+    static constexpr int delaySamples = taps / 2;
 
-    // Interpolation kernel, one row per phase. Phase 0 is a pure delay of six samples; phases 1 to
+    // Interpolation kernel, one row per phase. Phase 0 is a pure delay of 24 samples; phases 1 to
     // 3 interpolate a quarter, a half and three quarters of a sample after it.
     float coefficients[phases][taps];
     // The same kernel tap-major (four phases per tap), for processBlock.
     alignas (16) float tapCoefficients[taps][phases];
-    // The last 12 input samples stored twice (positions p and p + 12), so that any 12 consecutive
+    // The last 48 input samples stored twice (positions p and p + 48), so that any 48 consecutive
     // samples can be read without wrapping.
     float history[2 * taps];
-    int writePosition = 0; // 0 … 11, where the next sample goes
+    int writePosition = 0; // 0 … 47, where the next sample goes
 
     TruePeakDetector() noexcept;
 
@@ -33,18 +38,18 @@ struct TruePeakDetector
     void clear() noexcept;
 
     // Pushes one sample and returns the largest magnitude of the four interpolated phases at the
-    // current position, six samples behind the input. Never negative.
+    // current position, delaySamples behind the input. Never negative.
     float process (float sample) noexcept
     {
         history[writePosition] = sample;
         history[writePosition + taps] = sample;
         writePosition = writePosition + 1 == taps ? 0 : writePosition + 1;
 
-        // x_i = newest − i: the window of the last 12 samples read backwards.
+        // x_i = newest − i: the window of the last 48 samples read backwards.
         return peakAt (history + writePosition + taps - 1);
     }
 
-    // The largest magnitude of the four phases for the sample at newest, given the 11 before it.
+    // The largest magnitude of the four phases for the sample at newest, given the 47 before it.
     float peakAt (const float* newestFirst) const noexcept
     {
 #if GLANZWERK_TRUE_PEAK_SSE
@@ -84,6 +89,6 @@ struct TruePeakDetector
 
 private:
     float run (const float* samples, int count, float* peaks) noexcept;
-    // The largest output over a window of 11 history samples and n new ones, four phases at a time.
+    // The largest output over a window of 47 history samples and n new ones, four phases at a time.
     float largestInChunk (const float* window, int n) const noexcept;
 };

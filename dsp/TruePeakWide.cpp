@@ -20,7 +20,7 @@ bool truePeakWideAvailable() noexcept
 
 namespace
 {
-constexpr int taps = 12, phases = 4;
+constexpr int taps = truePeakTaps, phases = truePeakPhases;
 
 // One sample's four phases as the detector's own form sums them; NaN sums count as 0.
 float peakOfOneSample (const float tapCoefficients[taps][phases], const float* newest) noexcept

@@ -6,10 +6,14 @@
 // the four-phase form's bit for bit, and the maxima do too (NaN sums count as 0 in both).
 // Compiled for AVX on its own; call it only where truePeakWideAvailable() says so.
 
+// The detector's kernel: four phases of 48 taps, shared with its wide form.
+constexpr int truePeakPhases = 4;
+constexpr int truePeakTaps = 48;
+
 // Whether the processor has AVX (asked once).
 bool truePeakWideAvailable() noexcept;
 
-// window holds taps − 1 = 11 samples of history and then n new samples. For each new sample j
+// window holds taps − 1 = 47 samples of history and then n new samples. For each new sample j
 // the largest phase magnitude goes to peaks[j] when peaks is not null; returns the largest over
 // all of them (0 for n <= 0). tapCoefficients[i][p]: tap i of phase p.
-float truePeakRunWide (const float tapCoefficients[12][4], const float* window, int n, float* peaks) noexcept;
+float truePeakRunWide (const float tapCoefficients[truePeakTaps][truePeakPhases], const float* window, int n, float* peaks) noexcept;

@@ -108,14 +108,14 @@ TEST (SlidingMinimum, MatchesTheBruteForceMinimumOnRandomRunsAndSlopes)
 
 TEST (MaximizerModule, WithoutReductionTheOutputIsTheInputDelayedByLookaheadAndAlignment)
 {
-    // The delay is the look-ahead (1.5 ms, at least 8 samples) plus the six samples of the
+    // The delay is the look-ahead (1.5 ms, at least 8 samples) plus the 24 samples of the
     // true-peak alignment: what the processor reports as its latency.
     struct Case
     {
         double rate;
         int delay;
     };
-    const Case rates[] = { { 4000.0, 14 }, { 8000.0, 18 }, { 44100.0, 72 }, { 48000.0, 78 }, { 96000.0, 150 } };
+    const Case rates[] = { { 4000.0, 32 }, { 8000.0, 36 }, { 44100.0, 90 }, { 48000.0, 96 }, { 96000.0, 168 } };
     for (const Case& r : rates)
     {
         ASSERT_EQ (maximizerLookaheadSamples (r.rate) + truePeakAlignmentSamples, r.delay);
@@ -153,7 +153,7 @@ TEST (MaximizerModule, WithoutReductionTheOutputIsTheInputDelayedByLookaheadAndA
 TEST (MaximizerModule, AfterSwitchingOffItGlidesBackToThePlainDelay)
 {
     const double rate = 48000.0;
-    const int delay = 78;
+    const int delay = 96;
     MaximizerModule module;
     module.prepare (rate);
     MaximizerParams p;
@@ -238,13 +238,13 @@ TEST (MaximizerModule, NonFiniteInputIsTakenAsSilence)
 
 TEST (MaximizerModule, GainRampsDownOverTheLookaheadSoThePeakLeavesExactlyAtTheCeiling)
 {
-    // A steady level with one loud sample on the left. The required gain r enters the window six
+    // A steady level with one loud sample on the left. The required gain r enters the window 24
     // samples after the sample (the alignment), every one of the lookahead + 1 windows that
     // contain it yields r, and the moving average over them ramps the gain down linearly:
     // k samples before the peak leaves, the gain is 1 − (L + 1 − k)/(L + 1)·(1 − r).
     // The right channel follows by the stereo link: r' = 1 + (r − 1)·link.
     const double rate = 48000.0;
-    const int lookahead = 72, delay = 78, peakAt = 1000;
+    const int lookahead = 72, delay = 96, peakAt = 1000;
     const double level = 0.1, spike = 2.0, ceiling = fromDb (-6.0);
     const double r = ceiling / (double) (float) spike;
     for (const double link : { 0.0, 0.5, 1.0 })
@@ -347,7 +347,7 @@ TEST (MaximizerModule, ReleaseFollowsCharacterModeAndDepth)
 
         // The release starts once the window has passed the peak; measure once the average
         // covers only released gains.
-        const size_t from = (size_t) (peakAt + 6 + 2 * lookahead + 2);
+        const size_t from = (size_t) (peakAt + 24 + 2 * lookahead + 2);
         const double before = 1.0 - s.left[from] / level;
         const double after = 1.0 - s.left[from + (size_t) c.span] / level;
         const double expectedLog = -c.span / (c.releaseMs * 0.001 * rate);
@@ -402,7 +402,7 @@ TEST (MaximizerModule, TransientEmphasisLiftsAttacksPerChannel)
     // positive part is applied. Steps up (attacks) are lifted, steps down and steady levels pass
     // as they are.
     const double rate = 48000.0;
-    const int delay = 78, length = 9000;
+    const int delay = 96, length = 9000;
     for (const float transients : { 30.0f, 100.0f })
     {
         Stereo input = constant (0.0, 0.0, length);
@@ -445,7 +445,7 @@ TEST (MaximizerModule, InputGainGlidesToItsTarget)
     // The input gain moves 0.2 % of the way to its target per sample, before the sample is used:
     // after k samples it is G + (1 − G)·0.998^k.
     const double rate = 48000.0, level = 0.01;
-    const int delay = 78;
+    const int delay = 96;
     for (const float gainDb : { 12.0f, 24.0f })
     {
         Stereo s = constant (level, -level, 6000);

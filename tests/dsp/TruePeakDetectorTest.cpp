@@ -12,29 +12,42 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// The interpolating kernel as ideal mathematics: a sinc with a raised-cosine window of
-// half-width 25 quarter samples, at an offset of c quarter samples.
-double windowedSinc (double c)
+double besselI0 (double x)
 {
-    const double sinc = c == 0.0 ? 1.0 : std::sin (pi * c / 4.0) / (pi * c / 4.0);
-    return sinc * (0.5 + 0.5 * std::cos (pi * c / 25.0));
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 40; ++k)
+    {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// The interpolating kernel as ideal mathematics: a sinc with a Kaiser window (beta 5) of
+// half-width 24 samples, at an offset of t samples.
+double windowedSinc (double t)
+{
+    const double sinc = t == 0.0 ? 1.0 : std::sin (pi * t) / (pi * t);
+    const double u = t / 24.0;
+    return sinc * besselI0 (5.0 * std::sqrt (std::max (1.0 - u * u, 0.0))) / besselI0 (5.0);
 }
 
 double dbOf (double linear) { return 20.0 * std::log10 (linear); }
 } // namespace
 
-TEST (TruePeakDetector, ImpulseTracesTheKernelAndPeaksSixSamplesLater)
+TEST (TruePeakDetector, ImpulseTracesTheKernelAndPeaksTwentyFourSamplesLater)
 {
+    ASSERT_EQ (TruePeakDetector::delaySamples, 24);
     TruePeakDetector detector;
-    for (int n = 0; n < 16; ++n)
+    for (int n = 0; n < 52; ++n)
     {
         const float out = detector.process (n == 0 ? 1.0f : 0.0f);
         double expected = 0.0;
-        if (n < 12)
+        if (n < TruePeakDetector::taps)
             for (int p = 0; p < 4; ++p)
-                expected = std::max (expected, std::abs (windowedSinc (p + 4.0 * (n - 6))));
+                expected = std::max (expected, std::abs (windowedSinc (n - 24 + p / 4.0)));
         EXPECT_NEAR (out, expected, 1e-6) << "sample " << n;
-        if (n == 6)
+        if (n == 24)
             EXPECT_EQ (out, 1.0f);
         else
             EXPECT_LT (out, 1.0f);
@@ -63,7 +76,7 @@ TEST (TruePeakDetector, FindsPeaksBetweenSamples)
             const float x = (float) std::sin (2.0 * pi * c.cyclesPerSample * n + c.phase);
             const float out = detector.process (x);
             // Skip the onset: a tone switched on abruptly really does overshoot between samples.
-            if (n < 24)
+            if (n < 2 * TruePeakDetector::taps)
                 continue;
             samplePeak = std::max (samplePeak, (double) std::abs (x));
             truePeak = std::max (truePeak, (double) out);
@@ -74,9 +87,41 @@ TEST (TruePeakDetector, FindsPeaksBetweenSamples)
     }
 }
 
+TEST (TruePeakDetector, ReadsTheCrestOfHighTonesBetweenSamplesAtItsTrueHeight)
+{
+    // A full-scale cosine whose crest falls a quarter, half or three quarters of a sample after a
+    // sample: when the detector's output stands on that crest (delaySamples after the sample), the
+    // phase that lands on it must read 1, the true height, also at 20 and 22 kHz, where a short
+    // kernel loses decibels. Every other output lies on the cosine too, so none may read above 1.
+    const double rate = 48000.0;
+    struct Case
+    {
+        double hz, offset;
+    };
+    const Case cases[] = { { 1000.0, 0.5 },  { 12000.0, 0.5 }, { 20000.0, 0.25 }, { 20000.0, 0.5 },
+                           { 20000.0, 0.75 }, { 22000.0, 0.25 }, { 22000.0, 0.5 },  { 22000.0, 0.75 } };
+    const int crestAfter = 200; // the crest lies offset samples after this sample
+    for (const Case& c : cases)
+    {
+        TruePeakDetector detector;
+        float atCrest = 0.0f, largest = 0.0f;
+        for (int n = 0; n < crestAfter + 300; ++n)
+        {
+            const double t = n - crestAfter - c.offset;
+            const float out = detector.process ((float) std::cos (2.0 * pi * c.hz * t / rate));
+            if (n == crestAfter + TruePeakDetector::delaySamples)
+                atCrest = out;
+            if (n >= TruePeakDetector::taps)
+                largest = std::max (largest, out);
+        }
+        EXPECT_NEAR (dbOf (atCrest), 0.0, 0.03) << c.hz << " Hz, crest " << c.offset << " after a sample";
+        EXPECT_LE (dbOf (largest), 0.03) << c.hz << " Hz, crest " << c.offset << " after a sample";
+    }
+}
+
 TEST (TruePeakDetector, ClearForgetsTheHistoryAndNonFiniteSamplesWashOut)
 {
-    std::vector<float> signal (64);
+    std::vector<float> signal (128);
     for (size_t n = 0; n < signal.size(); ++n)
         signal[n] = (float) (0.7 * std::sin (0.3 * (double) n));
 
@@ -98,7 +143,7 @@ TEST (TruePeakDetector, ClearForgetsTheHistoryAndNonFiniteSamplesWashOut)
         EXPECT_EQ (cleared.process (signal[n]), expected) << n;
         const float afterPoison = poisoned.process (signal[n]);
         EXPECT_FALSE (std::isnan (afterPoison));
-        if (n >= 12)
+        if (n >= (size_t) TruePeakDetector::taps)
             EXPECT_EQ (afterPoison, expected) << n;
     }
 }

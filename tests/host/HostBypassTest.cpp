@@ -97,7 +97,7 @@ TEST (HostBypass, AnImpulseIsDelayedByTheReportedLatencyActiveAndBypassed)
 
             const int latency = hosted.plugin->getLatencySamples();
             // The look-ahead, the true-peak alignment and the exciter's oversampler (stood in for while it is off).
-            EXPECT_EQ (latency, std::max (8, (int) std::lround (0.0015 * rate)) + 6 + 4);
+            EXPECT_EQ (latency, std::max (8, (int) std::lround (0.0015 * rate)) + 24 + 4);
 
             // The impulse comes after the 20 ms fade of a bypass switched on at the start.
             std::vector<float> input ((size_t) (rate * 0.5), 0.0f);

@@ -89,12 +89,12 @@ TEST_F (HostLoading, ReportsItsLatencyAtActivationWithoutARestart)
     // This host reads the latency while it activates the plug-in, before any restart could
     // arrive; at the default rate the first reading must already be right.
     plugin->prepareToPlay (48000.0, 512);
-    EXPECT_EQ (plugin->getLatencySamples(), 82);
+    EXPECT_EQ (plugin->getLatencySamples(), 100);
 }
 
 TEST_F (HostLoading, ReportsItsLatencyAtEachRate)
 {
-    const std::pair<double, int> cases[] = { { 44100.0, 76 }, { 48000.0, 82 }, { 96000.0, 154 } };
+    const std::pair<double, int> cases[] = { { 44100.0, 94 }, { 48000.0, 100 }, { 96000.0, 172 } };
 
     for (auto [rate, latency] : cases)
     {

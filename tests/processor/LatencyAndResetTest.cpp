@@ -50,7 +50,7 @@ TEST (Latency, ImpulseAndToneAreDelayedByTheReportedLatencyWithTheExciterOnOrOff
 
             auto forImpulse = prepared();
             const int latency = forImpulse->getLatencySamples();
-            EXPECT_EQ (latency, (int) std::lround (0.0015 * rate) + 6 + 4);
+            EXPECT_EQ (latency, (int) std::lround (0.0015 * rate) + 24 + 4);
 
             // An impulse: its centre of gravity lands on the latency.
             const size_t at = 1000;
@@ -83,7 +83,7 @@ TEST (Latency, SeveralExciterBandsAddOnlyTheOversamplerToTheCrossoversOwnPhase)
     GlanzwerkProcessor processor;
     processor.setParameterValue ("exc_on", 1.0f);
     processor.prepareToPlay (rate, blockSize);
-    const int oversamplerShare = processor.getLatencySamples() - (int) std::lround (0.0015 * rate) - 6;
+    const int oversamplerShare = processor.getLatencySamples() - (int) std::lround (0.0015 * rate) - 24;
 
     const auto tone = makeSine (rate, 1.0, hz, 0.25f);
     const auto output = process (processor, tone, blockSize);

@@ -67,13 +67,14 @@ TEST (ProcessorLifecycle, AcceptsMonoAndStereoWithAnOptionalSidechain)
         EXPECT_EQ (processor.checkBusesLayoutSupported (c.layout), c.accepted) << c.what;
 }
 
-TEST (ProcessorLifecycle, ReportsTheLookAheadPlusSixSamplesAndTheOversamplersFourAsLatency)
+TEST (ProcessorLifecycle, ReportsTheLookAheadPlusTheTruePeakAlignmentAndTheOversamplersFourAsLatency)
 {
     GlanzwerkProcessor processor;
-    // Before any prepare the latency is already the default rate's (hosts may read it that early).
-    EXPECT_EQ (processor.getLatencySamples(), 82);
+    // 1.5 ms of look-ahead, the true-peak detector's 24 samples and the exciter's 4. Before any
+    // prepare the latency is already the default rate's (hosts may read it that early).
+    EXPECT_EQ (processor.getLatencySamples(), 100);
 
-    const std::pair<double, int> cases[] = { { 44100.0, 76 }, { 48000.0, 82 }, { 96000.0, 154 } };
+    const std::pair<double, int> cases[] = { { 44100.0, 94 }, { 48000.0, 100 }, { 96000.0, 172 } };
 
     for (auto [rate, latency] : cases)
     {

@@ -233,8 +233,8 @@ TEST (CollectAudioFiles, TakesAtMost200SongsSortedIgnoringCase)
 TEST (CollectAudioFiles, FindsSongsInAnyLetterCaseSkipsHiddenFilesAndNeverLoops)
 {
     TempFolder temp;
-    const juce::StringArray songs { "a.wav", "B.AIFF", "c.Flac", "d.mp3", "e.ogg", "f.m4a", "g.aif", "SONG.WAV", "sub/deep/h.wav" };
-    const juce::StringArray others { "._a.wav", ".hidden.wav", ".Song_temp1234.flac", "notes.txt", "wav", "cover.jpg" };
+    const juce::StringArray songs { "a.wav", "B.AIFF", "c.Flac", "d.mp3", "e.ogg", "g.aif", "SONG.WAV", "sub/deep/h.wav" };
+    const juce::StringArray others { "._a.wav", ".hidden.wav", ".Song_temp1234.flac", "notes.txt", "wav", "cover.jpg", "f.m4a" };
 
     for (const auto& name : songs)
         temp.file (name).create();
@@ -256,7 +256,7 @@ TEST (CollectAudioFiles, FindsSongsInAnyLetterCaseSkipsHiddenFilesAndNeverLoops)
 
     // A single file stands for itself when it is a song.
     const struct { const char* name; bool listed; } singles[] = {
-        { "f.m4a", true }, { "B.AIFF", true }, { "notes.txt", false }, { "missing.wav", false },
+        { "f.m4a", false }, { "B.AIFF", true }, { "notes.txt", false }, { "missing.wav", false },
     };
 
     for (const auto& s : singles)

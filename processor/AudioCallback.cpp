@@ -144,9 +144,9 @@ void GlanzwerkProcessor::readTransport()
 {
     transport = TransportSnapshot();
 
-    if (auto* playHead = getPlayHead())
+    if (auto* hostPlayHead = getPlayHead())
     {
-        if (auto position = playHead->getPosition())
+        if (auto position = hostPlayHead->getPosition())
         {
             transport.isPlaying = position->getIsPlaying();
 

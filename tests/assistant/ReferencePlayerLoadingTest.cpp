@@ -110,7 +110,9 @@ TEST (ReferencePlayerLoading, EachFormatLoadsAtThePlayerRateWithItsLoudness)
         EXPECT_EQ (track->sampleRate, 48000.0);
 
         if (c.expectedLength >= 0)
+        {
             EXPECT_EQ (track->audio.getNumSamples(), c.expectedLength);
+        }
 
         // A mono song plays on both channels.
         if (c.channels == 1)

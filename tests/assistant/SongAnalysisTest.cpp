@@ -189,7 +189,9 @@ TEST (SongAnalysis, PinkNoiseReadsFlatFrom40HzTo16kHz)
 
     for (int band = 0; band < bandCurveSize; ++band)
         if (bandCentreHz (band) >= 40.0 && bandCentreHz (band) <= 16000.0)
+        {
             EXPECT_NEAR (flat[(size_t) band], 0.0f, 0.5f) << "band " << band;
+        }
 }
 
 TEST (SongAnalysis, CancelBeforeABlockStopsWithoutResult)

@@ -241,9 +241,13 @@ TEST (Crossover, SplitPointsGlideAQuarterOfTheLogDistancePerCall)
             ASSERT_NEAR (crossover.splitHz[i], expected, 2e-5 * expected) << "call " << call << " split " << i;
         }
         if (call == 1)
+        {
             EXPECT_NEAR (crossover.splitHz[0], 177.83, 0.01);
+        }
         if (call == 8)
+        {
             EXPECT_NEAR (crossover.splitHz[0], 794.1, 0.1);
+        }
     }
 
     // The filters follow the smoothed point, not the target: after one call from 100 Hz towards

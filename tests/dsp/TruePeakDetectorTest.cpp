@@ -99,7 +99,9 @@ TEST (TruePeakDetector, ClearForgetsTheHistoryAndNonFiniteSamplesWashOut)
         const float afterPoison = poisoned.process (signal[n]);
         EXPECT_FALSE (std::isnan (afterPoison));
         if (n >= 12)
+        {
             EXPECT_EQ (afterPoison, expected) << n;
+        }
     }
 }
 

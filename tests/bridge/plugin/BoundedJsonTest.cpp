@@ -44,7 +44,9 @@ namespace
         EXPECT_EQ (ours.isVoid(), juces.isVoid()) << where;
 
         if (ours.isDouble())
+        {
             EXPECT_EQ ((double) ours, (double) juces) << where;
+        }
 
         if (auto* array = ours.getArray())
         {

@@ -17,7 +17,7 @@ endfunction()
 # Source properties hold for the directory that calls this, so it is called at the top.
 file(GLOB GLANZWERK_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
 function(glanzwerk_quiet_juce_sources)
-    set_source_files_properties(${GLANZWERK_JUCE_MODULE_SOURCES} ${ARGN} PROPERTIES COMPILE_OPTIONS -w)
+    set_source_files_properties(${GLANZWERK_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS -w)
 endfunction()
 
 # Debian's JUCE carries no bundled codec or image sources: the system libraries stand in.

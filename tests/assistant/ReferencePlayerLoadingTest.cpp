@@ -116,8 +116,10 @@ TEST (ReferencePlayerLoading, EachFormatLoadsAtThePlayerRateWithItsLoudness)
 
         // A mono song plays on both channels.
         if (c.channels == 1)
+        {
             for (int i = 0; i < track->audio.getNumSamples(); i += 997)
                 ASSERT_EQ (track->audio.getSample (1, i), track->audio.getSample (0, i));
+        }
     }
 }
 

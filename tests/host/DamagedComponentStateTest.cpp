@@ -41,7 +41,7 @@ namespace
                     param->setAttribute ("value", 7.5);
             juce::AudioProcessor::copyXmlToBinary (*xml, ownBlock);
             ASSERT_EQ (setState (ownBlock), kResultOk);
-            changed = host::readComponentState (*plugin->component);
+            changed = settledState();
             ASSERT_NE (changed, defaults);
 
             for (auto& channel : channels)
@@ -64,6 +64,23 @@ namespace
             }
 
             plugin.reset();
+        }
+
+        /** The component's state once the plug-in's timer has completed a restore (it adds the
+            player's and the match's records a moment later). */
+        juce::MemoryBlock settledState()
+        {
+            auto state = host::readComponentState (*plugin->component);
+
+            for (int unchanged = 0, i = 0; unchanged < 4 && i < 50; ++i)
+            {
+                juce::Thread::sleep (100);
+                auto again = host::readComponentState (*plugin->component);
+                unchanged = again == state ? unchanged + 1 : 0;
+                state = again;
+            }
+
+            return state;
         }
 
         tresult setState (const juce::MemoryBlock& state)

@@ -164,7 +164,7 @@ namespace targets
 
         bool isSongFileName (const juce::String& fileName)
         {
-            static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg", "m4a" };
+            static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
             const auto dot = fileName.lastIndexOfChar ('.');
             return dot > 0 && extensions.contains (fileName.substring (dot + 1), true);
         }

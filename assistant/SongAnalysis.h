@@ -24,8 +24,8 @@ namespace targets
     bool analyseSong (juce::AudioFormatManager& formats, const juce::File& file, Song& out,
                       const std::atomic<bool>& cancel);
 
-    /** The song files of a folder and its subfolders (wav, aif, aiff, flac, mp3, ogg, m4a in any
-        letter case), at most 200, sorted ignoring case. Hidden files (names starting with ".")
+    /** The song files of a folder and its subfolders (wav, aif, aiff, flac, mp3, ogg in any letter
+        case), at most 200, sorted ignoring case. Hidden files (names starting with ".")
         are skipped, and no folder is walked twice, so linked folders cannot loop. A single song
         file gives itself; a missing path or any other file gives nothing. When cancel is given and
         set, the walk stops before its next folder and returns what it found so far. */

@@ -4,10 +4,20 @@ pkg_check_modules(GLANZWERK_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbi
 pkg_check_modules(GLANZWERK_ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(GLANZWERK_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
 
+# The same warnings for every target of the project. JUCE's headers count as system headers, so
+# only our own code is judged.
 function(glanzwerk_add_warnings target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter)
     endif()
+    target_include_directories(${target} SYSTEM PRIVATE "${JUCE_MODULES_DIR}")
+endfunction()
+
+# JUCE's module sources compile inside the target that links them; their warnings are JUCE's to fix.
+# Source properties hold for the directory that calls this, so it is called at the top.
+file(GLOB GLANZWERK_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
+function(glanzwerk_quiet_juce_sources)
+    set_source_files_properties(${GLANZWERK_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS -w)
 endfunction()
 
 # Debian's JUCE carries no bundled codec or image sources: the system libraries stand in.

@@ -1,5 +1,6 @@
 #include "bridge/plugin/AnnouncementWriter.h"
 
+#include "GlanzwerkVersion.h"
 #include "bridge/plugin/InstanceAnnouncement.h"
 #include "bridge/plugin/PrivateFiles.h"
 #include "bridge/plugin/StrictJson.h"
@@ -36,7 +37,7 @@ namespace bridge
         const juce::var holder (object);
         object->setProperty ("protokoll", announcementProtocolVersion);
         object->setProperty ("plugin", "Glanzwerk");
-        object->setProperty ("version", "1.0.1");
+        object->setProperty ("version", glanzwerk::version);
         object->setProperty ("instanz", announcement.instanceId);
         object->setProperty ("port", announcement.port);
         object->setProperty ("token", announcement.token);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlanzwerkVersion.h"
+
 #include <juce_core/juce_core.h>
 
 // German texts of the AI client's requests: fixed notes in the replies, error messages and the
@@ -10,7 +12,7 @@ namespace bridge::texts
     // "info"
     constexpr const char* pluginName = "Glanzwerk";
     constexpr const char* maker = "Brannvik Audio";
-    constexpr const char* version = "1.0.1";
+    constexpr const char* version = glanzwerk::version;
     constexpr const char* ownCurveHint = "Vom Nutzer aus seinen Lieblings-Masters gelernt. Als Klangziel 'Eigene Zielkurve', "
                                          "als Lautheit 'Wie eigene Zielkurve'.";
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GlanzwerkVersion.h"
 #include "bridge/plugin/InstanceAnnouncement.h"
 
 // Every text the bridge program shows a person or a language model, in one place. Most are German
@@ -7,7 +8,7 @@
 namespace bridge::texts
 {
     constexpr const char* programName = "glanzwerk-bridge";
-    constexpr const char* version = "1.0.1";
+    constexpr const char* version = glanzwerk::version;
 
     constexpr const char* usage = "Aufruf: glanzwerk-bridge [--instanzen | --version]\n"
                                   "Ohne Argument laeuft der MCP-Server ueber stdin/stdout.\n";

@@ -115,7 +115,9 @@ namespace
                                       || dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr;
 
                 if (discrete)
+                {
                     EXPECT_EQ (value, std::round (value)) << setting.id << " in " << what;
+                }
             }
         }
 

@@ -110,12 +110,16 @@ TEST (ReferencePlayerLoading, EachFormatLoadsAtThePlayerRateWithItsLoudness)
         EXPECT_EQ (track->sampleRate, 48000.0);
 
         if (c.expectedLength >= 0)
+        {
             EXPECT_EQ (track->audio.getNumSamples(), c.expectedLength);
+        }
 
         // A mono song plays on both channels.
         if (c.channels == 1)
+        {
             for (int i = 0; i < track->audio.getNumSamples(); i += 997)
                 ASSERT_EQ (track->audio.getSample (1, i), track->audio.getSample (0, i));
+        }
     }
 }
 

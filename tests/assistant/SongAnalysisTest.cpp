@@ -189,7 +189,9 @@ TEST (SongAnalysis, PinkNoiseReadsFlatFrom40HzTo16kHz)
 
     for (int band = 0; band < bandCurveSize; ++band)
         if (bandCentreHz (band) >= 40.0 && bandCentreHz (band) <= 16000.0)
+        {
             EXPECT_NEAR (flat[(size_t) band], 0.0f, 0.5f) << "band " << band;
+        }
 }
 
 TEST (SongAnalysis, CancelBeforeABlockStopsWithoutResult)
@@ -233,8 +235,8 @@ TEST (CollectAudioFiles, TakesAtMost200SongsSortedIgnoringCase)
 TEST (CollectAudioFiles, FindsSongsInAnyLetterCaseSkipsHiddenFilesAndNeverLoops)
 {
     TempFolder temp;
-    const juce::StringArray songs { "a.wav", "B.AIFF", "c.Flac", "d.mp3", "e.ogg", "f.m4a", "g.aif", "SONG.WAV", "sub/deep/h.wav" };
-    const juce::StringArray others { "._a.wav", ".hidden.wav", ".Song_temp1234.flac", "notes.txt", "wav", "cover.jpg" };
+    const juce::StringArray songs { "a.wav", "B.AIFF", "c.Flac", "d.mp3", "e.ogg", "g.aif", "SONG.WAV", "sub/deep/h.wav" };
+    const juce::StringArray others { "._a.wav", ".hidden.wav", ".Song_temp1234.flac", "notes.txt", "wav", "cover.jpg", "f.m4a" };
 
     for (const auto& name : songs)
         temp.file (name).create();
@@ -256,7 +258,7 @@ TEST (CollectAudioFiles, FindsSongsInAnyLetterCaseSkipsHiddenFilesAndNeverLoops)
 
     // A single file stands for itself when it is a song.
     const struct { const char* name; bool listed; } singles[] = {
-        { "f.m4a", true }, { "B.AIFF", true }, { "notes.txt", false }, { "missing.wav", false },
+        { "f.m4a", false }, { "B.AIFF", true }, { "notes.txt", false }, { "missing.wav", false },
     };
 
     for (const auto& s : singles)

@@ -119,7 +119,9 @@ TEST (BassFocusModule, ContrastAndGainShapeOnlyTheMiddleBand)
             ASSERT_NEAR (right[i], expected.right[i], 2e-6) << "contrast " << c.contrast << " gain " << c.gainDb << " sample " << i;
         }
         if (c.contrast == 0.0f)
+        {
             EXPECT_EQ (module.deviationDb, 0.0f) << "gain " << c.gainDb;
+        }
     }
 }
 

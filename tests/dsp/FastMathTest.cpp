@@ -15,11 +15,6 @@
 // exciter's tanh and cube root.
 namespace
 {
-double relativeError (double fast, double exact)
-{
-    return exact == 0.0 ? std::abs (fast) : std::abs (fast - exact) / std::abs (exact);
-}
-
 // Log-uniform positive values over [10^lowDecade, 10^highDecade], both ends included.
 template <typename Check>
 void overDecades (double lowDecade, double highDecade, Check&& check)

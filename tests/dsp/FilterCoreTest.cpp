@@ -167,7 +167,9 @@ TEST (FilterCore, DesignsTheSectionsOfEachTypeAndSlope)
             const bool onePoleFirst = slopeIndex == 0 || slopeIndex == 2;
             EXPECT_EQ (cascade.stages[0].onePole, onePoleFirst);
             if (onePoleFirst)
+            {
                 EXPECT_EQ (cascade.stages[0].highPass, type == eqLowCut);
+            }
             for (int i = 1; i < cascade.stageCount; ++i)
                 EXPECT_FALSE (cascade.stages[i].onePole);
         }

@@ -144,7 +144,9 @@ TEST (LoudnessMeter, AlternatingTonesHoldMomentaryAndShortTermSteady)
         {
             meter.process (s.left.data() + i, s.right.data() + i, 4800);
             if (meter.blockCount > window)
+            {
                 ASSERT_NEAR (c.shortTerm ? meter.shortTermLufs : meter.momentaryLufs, -23.0, 0.1) << "block " << meter.blockCount;
+            }
         }
     }
 }

@@ -144,7 +144,9 @@ TEST (TruePeakDetector, ClearForgetsTheHistoryAndNonFiniteSamplesWashOut)
         const float afterPoison = poisoned.process (signal[n]);
         EXPECT_FALSE (std::isnan (afterPoison));
         if (n >= (size_t) TruePeakDetector::taps)
+        {
             EXPECT_EQ (afterPoison, expected) << n;
+        }
     }
 }
 

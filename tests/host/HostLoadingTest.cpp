@@ -26,11 +26,12 @@ namespace
     };
 } // namespace
 
-TEST_F (HostLoading, TheHostSeesNameMakerAndEveryParameter)
+TEST_F (HostLoading, TheHostSeesNameMakerVersionAndEveryParameter)
 {
     const auto description = host::findPluginDescription();
     EXPECT_EQ (description.name, "Glanzwerk");
     EXPECT_EQ (description.manufacturerName, "Brannvik Audio");
+    EXPECT_EQ (description.version, GLANZWERK_PROJECT_VERSION);
     EXPECT_EQ (plugin->getName(), "Glanzwerk");
 
     int ownParameters = 0;

@@ -231,6 +231,8 @@ TEST (ModuleChain, EachSwitchRemovesExactlyItsModule)
 
         // …and every module was audible while on (the Match-EQ has nothing to match without a reference).
         if (m != 1)
+        {
             EXPECT_GT (largestDifference (withoutModule, allOn), 1e-3) << moduleSwitches[m];
+        }
     }
 }

@@ -89,7 +89,9 @@ TEST (AssistantEvaluation, FineTuneStepsTowardsTheTargetWithinItsLimits)
         ASSERT_EQ (gain.has_value(), c.expected.has_value()) << c.out << " " << c.target << " " << c.gain << " " << c.steps;
 
         if (c.expected.has_value())
+        {
             EXPECT_NEAR (*gain, *c.expected, 1e-4) << c.out << " " << c.target << " " << c.gain;
+        }
     }
 }
 

@@ -59,7 +59,9 @@ TEST (Latency, ImpulseAndToneAreDelayedByTheReportedLatencyWithTheExciterOnOrOff
             const auto response = process (*forImpulse, impulse, blockSize);
             EXPECT_NEAR (centreOfGravity (response.left, at), latency, 0.02);
             if (! exciterOn)
+            {
                 EXPECT_EQ (response.left[at + (size_t) latency], 0.25f);
+            }
 
             // A 1 kHz tone: its phase lag is the latency.
             auto forTone = prepared();

@@ -155,7 +155,9 @@ TEST (StateDecoding, NumbersAreDecimalAndFinite)
         EXPECT_EQ (state::parseFiniteNumber (c.text, value), c.accepted) << c.text;
 
         if (c.accepted)
+        {
             EXPECT_DOUBLE_EQ (value, c.value) << c.text;
+        }
     }
 }
 
@@ -419,7 +421,9 @@ TEST (PluginState, FreshInstanceRoundTripsWithTheDocumentedForm)
 
     for (auto* p : source.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
             EXPECT_EQ (restored.apvts.getParameter (ranged->getParameterID())->getValue(), ranged->getValue()) << ranged->getParameterID();
+        }
 
     EXPECT_EQ (restored.getOrder(), (std::array<int, 9> { 0, 1, 2, 3, 4, 5, 6, 7, 8 }));
     EXPECT_EQ (saveState (restored), block);

@@ -84,7 +84,9 @@ TEST (ValueText, EveryShownTextReadsBackAndUnreadableTextReadsAsNothing)
         ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.text;
 
         if (value)
+        {
             EXPECT_FLOAT_EQ (*value, *c.expected) << c.text;
+        }
     }
 
     EXPECT_FLOAT_EQ (parseHertz ("unsinn"), 0.0f);

@@ -173,5 +173,7 @@ TEST_F (EditorShell, NoOverlayIsVisibleAfterConstruction)
 {
     for (auto* overlay : { editor().assistantOverlay.get(), editor().bridgeOverlay.get(), editor().referenceOverlay.get(), editor().curveOverlay.get() })
         if (overlay != nullptr)
+        {
             EXPECT_FALSE (overlay->isVisible());
+        }
 }

@@ -264,7 +264,9 @@ TEST_F (ParameterWidgets, KnobDrawsItsValueArcFromTheTopForBipolarRanges)
         EXPECT_NE (isTrack (arcColourAt (1.75f * pi)), c.arcLeft) << c.shot;  // upper left
         EXPECT_NE (isTrack (arcColourAt (2.25f * pi)), c.arcRight) << c.shot; // upper right
         if (juce::String (c.id) == "in_gain")
+        {
             EXPECT_TRUE (isTrack (arcColourAt (1.3f * pi))) << c.shot;        // near the start: bipolar arcs never reach it
+        }
         EXPECT_FALSE (ui_test::pixelNear (image, 45, 54 + 32, ui::colours::border, 24)) << c.shot; // the open gap at the bottom
 
         knob.setLookAndFeel (nullptr);

@@ -71,7 +71,7 @@ TEST_F (BridgeTest, AnnouncesItselfInAPrivateFileWithTheAgreedKeysAndLineEnds)
     EXPECT_EQ (keys, expectedKeys);
     EXPECT_EQ ((int) json["protokoll"], 1);
     EXPECT_EQ (json["plugin"].toString(), "Glanzwerk");
-    EXPECT_EQ (json["version"].toString(), "1.0.1");
+    EXPECT_EQ (json["version"].toString(), GLANZWERK_PROJECT_VERSION);
     EXPECT_EQ (json["instanz"].toString(), aiBridge->instanceId);
     EXPECT_EQ ((int) json["port"], aiBridge->port.load());
     EXPECT_EQ (json["token"].toString().length(), 48);

@@ -44,7 +44,9 @@ namespace
         EXPECT_EQ (ours.isVoid(), juces.isVoid()) << where;
 
         if (ours.isDouble())
+        {
             EXPECT_EQ ((double) ours, (double) juces) << where;
+        }
 
         if (auto* array = ours.getArray())
         {
@@ -248,7 +250,7 @@ TEST (BoundedJson, AcceptsTextsRightAtItsLimits)
     small.maxValues = 6;
     small.maxBytes = 40;
 
-    for (const std::string text : { std::string ("[[[]]]"), std::string (R"({"a":1,"b":2,"c":3})"), std::string ("[1,2,3,4,5]"), "[" + std::string (38, ' ') + "]" })
+    for (const std::string& text : { std::string ("[[[]]]"), std::string (R"({"a":1,"b":2,"c":3})"), std::string ("[1,2,3,4,5]"), "[" + std::string (38, ' ') + "]" })
         EXPECT_TRUE (read (text, small).ok()) << text;
 
     EXPECT_TRUE (read (std::string (64, '[') + std::string (64, ']')).ok());

@@ -66,7 +66,7 @@ TEST_F (RequestTest, InfoDescribesTheInstanceItsChainAndTheAssistantTargets)
         chain << (p > 0 ? ", " : "") << "{\"position\": " << (p + 1) << ", \"modul\": \"" << expectedChain[p].name
               << "\", \"schluessel\": \"" << expectedChain[p].key << "\", \"an\": " << (expectedChain[p].on ? "true" : "false") << "}";
 
-    const auto expected = "{\"plugin\": \"Glanzwerk\", \"hersteller\": \"Brannvik Audio\", \"version\": \"1.0.1\", "
+    const auto expected = "{\"plugin\": \"Glanzwerk\", \"hersteller\": \"Brannvik Audio\", \"version\": \"" GLANZWERK_PROJECT_VERSION "\", "
                           "\"instanz\": \"" + aiBridge->instanceId + "\", \"spur\": \"Vocals\", \"abtastrate\": 44100.0, "
                           "\"latenz_samples\": " + juce::String (processor.getLatencySamples()) + ", "
                           "\"vorschlaege_bestaetigen\": false, \"kette\": [" + chain + "], "

@@ -67,7 +67,7 @@ TEST (McpProtocol, InitializeAnswersASupportedVersionOrTheLatestAndTakesOverTheC
     EXPECT_EQ (object->getProperties().getName (2).toString(), "serverInfo");
     EXPECT_EQ (object->getProperties().getName (3).toString(), "instructions");
     EXPECT_EQ (oneLine (result["capabilities"]), R"({"tools": {"listChanged": false}})");
-    EXPECT_EQ (oneLine (result["serverInfo"]), R"({"name": "glanzwerk", "title": "Glanzwerk KI-Bruecke", "version": "1.0.1"})");
+    EXPECT_EQ (oneLine (result["serverInfo"]), R"({"name": "glanzwerk", "title": "Glanzwerk KI-Bruecke", "version": ")" GLANZWERK_PROJECT_VERSION R"("})");
     EXPECT_TRUE (result["instructions"].toString().startsWith ("Glanzwerk ist eine Mastering-Suite (Brannvik Audio)"));
     EXPECT_TRUE (result["instructions"].toString().endsWith ("Sei ehrlich, wenn eine Messung keine klare Aussage erlaubt."));
 }

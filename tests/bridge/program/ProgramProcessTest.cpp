@@ -76,8 +76,8 @@ TEST (ProgramProcess, CommandLineOptionsPrintTheirTextAndExitCode)
         int exitCode;
         juce::String out, err;
     } cases[] = {
-        { "--version", 0, "glanzwerk-bridge 1.0.1\n", "" },
-        { "--version --hilfe", 0, "glanzwerk-bridge 1.0.1\n", "" }, // only the first argument counts
+        { "--version", 0, "glanzwerk-bridge " GLANZWERK_PROJECT_VERSION "\n", "" },
+        { "--version --hilfe", 0, "glanzwerk-bridge " GLANZWERK_PROJECT_VERSION "\n", "" }, // only the first argument counts
         { "--hilfe", 2, "", usage },
         { "-", 2, "", usage },
         { "--instanzen", 0, listing, "" },
@@ -114,7 +114,7 @@ TEST (ProgramProcess, ServerAnswersEachInputLineOnOneOutputLine)
         const auto run = runProgram (home.folder, arguments, input);
 
         EXPECT_EQ (run.exitCode, 0);
-        EXPECT_EQ (run.err, "glanzwerk-bridge 1.0.1 bereit (MCP ueber stdio)\n");
+        EXPECT_EQ (run.err, "glanzwerk-bridge " GLANZWERK_PROJECT_VERSION " bereit (MCP ueber stdio)\n");
 
         juce::StringArray lines;
         lines.addTokens (run.out, "\n", "");

@@ -182,7 +182,9 @@ TEST (ExciterModule, HarmonicsAppearAtTheOrdersEachCurvePredicts)
                     EXPECT_NEAR (measured, expected, 0.002 * expected + 2e-7) << "harmonic " << k;
             }
             if (mode == 0)
+            {
                 EXPECT_GT (harmonicAmplitude (out.left, f0, 2), 0.05 * third);
+            }
         }
 }
 
@@ -216,7 +218,9 @@ TEST (ExciterModule, TheFundamentalKeepsItsLevelAndPolarityAtEveryDrive)
                 {
                     const double expected = expectedHarmonic (mode, drivePercent * 0.01, amplitude, k);
                     if (expected > 1e-5)
+                    {
                         EXPECT_NEAR (harmonicAmplitude (out.left, f0, k), expected, 0.01 * expected) << "harmonic " << k;
+                    }
                 }
         }
 }

@@ -48,7 +48,9 @@ TEST (BridgeOverlayTexts, HeadingNamesTheFirstWaitingProposalAndHowManyWaitBehin
         ASSERT_EQ (shown != nullptr ? shown->id : 0, c.expectedId);
 
         if (shown != nullptr)
+        {
             EXPECT_EQ (look::proposalHeading (*shown, look::waitingCount (list)), utf8 (c.heading));
+        }
     }
 
     EXPECT_EQ (look::firstWaitingProposal ({}), nullptr);

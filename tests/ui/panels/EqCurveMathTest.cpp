@@ -212,9 +212,9 @@ TEST (EqCurveMath, DragsMoveWhatTheTypeAndModifiersAllow)
         EXPECT_EQ (r.writesGain, c.gain);
         EXPECT_EQ (r.writesRange, c.range);
 
-        if (c.freq) EXPECT_NEAR (r.freqHz, c.expectFreq, c.expectFreq * 1e-4f);
-        if (c.gain) EXPECT_NEAR (r.gainDb, c.expectGain, 1e-3f);
-        if (c.range) EXPECT_NEAR (r.rangeDb, c.expectRange, 1e-3f);
+        if (c.freq) { EXPECT_NEAR (r.freqHz, c.expectFreq, c.expectFreq * 1e-4f); }
+        if (c.gain) { EXPECT_NEAR (r.gainDb, c.expectGain, 1e-3f); }
+        if (c.range) { EXPECT_NEAR (r.rangeDb, c.expectRange, 1e-3f); }
     }
 
     // Shift: 10 px move as far as 2 px without it.

@@ -95,7 +95,9 @@ TEST_F (MatchPanelTest, ReferenceAnalysedLearntAndResetWithScreenshots)
     p.onReferenceChosen ({ file });
     p.refresh();
     if (processor.referenceLoading.load())
+    {
         EXPECT_FALSE (p.loadButton.isEnabled()) << "no second dialog while one analysis runs";
+    }
     ASSERT_TRUE (waitForReference());
     p.refresh();
     EXPECT_TRUE (p.loadButton.isEnabled());

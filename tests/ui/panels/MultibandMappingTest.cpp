@@ -116,9 +116,13 @@ TEST (MultibandMapping, DragsKeepTheirDistanceAndNeverPassANeighbour)
         const float f = dragTarget (s, index, 20.0f * std::pow (1000.0f, random.nextFloat() * 1.2f - 0.1f));
 
         if (index > 0)
+        {
             ASSERT_GT (f, s.hz[index - 1]) << round;
+        }
         if (index < 2)
+        {
             ASSERT_LT (f, s.hz[index + 1]) << round;
+        }
     }
 }
 

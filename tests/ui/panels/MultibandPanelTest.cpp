@@ -115,7 +115,9 @@ TEST_F (MultibandPanelTest, SideColumnShowsTheModulesOwnControls)
         EXPECT_EQ (p.vectorscope != nullptr, c.vectorscope) << c.module;
 
         if (p.vectorscope != nullptr)
+        {
             EXPECT_EQ (p.vectorscope->getBounds(), juce::Rectangle<int> (716, 370, 130, 130));
+        }
 
         // The hint is drawn in muted italic text; outside the global knob, nothing else there is muted.
         const auto image = render ("multiband-side-" + juce::String (c.module));

@@ -359,7 +359,9 @@ TEST (ReferencePlayerPlayback, ASongWhoseFileHasGoneKeepsItsPitchThroughRateChan
     // The frequency of the output at the player's rate, from its first and last rising zero crossings.
     const auto measuredHz = [&] (double rate, bool waitForConversion) {
         if (waitForConversion)
+        {
             EXPECT_TRUE (waitForLoads (player));
+        }
 
         const int n = (int) rate;
         std::vector<float> left ((size_t) n), right ((size_t) n);

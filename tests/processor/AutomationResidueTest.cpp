@@ -228,7 +228,7 @@ TEST_P (AutomationResidue, StaysBelowTheLimitAtEveryRateAndBlockSize)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryContinuousParameter, AutomationResidue, testing::ValuesIn (sweeps()),
-                          [] (const testing::TestParamInfo<Sweep>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<Sweep>& sweepInfo) { return std::string (sweepInfo.param.name); });
 
 // Lowering a narrow band's Q fast (30 to 0.1 in 50 ms at +20 dB) on a tone at its centre: the
 // tone's level moves from one steady value to the other without rising more than 0.5 dB above

@@ -39,13 +39,13 @@ namespace
         }
 
         /** What the next ticks ask to repaint, in the editor's coordinates (the canvas at scale 1). */
-        juce::RectangleList<int> dirtyAfter (int ticks, float amplitude)
+        juce::RectangleList<int> dirtyAfter (int tickCount, float amplitude)
         {
             auto* recorder = new ui_test::RepaintRecorder (editor());
             editor().setCachedComponentImage (recorder); // the editor owns it from here
             recorder->dirty.clear();
 
-            for (int i = 0; i < ticks; ++i)
+            for (int i = 0; i < tickCount; ++i)
                 tick (amplitude);
 
             auto dirty = recorder->dirty;

@@ -238,7 +238,9 @@ TEST (BoundedJson, LocatesAnOuterMemberWithoutReadingTheRest)
         EXPECT_EQ (location.found, c.found) << c.text.substr (0, 60);
 
         if (location.found && c.found)
+        {
             EXPECT_EQ (c.text.substr (location.begin, location.end - location.begin), c.value) << c.text.substr (0, 60);
+        }
     }
 }
 

@@ -4,12 +4,14 @@
 #include "assistant/SongAnalysis.h"
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/overlays/CurveOverlayLogic.h"
+#include "ui/widgets/BackgroundRead.h"
 #include "ui/widgets/FileDialogs.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -33,6 +35,7 @@ namespace
         const char* const active = "aktiv";
         const char* const noCurves = "Noch keine eigene Zielkurve. Lege 10 bis 30 Songs in einen Ordner, die so klingen, wie dein Master "
                                      "klingen soll, und klicke \xc2\xbb" "Aus Ordner lernen \xe2\x80\xa6\xc2\xab.";
+        const char* const listing = "Wird geladen \xe2\x80\xa6";
         const char* const curve = "KURVE";
         const char* const legend[] = { "Eigene Kurve", "Streuung der Songs", "- - Ausgewogen (eingebaut)", "Dein Master jetzt" };
         const char* const songsHint = "Songs anklicken zum Ab- oder Zuw\xc3\xa4hlen. Starke Abweichung = passt klanglich weniger zu den anderen.";
@@ -108,9 +111,22 @@ namespace
 
         return true;
     }
+
+    struct FolderListing
+    {
+        juce::File folder;
+        std::vector<targets::StoredCurve> curves;
+    };
+
+    struct ReadCurve
+    {
+        targets::Curve curve;
+        bool ok = false;
+    };
 } // namespace
 
-CurveOverlay::CurveOverlay (GlanzwerkProcessor& p) : processor (p), curveFolder (targets::curveFolder()), songList ("Songs", this)
+CurveOverlay::CurveOverlay (GlanzwerkProcessor& p, CurveLister listSaved)
+    : processor (p), songList ("Songs", this), lister (std::move (listSaved))
 {
     learnButton.setButtonText (utf8 (texts::learn));
     learnButton.setTooltip (ui::curves::learnTooltip (ui::curves::readableSongFormats()));
@@ -139,8 +155,12 @@ CurveOverlay::CurveOverlay (GlanzwerkProcessor& p) : processor (p), curveFolder 
     for (auto* child : std::initializer_list<juce::Component*> { &learnButton, &useButton, &deleteButton, &cancelButton, &closeButton, &songList })
         addAndMakeVisible (child);
 
-    reloadCurveList();
+    reloadCurveList ([this] { showOwnOrFirstCurve(); });
+    refresh();
+}
 
+void CurveOverlay::showOwnOrFirstCurve()
+{
     targets::Curve own;
     const int ownIndex = processor.getOwnTargetCurve (own) ? indexOfCurve (own.name) : -1;
 
@@ -148,8 +168,6 @@ CurveOverlay::CurveOverlay (GlanzwerkProcessor& p) : processor (p), curveFolder 
         loadCurve (ownIndex);
     else if (! curves.empty())
         loadCurve (0);
-
-    refresh();
 }
 
 CurveOverlay::~CurveOverlay()
@@ -167,11 +185,12 @@ void CurveOverlay::refresh()
     if (builder.takeResult (result, status))
     {
         statusText = status;
-        reloadCurveList();
 
-        if (result.songCount > 0)
-            if (const int index = indexOfCurve (result.name); index >= 0)
-                loadCurve (index);
+        reloadCurveList ([this, learned = result.songCount > 0 ? result.name : juce::String()]
+                         {
+                             if (const int index = learned.isNotEmpty() ? indexOfCurve (learned) : -1; index >= 0)
+                                 loadCurve (index);
+                         });
     }
 
     const bool running = builder.isThreadRunning();
@@ -203,17 +222,45 @@ void CurveOverlay::refresh()
 
 void CurveOverlay::loadCurve (int index)
 {
+    // Also a load still under way is no longer wanted.
+    const int request = ++loadAsked;
+
     if (index >= 0 && index < (int) curves.size())
     {
-        targets::Curve curve;
+        const auto file = curves[(size_t) index].file;
 
-        if (targets::loadCurveFile (curves[(size_t) index].file, curve) && curve.name.isNotEmpty())
-        {
-            shownCurve = std::move (curve);
-            shownFile = curves[(size_t) index].file;
-            curveLoaded = true;
-            firstCurveRow = ui::curves::firstRowShowing (listBounds, firstCurveRow, (int) curves.size(), index);
-        }
+        ui::readInBackground<ReadCurve> (*this,
+                                         [file]
+                                         {
+                                             ReadCurve read;
+                                             read.ok = targets::loadCurveFile (file, read.curve) && read.curve.name.isNotEmpty();
+                                             return read;
+                                         },
+                                         [this, request, file] (ReadCurve read)
+                                         {
+                                             if (request != loadAsked)
+                                                 return;
+
+                                             loadTaken = request;
+
+                                             if (read.ok)
+                                             {
+                                                 shownCurve = std::move (read.curve);
+                                                 shownFile = file;
+                                                 curveLoaded = true;
+                                                 firstCurveRow = ui::curves::firstRowShowing (listBounds, firstCurveRow, (int) curves.size(),
+                                                                                              indexOfShownCurve());
+                                             }
+
+                                             songList.updateContent();
+                                             songList.repaint();
+                                             repaint();
+                                             refresh();
+                                         });
+    }
+    else
+    {
+        loadTaken = request;
     }
 
     deleteArmed = false;
@@ -223,10 +270,33 @@ void CurveOverlay::loadCurve (int index)
     repaint();
 }
 
-void CurveOverlay::reloadCurveList()
+void CurveOverlay::reloadCurveList (std::function<void()> then)
 {
-    curves = targets::listStoredCurves();
-    firstCurveRow = ui::curves::firstRowShowing (listBounds, firstCurveRow, (int) curves.size(), indexOfShownCurve());
+    const int request = ++listAsked;
+
+    if (then)
+        afterListing.push_back (std::move (then));
+
+    ui::readInBackground<FolderListing> (*this,
+                                         [list = lister] { return FolderListing { targets::curveFolder(), list() }; },
+                                         [this, request] (FolderListing listing)
+                                         {
+                                             if (request != listAsked)
+                                                 return;
+
+                                             listTaken = request;
+                                             curveFolder = listing.folder;
+                                             curves = std::move (listing.curves);
+                                             firstCurveRow = ui::curves::firstRowShowing (listBounds, firstCurveRow, (int) curves.size(),
+                                                                                          indexOfShownCurve());
+
+                                             // What waited for an older listing waits for this one, in the order asked.
+                                             for (auto& waiting : std::exchange (afterListing, {}))
+                                                 waiting();
+
+                                             repaint (cardBounds.getSmallestIntegerContainer());
+                                             refresh();
+                                         });
 }
 
 int CurveOverlay::indexOfCurve (const juce::String& name) const
@@ -398,10 +468,10 @@ void CurveOverlay::deleteCurve()
     curveLoaded = false;
     shownCurve = targets::Curve();
     shownFile = juce::File();
-    reloadCurveList();
 
-    // Loading disarms the button; with nothing left it is disarmed here.
-    loadCurve (curves.empty() ? -1 : 0);
+    // Loading disarms the button, also with nothing left to load.
+    loadCurve (-1);
+    reloadCurveList ([this] { loadCurve (curves.empty() ? -1 : 0); });
     refresh();
 }
 
@@ -488,9 +558,10 @@ void CurveOverlay::paintSavedCurves (juce::Graphics& g)
 
     if (curves.empty())
     {
+        // Until the first listing arrives the list is not known to be empty.
         g.setColour (colours::muted);
         g.setFont (ui::makeFont (12.0f, ui::italic));
-        g.drawFittedText (utf8 (texts::noCurves),
+        g.drawFittedText (utf8 (listTaken != listAsked ? texts::listing : texts::noCurves),
                           juce::Rectangle<float> (listBounds.getX() + 12.0f, listBounds.getY() + 34.0f, listBounds.getWidth() - 24.0f, 90.0f).toNearestInt(),
                           juce::Justification::topLeft, 5);
         return;

@@ -17,20 +17,32 @@ class GlanzwerkProcessor;
 // the built-in balanced target and the master's spectrum, its loudness figures and its songs, each
 // of which can be switched in or out. Message thread only; the editor calls refresh from its timer
 // while the overlay is visible.
+//
+// The curve folder may lie on a network share that stops answering, so the overlay reads no file
+// on the message thread: listing the folder and loading a curve run on background threads, and
+// their results arrive later on the message thread.
 class CurveOverlay : public juce::Component, public juce::ListBoxModel
 {
 public:
-    explicit CurveOverlay (GlanzwerkProcessor&);
+    /** Reads the saved curves of the curve folder; called on a background thread. */
+    using CurveLister = std::function<std::vector<targets::StoredCurve>()>;
+
+    explicit CurveOverlay (GlanzwerkProcessor&, CurveLister lister = targets::listStoredCurves);
     ~CurveOverlay() override;
 
     /** Takes a finished build over, sets the buttons for the builder's state and repaints. */
     void refresh();
 
-    /** Shows the saved curve at this index of `curves`; an unreadable file leaves the shown curve
-        as it was. Always disarms the delete button. */
+    /** Starts reading the saved curve at this index of `curves` and shows it once read; an
+        unreadable file leaves the shown curve as it was. Always disarms the delete button at once. */
     void loadCurve (int index);
 
-    void reloadCurveList();
+    /** Starts listing the curve folder; once the list has arrived, `curves` holds it and then runs.
+        A newer listing replaces one still under way, and what waited for that runs after it. */
+    void reloadCurveList (std::function<void()> then = {});
+
+    /** A listing or a curve asked for has not arrived yet. */
+    bool isReading() const { return listTaken != listAsked || loadTaken != loadAsked; }
 
     /** Opens the folder dialog; the chosen folder goes to learnFromFolder. */
     void chooseFolder();
@@ -65,9 +77,9 @@ public:
 
     GlanzwerkProcessor& processor;
 
-    // Found once: finding it reads the system's folder settings from disk, and the saved curves'
-    // rows look their files up on every paint.
-    const juce::File curveFolder;
+    // Found with each listing, on its thread: finding it reads the system's folder settings from
+    // disk, and the saved curves' rows look their files up on every paint.
+    juce::File curveFolder;
 
     juce::Rectangle<float> cardBounds, listBounds, curveBounds, plotBounds;
 
@@ -88,6 +100,13 @@ public:
 
 private:
     void onFolderChosen (const juce::File&);
+    void showOwnOrFirstCurve();
+
+    const CurveLister lister;
+
+    // Requests are numbered so that only the newest listing and the newest curve are taken.
+    int listAsked = 0, listTaken = 0, loadAsked = 0, loadTaken = 0;
+    std::vector<std::function<void()>> afterListing;
 
     /** The listed curve of that name, preferring the one in the name's own file; −1 when none. */
     int indexOfCurve (const juce::String& name) const;

@@ -15,6 +15,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 using ui_test::EditorFixture;
 
@@ -79,6 +82,13 @@ namespace
 
     juce::Point<float> middleOfRow (CurveOverlay& overlay, int row) { return overlay.curveRowBounds (row).getCentre(); }
 
+    // The overlay lists its folder and loads a curve on background threads; the results arrive as
+    // messages, so the tests step the message loop until nothing asked for is still on its way.
+    bool settle (CurveOverlay& overlay)
+    {
+        return pumpMessagesUntil ([&] { return ! overlay.isReading(); }, 10000);
+    }
+
     bool waitForBuilder (CurveOverlay& overlay, int timeoutMs = 120000)
     {
         return pumpMessagesUntil ([&] { return ! overlay.processor.targetBuilder.isThreadRunning(); }, timeoutMs);
@@ -104,6 +114,7 @@ TEST (CurveOverlay, EmptyStoreShowsTheHintAndDisablesUseAndDelete)
     EditorFixture fixture;
     auto& overlay = overlayOf (fixture);
     fixture.editor().showCurveOverlay (true);
+    ASSERT_TRUE (settle (overlay));
 
     EXPECT_TRUE (overlay.curves.empty());
     EXPECT_FALSE (overlay.curveLoaded);
@@ -134,6 +145,7 @@ TEST (CurveOverlay, ShowsTheProjectsCurveAndLoadsOnlyFromDrawnRows)
 
     Overlay o (fixture.processor);
     auto& overlay = o.view;
+    ASSERT_TRUE (settle (overlay));
     ASSERT_EQ (overlay.curves.size(), 10u);
     EXPECT_EQ (overlay.curves[9].name, "Kurve 10"); // natural order
 
@@ -154,6 +166,7 @@ TEST (CurveOverlay, ShowsTheProjectsCurveAndLoadsOnlyFromDrawnRows)
     for (const auto& c : cases)
     {
         overlay.mouseDown (ui_test::mouseAt (overlay, c.at, c.at, false));
+        ASSERT_TRUE (settle (overlay));
         EXPECT_EQ (overlay.shownCurve.name, c.shown) << c.at.toString();
     }
 
@@ -164,6 +177,7 @@ TEST (CurveOverlay, ShowsTheProjectsCurveAndLoadsOnlyFromDrawnRows)
     overlay.mouseWheelMove (ui_test::mouseAt (overlay, rowsArea, rowsArea, false), { 0.0f, -0.2f, false, false, false });
     EXPECT_EQ (overlay.firstCurveRow, 4);
     overlay.mouseDown (ui_test::mouseAt (overlay, middleOfRow (overlay, 5), middleOfRow (overlay, 5), false));
+    ASSERT_TRUE (settle (overlay));
     EXPECT_EQ (overlay.shownCurve.name, "Kurve 10");
 }
 
@@ -179,6 +193,7 @@ TEST (CurveOverlay, DeleteNeedsTwoClicksAndActsOnTheShownCurvesFile)
 
     Overlay o (fixture.processor);
     auto& overlay = o.view;
+    ASSERT_TRUE (settle (overlay));
     ASSERT_EQ (overlay.curves.size(), 3u);
     EXPECT_EQ (overlay.curves[0].file.getFileName(), "Mix Kopie.json");
     EXPECT_EQ (overlay.curves[1].file.getFileName(), "Mix.json");
@@ -194,10 +209,13 @@ TEST (CurveOverlay, DeleteNeedsTwoClicksAndActsOnTheShownCurvesFile)
     overlay.loadCurve (2); // choosing another curve disarms
     EXPECT_FALSE (overlay.deleteArmed);
     EXPECT_EQ (overlay.deleteButton.getButtonText(), removeText);
+    ASSERT_TRUE (settle (overlay));
 
     overlay.loadCurve (0);
+    ASSERT_TRUE (settle (overlay));
     overlay.deleteCurve();
     overlay.deleteCurve();
+    ASSERT_TRUE (settle (overlay));
     EXPECT_FALSE (folder.getChildFile ("Mix Kopie.json").exists());
     EXPECT_TRUE (folder.getChildFile ("Mix.json").existsAsFile());
     EXPECT_EQ (overlay.statusText, utf8 ("\xc2\xbbMix\xc2\xab gel\xc3\xb6scht (im Projekt bleibt eine verwendete Kurve erhalten)."));
@@ -217,10 +235,13 @@ TEST (CurveOverlay, DeleteNeedsTwoClicksAndActsOnTheShownCurvesFile)
 
     // Deleting the last curve leaves the button disabled.
     overlay.reloadCurveList();
+    ASSERT_TRUE (settle (overlay));
     ASSERT_EQ (overlay.curves.size(), 1u);
     overlay.loadCurve (0);
+    ASSERT_TRUE (settle (overlay));
     overlay.deleteCurve();
     overlay.deleteCurve();
+    ASSERT_TRUE (settle (overlay));
     EXPECT_TRUE (overlay.curves.empty());
     EXPECT_FALSE (overlay.curveLoaded);
     EXPECT_FALSE (overlay.deleteButton.isEnabled());
@@ -234,6 +255,7 @@ TEST (CurveOverlay, UseAsTargetSetsBothChoicesAsOneGestureEach)
     saveCurves ({ makeCurve ("Pop", 3) });
     Overlay o (fixture.processor);
     auto& overlay = o.view;
+    ASSERT_TRUE (settle (overlay));
     ASSERT_TRUE (overlay.curveLoaded);
 
     GestureRecorder recorder;
@@ -255,6 +277,7 @@ TEST (CurveOverlay, UseAsTargetSetsBothChoicesAsOneGestureEach)
     // Without a loaded curve nothing happens.
     overlay.deleteCurve();
     overlay.deleteCurve();
+    ASSERT_TRUE (settle (overlay));
     ASSERT_FALSE (overlay.curveLoaded);
     GestureRecorder none;
     fixture.processor.addListener (&none);
@@ -270,6 +293,7 @@ TEST (CurveOverlay, SwitchingSongsSavesTheCurveAndTheProjectFollowsWhileSongsRem
     fixture.processor.setOwnTargetCurve (makeCurve ("Pop", 2));
     Overlay o (fixture.processor);
     auto& overlay = o.view;
+    ASSERT_TRUE (settle (overlay));
     ASSERT_EQ (overlay.getNumRows(), 2);
 
     struct Step { int row; int songCount; int projectSongCount; };
@@ -499,6 +523,7 @@ TEST (CurveOverlay, TicksOfTheVisibleOverlayReadNoConfigurationFile)
     auto& editor = fixture.editor();
     editor.showCurveOverlay (true);
     auto& overlay = overlayOf (fixture);
+    ASSERT_TRUE (settle (overlay));
     ASSERT_EQ (overlay.shownCurve.name, "Eigene");
 
     OpenCounter counter (config);
@@ -518,4 +543,83 @@ TEST (CurveOverlay, TicksOfTheVisibleOverlayReadNoConfigurationFile)
     // The counter does see a look-up of the curve folder.
     targets::curveFolder();
     EXPECT_TRUE (counter.takeOpened().contains ("user-dirs.dirs"));
+}
+
+namespace
+{
+    /** A listing of the curve folder that hangs until released, as on a share that stopped answering. */
+    struct HangingListing
+    {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool released = false;
+        std::vector<targets::StoredCurve> curves;
+
+        void release()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                released = true;
+            }
+
+            opened.notify_all();
+        }
+
+        // The lister holds the listing, so it lives as long as a thread still reads through it.
+        static CurveOverlay::CurveLister listerOf (std::shared_ptr<HangingListing> listing)
+        {
+            return [listing]
+            {
+                std::unique_lock<std::mutex> lock (listing->mutex);
+                listing->opened.wait (lock, [&] { return listing->released; });
+                return listing->curves;
+            };
+        }
+    };
+} // namespace
+
+TEST (CurveOverlay, AFolderThatHangsHoldsNeitherTheOverlayNorItsClosing)
+{
+    EditorFixture fixture;
+    saveCurves ({ makeCurve ("Pop", 3) });
+
+    // Built and ticked while the listing hangs: were anything waiting for it, the test would hang here.
+    auto hanging = std::make_shared<HangingListing>();
+    hanging->curves = { { "Pop", targets::curveFile ("Pop") } };
+    {
+        BrannvikLookAndFeel look;
+        CurveOverlay overlay (fixture.processor, HangingListing::listerOf (hanging));
+        overlay.setLookAndFeel (&look);
+        overlay.setBounds (0, 0, 1100, 656);
+
+        for (int tick = 0; tick < 3; ++tick)
+            overlay.refresh();
+
+        EXPECT_TRUE (overlay.isReading());
+        EXPECT_TRUE (overlay.curves.empty());
+        EXPECT_FALSE (overlay.curveLoaded);
+        ui_test::renderAndSave (overlay, "curve-overlay-listing");
+
+        hanging->release();
+        ASSERT_TRUE (settle (overlay));
+        ASSERT_EQ (overlay.curves.size(), 1u);
+        EXPECT_EQ (overlay.shownCurve.name, "Pop");
+        EXPECT_TRUE (overlay.useButton.isEnabled());
+        overlay.setLookAndFeel (nullptr);
+    }
+
+    // Closed while the listing hangs, then the listing ends.
+    auto stuck = std::make_shared<HangingListing>();
+    stuck->curves = hanging->curves;
+    const std::weak_ptr<HangingListing> reader = stuck;
+    std::make_unique<CurveOverlay> (fixture.processor, HangingListing::listerOf (stuck)).reset();
+    stuck->release();
+    stuck.reset();
+
+    // The reading thread lets go of the listing only after handing its result to the message
+    // queue; a message posted after that runs after the result's, which must find no overlay.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return reader.expired(); }, 10000));
+    bool after = false;
+    juce::MessageManager::callAsync ([&after] { after = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return after; }, 10000));
 }

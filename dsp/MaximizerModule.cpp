@@ -82,6 +82,7 @@ void MaximizerModule::reset() noexcept
         std::fill (std::begin (channel.recent), std::end (channel.recent), 0.0f);
         channel.gain = 1.0;
         channel.truePeakDetector.clear();
+        channel.nyquistBand.reset();
         channel.transientDetector.reset();
     }
     sampleIndex = 0;
@@ -183,9 +184,17 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
                 MaximizerChannel& channel = channels[c];
 
                 // The detector reports 24 samples late; the sample peak is read as late to match.
-                const double delayed = std::fabs ((double) channel.recent[recentPosition]);
+                const double delayed = channel.recent[recentPosition];
                 channel.recent[recentPosition] = (float) x[c];
-                const double peak = params.truePeak ? std::max (delayed, (double) truePeaks[c][i]) : delayed;
+                double peak = std::fabs (delayed);
+                if (params.truePeak)
+                {
+                    peak = std::max (peak, (double) truePeaks[c][i]);
+                    // The clipper fills the band above 47 % of the rate, which the detector's kernel
+                    // passes only partly; counting it in full keeps the reconstructed peak inside.
+                    if (mode > 0)
+                        peak += std::fabs (channel.nyquistBand.process (delayed));
+                }
                 required[c] = (on && peak > ceiling) ? ceiling / peak : 1.0;
             }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MaximizerLookahead.h"
+#include "NyquistBand.h"
 #include "SlidingMinimum.h"
 #include "TransientDetector.h"
 #include "TruePeakDetector.h"
@@ -31,11 +32,13 @@ struct MaximizerChannel
     double gain = 1.0;                 // smoothed gain before the moving average
     double averageSum = 0.0;           // sum of averageRing
     TruePeakDetector truePeakDetector; // 24 samples behind its input, like recent
+    NyquistBand nyquistBand;           // of the samples leaving recent, in the clipping modes
     TransientDetector transientDetector;
 };
 
 // The final look-ahead brickwall limiter: input gain, optional transient emphasis, a saturating
-// clipper whose knee depends on the mode, a sample-peak or true-peak detector, stereo link, a
+// clipper whose knee depends on the mode, a sample-peak or true-peak detector (in the clipping
+// modes plus the part of the clipped signal near the Nyquist frequency), stereo link, a
 // sliding minimum over the look-ahead, a release that depends on the character and the depth of
 // the reduction, a moving average of the gain and a final clamp to the ceiling.
 //

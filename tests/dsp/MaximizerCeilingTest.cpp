@@ -42,12 +42,12 @@ TEST (MaximizerModule, DrivenTwelveDecibelsIntoTheCeilingNothingPassesIt)
 {
     // Music-like material peaking at the ceiling, with 12 dB of input gain: in sample-peak mode no
     // output sample passes the ceiling; in true-peak mode our meter reads the ceiling within
-    // 0.1 dB, and so do independent reconstructions of the output, within what a four-times
-    // detector ahead of the gain can see: the four-times peak as ffmpeg measures it within 0.4 dB
-    // and the band-limited one within 0.7 dB. (What remains lies near the Nyquist frequency: the
-    // clipper's aliasing and the gain's own modulation. A detector with a 12-tap kernel let these
-    // reach +1.3 dB while its meter still read the ceiling.) The material comes out louder: the
-    // limiter (and clipper) turned the gain into loudness instead of overs.
+    // 0.1 dB, and so do independent reconstructions of the output: the four-times peak as ffmpeg
+    // measures it within 0.2 dB (0.1 dB but for the clipper's fastest release under full transient
+    // emphasis at 44.1 kHz, whose gain swings reach 0.15 dB) and the band-limited one within
+    // 0.5 dB. (A detector with a 12-tap kernel, blind to the clipper's content near the Nyquist
+    // frequency, let these reach +1.3 dB while its meter still read the ceiling.) The material
+    // comes out louder: the limiter (and clipper) turned the gain into loudness instead of overs.
     struct Setting
     {
         int mode;
@@ -102,9 +102,45 @@ TEST (MaximizerModule, DrivenTwelveDecibelsIntoTheCeilingNothingPassesIt)
                 {
                     EXPECT_LE (output.truePeakDb, ceilingDb + 0.1) << what;
                     const true_peak_reference::Peaks independent = true_peak_reference::truePeaks (s);
-                    EXPECT_LE (independent.fourTimesDb, ceilingDb + 0.4) << what;
-                    EXPECT_LE (independent.sixteenTimesDb, ceilingDb + 0.7) << what;
+                    EXPECT_LE (independent.fourTimesDb, ceilingDb + 0.2) << what;
+                    EXPECT_LE (independent.sixteenTimesDb, ceilingDb + 0.5) << what;
                 }
             }
+    }
+}
+
+TEST (MaximizerModule, ClippedToneKeepsItsReconstructedPeakAtTheCeiling)
+{
+    // A 7.8 kHz tone driven 12 dB into each clipping mode: the clipper's third harmonic lands at
+    // 23.4 kHz, where the true-peak detector's kernel is nearly deaf. Independent reconstructions
+    // of the steady output stay at the ceiling: ffmpeg's four-times one within 0.1 dB, the
+    // band-limited sixteen-times one within 0.5 dB (a 7.8 kHz tone alone can rise 0.1 dB
+    // between four-times points).
+    const double rate = 48000.0;
+    const float ceilingDb = -1.0f;
+    Stereo tone;
+    for (int n = 0; n < (int) rate; ++n)
+        tone.left.push_back ((float) (std::pow (10.0, ceilingDb / 20.0) * std::sin (2.0 * loudness_signals::pi * 7800.0 * n / rate)));
+    tone.right = tone.left;
+
+    for (const int mode : { 1, 2, 3 })
+    {
+        MaximizerModule module;
+        module.prepare (rate);
+        MaximizerParams p;
+        p.gainDb = 12.0f;
+        p.ceilingDb = ceilingDb;
+        p.mode = mode;
+        Stereo s = tone;
+        for (size_t i = 0; i < s.left.size(); i += 512)
+            module.process (s.left.data() + i, s.right.data() + i, (int) std::min<size_t> (512, s.left.size() - i), p);
+        // Past the input gain's glide (about 10 ms, 40 ms to within 0.2 %).
+        Stereo steady;
+        steady.left.assign (s.left.begin() + (long) (0.5 * rate), s.left.end());
+        steady.right = steady.left;
+        const true_peak_reference::Peaks peaks = true_peak_reference::truePeaks (steady);
+        EXPECT_LE (peaks.fourTimesDb, ceilingDb + 0.1) << "mode " << mode;
+        EXPECT_LE (peaks.sixteenTimesDb, ceilingDb + 0.5) << "mode " << mode;
+        EXPECT_GT (peaks.fourTimesDb, ceilingDb - 1.0) << "mode " << mode; // still driven to the ceiling
     }
 }

@@ -5,56 +5,38 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace
 {
     constexpr double fallbackRate = 48000.0;
     constexpr double rateTolerance = 0.5;   // Hz
-    constexpr int destructorWaitMs = 15000;
     constexpr float noLoudness = -70.0f;
 } // namespace
 
-// One queued load. The player outlives every job that has started: its destructor waits for
-// running jobs (which stop between blocks once asked) and drops queued ones unrun.
-class ReferencePlayer::LoadJob : public juce::ThreadPoolJob
+struct ReferencePlayer::Liaison
 {
-public:
-    LoadJob (ReferencePlayer& owner, const juce::String& fullPath, double rateToLoad)
-        : juce::ThreadPoolJob ("Referenz laden"), player (owner), path (fullPath), rate (rateToLoad), alive (owner.alive)
-    {
-    }
-
-    JobStatus runJob() override
-    {
-        if (auto flag = alive.lock(); flag != nullptr && flag->load())
-            player.loadAndMeasure (juce::File (path), rate);
-
-        player.pendingLoads.fetch_sub (1);
-        return jobHasFinished;
-    }
-
-private:
-    ReferencePlayer& player;
-    juce::String path;
-    double rate;
-    std::weak_ptr<std::atomic<bool>> alive;
+    std::mutex mutex;
+    ReferencePlayer* player = nullptr; // guarded by mutex; null once the player is gone
+    std::atomic<bool> alive { true };  // read without the mutex by the steps' stop requests
+    Decode decode = referenceLoading::decodeFile; // set before loads start
 };
 
-ReferencePlayer::ReferencePlayer()
+ReferencePlayer::ReferencePlayer() : liaison (std::make_shared<Liaison>())
 {
     tracks.reserve ((size_t) maxTracks); // insertions never allocate under the lock
+    liaison->player = this;
 }
 
 ReferencePlayer::~ReferencePlayer()
 {
-    alive->store (false);
-
-    // A load job checks its stop request between blocks, so it ends soon after being asked; should
-    // it still run after the usual wait, the player keeps waiting rather than letting the pool kill
-    // the thread (which could leave a file or the heap in a broken state).
-    if (! pool.removeAllJobs (true, destructorWaitMs))
-        pool.removeAllJobs (true, -1);
+    // A worker that holds the mutex is between two blocks of a conversion or a measurement and
+    // stops at the next one; a worker stuck in a read holds nothing and later finds no player.
+    liaison->alive.store (false);
+    const std::lock_guard<std::mutex> guard (liaison->mutex);
+    liaison->player = nullptr;
 }
 
 double ReferencePlayer::playerRate() const noexcept
@@ -67,32 +49,81 @@ double ReferencePlayer::playerRate() const noexcept
 void ReferencePlayer::load (const juce::File& file)
 {
     pendingLoads.fetch_add (1);
-    pool.addJob (new LoadJob (*this, file.getFullPathName(), playerRate()), true);
+
+    try
+    {
+        std::thread ([shared = liaison, path = file.getFullPathName(), rate = playerRate()] {
+            runLoad (shared, juce::File (path), rate, true);
+        }).detach();
+    }
+    catch (const std::exception&)
+    {
+        // No thread to be had: refused like a file that cannot be read.
+        pendingLoads.fetch_sub (1);
+        addError (referenceLoading::unreadableFileMessage (file));
+    }
+}
+
+void ReferencePlayer::setDecode (Decode decode)
+{
+    const std::lock_guard<std::mutex> guard (liaison->mutex);
+    liaison->decode = std::move (decode);
 }
 
 void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
 {
+    runLoad (liaison, file, rate, false);
+}
+
+void ReferencePlayer::runLoad (const std::shared_ptr<Liaison>& shared, const juce::File& file, double rate, bool pending)
+{
     // The meter's filters decay into denormals after quiet passages; flushed they cost nothing.
     juce::ScopedNoDenormals noDenormals;
 
-    if (! (rate > 0.0 && std::isfinite (rate)))
-        rate = playerRate();
+    auto* flag = &shared->alive; // lives as long as shared
+    const referenceLoading::StopRequest shouldStop = [flag] { return ! flag->load(); };
+    referenceLoading::DecodedFile decoded;
+    Decode decode;
 
-    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-    const referenceLoading::StopRequest shouldStop = [this, job] {
-        return (job != nullptr && job->shouldExit()) || ! alive->load();
-    };
+    {
+        const std::lock_guard<std::mutex> guard (shared->mutex);
+        decode = shared->decode;
+    }
 
     try
     {
-        auto decoded = referenceLoading::decodeFile (file, shouldStop);
+        decoded = decode (file, shouldStop);
+    }
+    catch (const std::exception&)
+    {
+        decoded.error = referenceLoading::unreadableFileMessage (file);
+    }
 
+    const std::lock_guard<std::mutex> guard (shared->mutex);
+
+    if (auto* player = shared->player)
+    {
+        player->finishLoad (decoded, file, rate, shouldStop);
+
+        if (pending)
+            player->pendingLoads.fetch_sub (1);
+    }
+}
+
+void ReferencePlayer::finishLoad (referenceLoading::DecodedFile& decoded, const juce::File& file, double rate,
+                                  const referenceLoading::StopRequest& shouldStop)
+{
+    if (! (rate > 0.0 && std::isfinite (rate)))
+        rate = playerRate();
+
+    try
+    {
         if (decoded.stopped || shouldStop())
             return;
 
         if (! decoded.readable)
         {
-            setError (referenceLoading::unreadableFileMessage (file));
+            addError (decoded.error.isNotEmpty() ? decoded.error : referenceLoading::unreadableFileMessage (file));
             return;
         }
 
@@ -110,7 +141,7 @@ void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
             else if (! referenceLoading::resample (decoded.audio, decoded.sampleRate, rate, track->audio, shouldStop))
             {
                 if (! shouldStop())
-                    setError (referenceLoading::unreadableFileMessage (file));
+                    addError (referenceLoading::unreadableFileMessage (file));
                 return;
             }
 
@@ -141,11 +172,10 @@ void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
     catch (const std::exception&)
     {
         // Out of memory while converting or measuring: refused like an unreadable file.
-        setError (referenceLoading::unreadableFileMessage (file));
+        addError (referenceLoading::unreadableFileMessage (file));
         return;
     }
 
-    setError ({});
     publish();
 }
 
@@ -349,13 +379,19 @@ int ReferencePlayer::numTracks() const
 juce::String ReferencePlayer::lastError() const
 {
     const juce::ScopedLock scopedLock (errorLock);
-    return lastErrorText;
+    return errors.joinIntoString ("\n");
 }
 
-void ReferencePlayer::setError (const juce::String& text)
+void ReferencePlayer::addError (const juce::String& text)
 {
     const juce::ScopedLock scopedLock (errorLock);
-    lastErrorText = text;
+    errors.addIfNotAlreadyThere (text);
+}
+
+void ReferencePlayer::clearErrors()
+{
+    const juce::ScopedLock scopedLock (errorLock);
+    errors.clear();
 }
 
 void ReferencePlayer::publish()
@@ -366,8 +402,8 @@ void ReferencePlayer::publish()
         activeLufs.store (index >= 0 && index < (int) tracks.size() ? tracks[(size_t) index]->lufs : noLoudness);
     }
 
-    juce::MessageManager::callAsync ([this, weakAlive = std::weak_ptr<std::atomic<bool>> (alive)] {
-        if (auto flag = weakAlive.lock(); flag != nullptr && flag->load() && onChange)
+    juce::MessageManager::callAsync ([this, weakLiaison = std::weak_ptr<Liaison> (liaison)] {
+        if (auto shared = weakLiaison.lock(); shared != nullptr && shared->alive.load() && onChange)
             onChange();
     });
 }

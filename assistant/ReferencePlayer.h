@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include "assistant/ReferenceLoading.h"
 #include "processor/ProcessorTypes.h"
 
 #include <array>
@@ -11,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-// Up to four reference songs that the user compares with the master. Songs load on the player's
-// own worker thread (decode, bring to the player rate, measure, overview) and the worker inserts
+// Up to four reference songs that the user compares with the master. Each song loads on a worker
+// thread of its own (decode, bring to the player rate, measure, overview) and the worker inserts
 // the finished track under the spin lock; the audio thread plays the active track and only ever
 // tries that lock. The spin lock is held for pointer moves only: a track's memory is always
 // released after the lock is let go, never under it.
@@ -52,10 +53,13 @@ public:
     //==============================================================================
     // Message thread (load and setSampleRate also from the host's state and prepare calls).
 
-    /** Queues the file for loading; the track appears (and becomes active) when the job inserts it. */
+    /** Starts loading the file on a worker thread of its own; the track appears (and becomes
+        active) when the worker inserts it. A file that fails adds its message to lastError. */
     void load (const juce::File& file);
-    /** The job body: decode, resample to rate, measure, overview, insert. Any thread but the audio thread;
-        returns early when the calling pool job is asked to stop. */
+    /** Forgets the messages of earlier loads: the user chose files again. */
+    void clearErrors();
+    /** The worker's body on the calling thread: decode, resample to rate, measure, overview,
+        insert. Any thread but the audio thread. */
     void loadAndMeasure (const juce::File& file, double rate);
     /** Removes the track at index; an index out of range changes nothing. */
     void remove (int index);
@@ -74,6 +78,7 @@ public:
     juce::StringArray paths() const;
     /** Read without the lock: views may ask on every tick without ever keeping the audio thread out. */
     int numTracks() const;
+    /** The message of each file that failed since the errors were last cleared, one a line. */
     juce::String lastError() const;
 
     //==============================================================================
@@ -106,7 +111,21 @@ private:
     /** Tracks taken out of the list under the lock, released once it is let go. */
     using DroppedTracks = std::array<TrackPointer, maxTracks>;
 
-    class LoadJob;
+    /** What load workers share with the player. A worker may be stuck in a read that nothing can
+        interrupt (a network share that stopped answering): it owns what it touches and this
+        record, and reaches the player only through it, under its mutex, while the player lives.
+        The player never waits for a worker to end and never ends one. */
+    struct Liaison;
+
+    /** A worker's whole load: decodes without holding anything of the player, then, under the
+        liaison's mutex and only while the player lives, prepares and inserts the track. */
+    static void runLoad (const std::shared_ptr<Liaison>& liaison, const juce::File& file, double rate, bool pending);
+    using Decode = std::function<referenceLoading::DecodedFile (const juce::File&, const referenceLoading::StopRequest&)>;
+    /** Replaces the decoding step of later loads (tests: a read that blocks). */
+    void setDecode (Decode decode);
+
+    /** Resample, measure, overview and insert of a decoded file; call under the liaison's mutex. */
+    void finishLoad (referenceLoading::DecodedFile& decoded, const juce::File& file, double rate, const std::function<bool()>& shouldStop);
 
     double playerRate() const noexcept;
     /** Inserts the track under the lock unless the player's rate moved away from the track's;
@@ -118,7 +137,7 @@ private:
     /** The bodies of remove and setActive; call with the lock held. They return whether anything changed. */
     bool removeLocked (int index, TrackPointer& dropped);
     bool setActiveLocked (int index);
-    void setError (const juce::String& text);
+    void addError (const juce::String& text);
     std::array<TrackPointer, maxTracks> copyTracks() const;
 
     mutable juce::SpinLock lock;       // guards tracks and playheadSamples
@@ -126,10 +145,9 @@ private:
     std::atomic<int> trackCount { 0 }; // tracks.size(), written under the lock
     double playheadSamples = 0.0;
     std::atomic<double> sampleRate { 0.0 }; // 0 = not yet known
-    juce::String lastErrorText;
-    juce::CriticalSection errorLock;   // guards lastErrorText
-    juce::ThreadPool pool { 1 };
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    juce::StringArray errors;
+    juce::CriticalSection errorLock;   // guards errors
+    std::shared_ptr<Liaison> liaison;
 
     JUCE_DECLARE_NON_COPYABLE (ReferencePlayer)
 };

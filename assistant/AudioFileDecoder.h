@@ -8,7 +8,7 @@
 // end is missing gives the audio that arrived; a header that promises more than the file holds is
 // never trusted. WAV and AIFF go through JUCE's readers (their length checked against the bytes
 // there are), FLAC through libFLAC, MP3 through libmpg123 (which also drops the encoder delay and
-// padding that the file declares) and Ogg Vorbis through JUCE's reader.
+// padding that the file declares) and Ogg Vorbis through libvorbisfile.
 namespace audioFile
 {
     class Decoder

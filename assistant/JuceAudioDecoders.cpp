@@ -4,7 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-// WAV, AIFF and Ogg Vorbis through JUCE's readers.
+// WAV and AIFF through JUCE's readers.
 namespace audioFile
 {
     namespace
@@ -85,16 +85,4 @@ namespace audioFile
         return decoder;
     }
 
-    std::unique_ptr<Decoder> openOggVorbis (std::unique_ptr<juce::InputStream> stream)
-    {
-        // Vorbis knows its length from the last page that arrived, so a cut file reads to its cut.
-        juce::OggVorbisAudioFormat ogg;
-        auto reader = createReader (ogg, std::move (stream));
-
-        if (reader == nullptr || reader->numChannels < 1)
-            return nullptr;
-
-        const auto frames = juce::jmax<juce::int64> (0, reader->lengthInSamples);
-        return std::make_unique<ReaderDecoder> (std::move (reader), frames);
-    }
 } // namespace audioFile

@@ -4,7 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -14,14 +16,27 @@ namespace
     constexpr double fallbackRate = 48000.0;
     constexpr double rateTolerance = 0.5;   // Hz
     constexpr float noLoudness = -70.0f;
+    constexpr juce::int64 stuckAfterMs = 3000; // a worker asks its stop request every few ms
 } // namespace
 
 struct ReferencePlayer::Liaison
 {
-    std::mutex mutex;
-    ReferencePlayer* player = nullptr; // guarded by mutex; null once the player is gone
-    std::atomic<bool> alive { true };  // read without the mutex by the steps' stop requests
-    Decode decode = referenceLoading::decodeFile; // set before loads start
+    // Held by a worker while it prepares and inserts a track (it stops at the next block once
+    // alive is cleared) and once by the destructor; never by anyone who could be stuck in a read.
+    std::mutex playerMutex;
+    ReferencePlayer* player = nullptr; // guarded by playerMutex; null once the player is gone
+    std::atomic<bool> alive { true };  // the steps' stop request, read without a mutex
+
+    // Short holds only: the message thread takes it in load. Loads run one after another in the
+    // order asked for, each on a worker of its own that waits for its turn.
+    std::mutex turnMutex;
+    std::condition_variable turnChanged;
+    juce::int64 nextTicket = 0;        // guarded by turnMutex
+    juce::int64 turn = 0;              // guarded by turnMutex: the ticket that may load now
+    Decode decode = referenceLoading::decodeFile; // guarded by turnMutex
+
+    // When the loading worker last showed progress: it asks its stop request between blocks.
+    std::atomic<juce::int64> lastProgressMs { 0 };
 };
 
 ReferencePlayer::ReferencePlayer() : liaison (std::make_shared<Liaison>())
@@ -35,7 +50,9 @@ ReferencePlayer::~ReferencePlayer()
     // A worker that holds the mutex is between two blocks of a conversion or a measurement and
     // stops at the next one; a worker stuck in a read holds nothing and later finds no player.
     liaison->alive.store (false);
-    const std::lock_guard<std::mutex> guard (liaison->mutex);
+    liaison->turnChanged.notify_all(); // waiting workers end without loading
+
+    const std::lock_guard<std::mutex> guard (liaison->playerMutex);
     liaison->player = nullptr;
 }
 
@@ -49,12 +66,12 @@ double ReferencePlayer::playerRate() const noexcept
 void ReferencePlayer::load (const juce::File& file)
 {
     pendingLoads.fetch_add (1);
+    const std::lock_guard<std::mutex> guard (liaison->turnMutex);
 
     try
     {
-        std::thread ([shared = liaison, path = file.getFullPathName(), rate = playerRate()] {
-            runLoad (shared, juce::File (path), rate, true);
-        }).detach();
+        std::thread (loadInTurn, liaison, liaison->nextTicket, file.getFullPathName(), playerRate()).detach();
+        ++liaison->nextTicket;
     }
     catch (const std::exception&)
     {
@@ -64,31 +81,75 @@ void ReferencePlayer::load (const juce::File& file)
     }
 }
 
+void ReferencePlayer::loadInTurn (std::shared_ptr<Liaison> shared, juce::int64 ticket, juce::String path, double rate)
+{
+    Decode decode;
+
+    {
+        // A worker that has shown no progress for seconds is stuck in a read: the next one goes
+        // past it, and the stuck one, should its read ever return, finishes its own song.
+        std::unique_lock<std::mutex> lock (shared->turnMutex);
+
+        while (shared->turn < ticket && shared->alive.load())
+        {
+            if (shared->turnChanged.wait_for (lock, std::chrono::milliseconds (250)) == std::cv_status::timeout
+                && shared->turn == ticket - 1
+                && juce::Time::currentTimeMillis() - shared->lastProgressMs.load() > stuckAfterMs)
+                shared->turn = ticket;
+        }
+
+        if (! shared->alive.load())
+            return;
+
+        shared->turn = std::max (shared->turn, ticket);
+        shared->lastProgressMs.store (juce::Time::currentTimeMillis());
+        decode = shared->decode;
+    }
+
+    runLoad (shared, decode, juce::File (path), rate, true);
+
+    const std::lock_guard<std::mutex> guard (shared->turnMutex);
+
+    if (shared->turn == ticket)
+    {
+        shared->turn = ticket + 1;
+        shared->lastProgressMs.store (juce::Time::currentTimeMillis());
+    }
+
+    shared->turnChanged.notify_all();
+}
+
 void ReferencePlayer::setDecode (Decode decode)
 {
-    const std::lock_guard<std::mutex> guard (liaison->mutex);
+    const std::lock_guard<std::mutex> guard (liaison->turnMutex);
     liaison->decode = std::move (decode);
 }
 
 void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
 {
-    runLoad (liaison, file, rate, false);
+    Decode decode;
+
+    {
+        const std::lock_guard<std::mutex> guard (liaison->turnMutex);
+        decode = liaison->decode;
+    }
+
+    runLoad (liaison, decode, file, rate, false);
 }
 
-void ReferencePlayer::runLoad (const std::shared_ptr<Liaison>& shared, const juce::File& file, double rate, bool pending)
+void ReferencePlayer::runLoad (const std::shared_ptr<Liaison>& shared, const Decode& decode, const juce::File& file,
+                               double rate, bool pending)
 {
     // The meter's filters decay into denormals after quiet passages; flushed they cost nothing.
     juce::ScopedNoDenormals noDenormals;
 
-    auto* flag = &shared->alive; // lives as long as shared
-    const referenceLoading::StopRequest shouldStop = [flag] { return ! flag->load(); };
-    referenceLoading::DecodedFile decoded;
-    Decode decode;
+    auto* raw = shared.get(); // lives as long as shared
+    const referenceLoading::StopRequest shouldStop = [raw] {
+        raw->lastProgressMs.store (juce::Time::currentTimeMillis());
+        return ! raw->alive.load();
+    };
 
-    {
-        const std::lock_guard<std::mutex> guard (shared->mutex);
-        decode = shared->decode;
-    }
+    referenceLoading::DecodedFile decoded;
 
     try
     {
@@ -99,7 +160,7 @@ void ReferencePlayer::runLoad (const std::shared_ptr<Liaison>& shared, const juc
         decoded.error = referenceLoading::unreadableFileMessage (file);
     }
 
-    const std::lock_guard<std::mutex> guard (shared->mutex);
+    const std::lock_guard<std::mutex> guard (shared->playerMutex);
 
     if (auto* player = shared->player)
     {

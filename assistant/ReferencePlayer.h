@@ -53,8 +53,9 @@ public:
     //==============================================================================
     // Message thread (load and setSampleRate also from the host's state and prepare calls).
 
-    /** Starts loading the file on a worker thread of its own; the track appears (and becomes
-        active) when the worker inserts it. A file that fails adds its message to lastError. */
+    /** Queues the file for loading on a worker thread; the track appears (and becomes active)
+        when the worker inserts it. Songs load in the order asked for; a worker stuck in a read
+        is left behind after a few seconds and the next load goes on. A file that fails adds its message to lastError. */
     void load (const juce::File& file);
     /** Forgets the messages of earlier loads: the user chose files again. */
     void clearErrors();
@@ -117,14 +118,19 @@ private:
         The player never waits for a worker to end and never ends one. */
     struct Liaison;
 
-    /** A worker's whole load: decodes without holding anything of the player, then, under the
-        liaison's mutex and only while the player lives, prepares and inserts the track. */
-    static void runLoad (const std::shared_ptr<Liaison>& liaison, const juce::File& file, double rate, bool pending);
     using Decode = std::function<referenceLoading::DecodedFile (const juce::File&, const referenceLoading::StopRequest&)>;
+
+    /** A worker: waits until the loads asked for before its own have run (or the one running is
+        stuck), then loads its song. */
+    static void loadInTurn (std::shared_ptr<Liaison> liaison, juce::int64 ticket, juce::String path, double rate);
+    /** One load: decodes without holding anything of the player, then, under the liaison's
+        player mutex and only while the player lives, prepares and inserts the track. */
+    static void runLoad (const std::shared_ptr<Liaison>& liaison, const Decode& decode, const juce::File& file,
+                         double rate, bool pending);
     /** Replaces the decoding step of later loads (tests: a read that blocks). */
     void setDecode (Decode decode);
 
-    /** Resample, measure, overview and insert of a decoded file; call under the liaison's mutex. */
+    /** Resample, measure, overview and insert of a decoded file; call under the liaison's player mutex. */
     void finishLoad (referenceLoading::DecodedFile& decoded, const juce::File& file, double rate, const std::function<bool()>& shouldStop);
 
     double playerRate() const noexcept;

@@ -5,6 +5,8 @@
 
 #include "assistant/SongAnalysis.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>

@@ -150,6 +150,7 @@ TEST (ReferencePlayerStress, AWorkerStuckInAReadNeitherHoldsUpOtherLoadsNorTheDe
     player.reset();
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_LT (elapsed, std::chrono::seconds (2));
+    RecordProperty ("closeMicroseconds", (int) std::chrono::duration_cast<std::chrono::microseconds> (elapsed).count());
 
     {
         const std::lock_guard<std::mutex> lock (gate->mutex);

@@ -139,7 +139,7 @@ TEST (AudioFileDecoder, FilesOtherPlayersOpenDecodeAsFarAsTheirBytesGo)
         { "WAV written to a pipe", writePipeStyleWav (folder, "ffmpeg-pipe.wav", songLength), 1.0, 1.0, 1.0e-4f },
         { "WAV cut to 30 %", cut (write ("cut.wav")), 0.29, 0.30, 1.0e-4f },
         { "FLAC cut to 30 %", cut (write ("cut.flac")), 0.25, 0.30, 1.0e-4f },
-        { "Ogg Vorbis cut to 30 %", cut (write ("cut.ogg")), 0.20, 0.31, 0.05f },
+        { "Ogg Vorbis cut to 30 %", cut (write ("cut.ogg")), 0.15, 0.31, 0.05f }, // the headers take a larger share
         { "MP3 with info header cut to 30 %", cut (mp3 ("cut.mp3", true)), 0.25, 0.31, 0.05f },
         { "CBR MP3 without info header", mp3 ("cbr.mp3", false), 1.0, 1.05, 1.0f },
     };

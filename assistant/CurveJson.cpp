@@ -1,5 +1,6 @@
 #include "assistant/CurveJson.h"
 
+#include "assistant/RegularFile.h"
 #include "bridge/plugin/BoundedJson.h"
 
 namespace targets
@@ -26,17 +27,16 @@ namespace targets
 
     juce::var readCurveJsonFile (const juce::File& file)
     {
-        if (! file.existsAsFile() || file.getSize() > maxCurveFileBytes)
-            return {};
+        // A pipe, socket or device is refused before it is opened: reading one could block for ever.
+        juce::String refusal;
+        const auto stream = regularFile::open (file, refusal);
 
-        juce::FileInputStream stream (file);
-
-        if (! stream.openedOk())
+        if (stream == nullptr || stream->getTotalLength() > maxCurveFileBytes)
             return {};
 
         // Never more than one byte beyond the limit, even when the file grows while it is read.
         juce::MemoryBlock data;
-        stream.readIntoMemoryBlock (data, (ssize_t) maxCurveFileBytes + 1);
+        stream->readIntoMemoryBlock (data, (ssize_t) maxCurveFileBytes + 1);
 
         if ((juce::int64) data.getSize() > maxCurveFileBytes)
             return {};

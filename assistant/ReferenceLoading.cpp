@@ -1,8 +1,7 @@
 #include "assistant/ReferenceLoading.h"
 
+#include "assistant/AudioFileDecoder.h"
 #include "dsp/LoudnessMeter.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <soxr.h>
 
@@ -18,100 +17,33 @@ namespace referenceLoading
         constexpr int resampleBlock = 65536;
         constexpr int measureBlock = 8192;
 
-        // A compressed file whose header promises more than it holds decodes as silence once its
-        // bytes are used up. The decoder's look-ahead can hold at most a few million samples of
-        // real digital silence, so a longer silent run after the end of the bytes means the header lies.
-        constexpr int maxSilenceAfterLastByte = 1 << 22;
-
-        struct OpenedReader
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader;
-            juce::InputStream* stream = nullptr; // owned by the reader
-            bool uncompressed = false; // WAV or AIFF: the header's length can be checked against the file size
-        };
-
-        bool isSilent (float* const* channels, int n)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n; ++i)
-                    if (channels[c][i] != 0.0f)
-                        return false;
-
-            return true;
-        }
-
-        OpenedReader openReader (const juce::File& file)
-        {
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-
-            for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-            {
-                auto* format = formats.getKnownFormat (i);
-
-                if (! format->canHandleFile (file))
-                    continue;
-
-                auto stream = std::make_unique<juce::FileInputStream> (file);
-
-                if (! stream->openedOk())
-                    continue;
-
-                // The reader owns the stream when it is created; otherwise the format deletes it.
-                auto* rawStream = stream.get();
-
-                if (auto* reader = format->createReaderFor (stream.release(), true))
-                {
-                    OpenedReader opened;
-                    opened.reader.reset (reader);
-                    opened.stream = rawStream;
-                    opened.uncompressed = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr
-                                       || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
-                    return opened;
-                }
-            }
-
-            return {};
-        }
-
-        bool headerIsPlausible (const juce::AudioFormatReader& reader, bool uncompressed, juce::int64 fileBytes)
-        {
-            if (reader.lengthInSamples <= 0 || reader.numChannels < 1)
-                return false;
-
-            if (! (reader.sampleRate >= lowestFileRate && reader.sampleRate <= highestFileRate))
-                return false;
-
-            // An uncompressed file cannot hold more frames than its bytes allow.
-            if (uncompressed)
-            {
-                const auto bytesPerFrame = std::max<juce::int64> (1, (juce::int64) reader.numChannels * reader.bitsPerSample / 8);
-                return reader.lengthInSamples <= fileBytes / bytesPerFrame;
-            }
-
-            return true;
-        }
-
         DecodedFile decodeChecked (const juce::File& file, const StopRequest& shouldStop)
         {
             DecodedFile result;
-            auto opened = openReader (file);
+            auto opened = audioFile::open (file);
 
-            if (opened.reader == nullptr || ! headerIsPlausible (*opened.reader, opened.uncompressed, file.getSize()))
+            if (opened.decoder == nullptr)
+            {
+                result.error = opened.error;
                 return result;
+            }
 
-            auto& reader = *opened.reader;
-            const auto count = (int) std::min<juce::int64> (reader.lengthInSamples, (juce::int64) (reader.sampleRate * maxSeconds));
+            auto& decoder = *opened.decoder;
 
-            // Compressed formats only learn their true length while decoding: the buffer starts at
-            // about 20 seconds and grows with what is actually read.
-            const auto firstSize = opened.uncompressed ? count : std::min (count, 1 << 20);
+            if (! (decoder.sampleRate >= lowestFileRate && decoder.sampleRate <= highestFileRate))
+            {
+                result.error = audioFile::unknownFormatMessage (file);
+                return result;
+            }
+
+            const auto count = (int) (decoder.sampleRate * maxSeconds);
+
+            // Memory grows with the audio actually decoded, never with what a header claims.
             auto& audio = result.audio;
-            audio.setSize (2, firstSize);
+            audio.setSize (2, (int) juce::jlimit<juce::int64> (readBlock, count, decoder.declaredFrames), false, false, true);
+            int done = 0;
 
-            int silenceAfterLastByte = 0;
-
-            for (int done = 0; done < count;)
+            while (done < count)
             {
                 if (shouldStop())
                 {
@@ -122,31 +54,24 @@ namespace referenceLoading
                 const int n = std::min (readBlock, count - done);
 
                 if (done + n > audio.getNumSamples())
-                    audio.setSize (2, (int) std::min<juce::int64> (count, 2 * (juce::int64) audio.getNumSamples() + n), true, false, false);
+                    audio.setSize (2, (int) std::min<juce::int64> (count, 2 * (juce::int64) audio.getNumSamples() + n), true, false, true);
 
-                float* destination[2] = { audio.getWritePointer (0, done), audio.getWritePointer (1, done) };
+                const int got = decoder.read (audio.getWritePointer (0, done), audio.getWritePointer (1, done), n);
 
-                if (! reader.read (destination, 2, done, n))
-                    return result;
+                if (got <= 0)
+                    break;
 
-                if (! opened.uncompressed && opened.stream->isExhausted())
-                {
-                    silenceAfterLastByte = isSilent (destination, n) ? silenceAfterLastByte + n : 0;
-
-                    if (silenceAfterLastByte > maxSilenceAfterLastByte)
-                        return result;
-                }
-
-                done += n;
+                done += got;
             }
 
-            if (audio.getNumSamples() != count)
-                audio.setSize (2, count, true, false, false);
+            if (done == 0)
+            {
+                result.error = audioFile::nothingDecodedMessage (file, decoder);
+                return result;
+            }
 
-            if (reader.numChannels == 1)
-                audio.copyFrom (1, 0, audio, 0, 0, count);
-
-            result.sampleRate = reader.sampleRate;
+            audio.setSize (2, done, true, false, false);
+            result.sampleRate = decoder.sampleRate;
             result.readable = true;
             return result;
         }
@@ -159,7 +84,7 @@ namespace referenceLoading
 
     juce::String unreadableFileMessage (const juce::File& file)
     {
-        return file.getFileName() + ": kein lesbares Audioformat";
+        return audioFile::unknownFormatMessage (file);
     }
 
     DecodedFile decodeFile (const juce::File& file, const StopRequest& shouldStop)
@@ -171,7 +96,9 @@ namespace referenceLoading
         catch (const std::exception&)
         {
             // A song too large for the memory at hand (std::bad_alloc) is refused like an unreadable one.
-            return {};
+            DecodedFile refused;
+            refused.error = unreadableFileMessage (file);
+            return refused;
         }
     }
 

@@ -22,17 +22,19 @@ namespace referenceLoading
     {
         juce::AudioBuffer<float> audio; // 2 channels; a mono file's left channel on both
         double sampleRate = 0.0;        // the file's own rate
-        bool readable = false;          // false: refused or stopped (see stopped)
+        bool readable = false;          // false: refused (see error) or stopped (see stopped)
         bool stopped = false;
+        juce::String error;             // "<name.ext>: <reason>" when refused
     };
 
-    /** The German message for a file that cannot be loaded: "<name.ext>: kein lesbares Audioformat". */
+    /** The German message for a file whose format cannot be read: "<name.ext>: kein lesbares Audioformat". */
     juce::String unreadableFileMessage (const juce::File& file);
 
-    /** Decodes at most 12 minutes of the file (at its own rate) into two channels. Refuses files that
-        no basic format reads, that are empty, whose rate lies outside 8 kHz … 768 kHz, whose header
-        promises more audio than the file holds (uncompressed: more frames than bytes allow;
-        compressed: millions of silent samples decoded after the last byte) or that do not fit into
+    /** Decodes at most 12 minutes of the file (at its own rate) into two channels, as far as it
+        decodes: a file cut short gives the audio that arrived, whatever its header promised.
+        Refuses, with the reason in error, what is not a regular file (before opening it), what
+        cannot be opened, what no decoder reads, a rate outside 8 kHz … 768 kHz, a file that gives
+        no audio at all (cut off, empty or after a read error) and one that does not fit into
         memory. Memory grows with the audio actually decoded, never with what a header claims. */
     DecodedFile decodeFile (const juce::File& file, const StopRequest& shouldStop);
 

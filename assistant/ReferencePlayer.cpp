@@ -4,63 +4,55 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace
 {
     constexpr double fallbackRate = 48000.0;
-    constexpr int destructorWaitMs = 15000;
     constexpr float noLoudness = -70.0f;
+    constexpr juce::int64 stuckAfterMs = 3000; // a worker asks its stop request every few ms
 } // namespace
 
-// One queued load, or the conversion of a held track to a new player rate. The player outlives
-// every job that has started: its destructor waits for running jobs (which stop between blocks
-// once asked) and drops queued ones unrun.
-class ReferencePlayer::LoadJob : public juce::ThreadPoolJob
+struct ReferencePlayer::Liaison
 {
-public:
-    LoadJob (ReferencePlayer& owner, const juce::String& fullPath, double rateToLoad, TrackPointer heldTrack)
-        : juce::ThreadPoolJob ("Referenz laden"), player (owner), path (fullPath), rate (rateToLoad), held (std::move (heldTrack)), alive (owner.alive)
-    {
-    }
+    // Held by a worker while it prepares and inserts a track (it stops at the next block once
+    // alive is cleared) and once by the destructor; never by anyone who could be stuck in a read.
+    std::mutex playerMutex;
+    ReferencePlayer* player = nullptr; // guarded by playerMutex; null once the player is gone
+    std::atomic<bool> alive { true };  // the steps' stop request, read without a mutex
 
-    JobStatus runJob() override
-    {
-        if (auto flag = alive.lock(); flag != nullptr && flag->load())
-        {
-            if (held != nullptr)
-                player.convertForRate (std::move (held), rate);
-            else
-                player.loadAndMeasure (juce::File (path), rate);
-        }
+    // Short holds only: the message thread takes it in load. Loads and rate conversions run one
+    // after another in the order asked for, each on a worker of its own that waits for its turn.
+    std::mutex turnMutex;
+    std::condition_variable turnChanged;
+    juce::int64 nextTicket = 0;        // guarded by turnMutex
+    juce::int64 turn = 0;              // guarded by turnMutex: the ticket that may load now
+    Decode decode = referenceLoading::decodeFile; // guarded by turnMutex
 
-        player.pendingLoads.fetch_sub (1);
-        return jobHasFinished;
-    }
-
-private:
-    ReferencePlayer& player;
-    juce::String path;
-    double rate;
-    TrackPointer held;
-    std::weak_ptr<std::atomic<bool>> alive;
+    // When the loading worker last showed progress: it asks its stop request between blocks.
+    std::atomic<juce::int64> lastProgressMs { 0 };
 };
 
-ReferencePlayer::ReferencePlayer()
+ReferencePlayer::ReferencePlayer() : liaison (std::make_shared<Liaison>())
 {
     tracks.reserve ((size_t) maxTracks); // insertions never allocate under the lock
+    liaison->player = this;
 }
 
 ReferencePlayer::~ReferencePlayer()
 {
-    alive->store (false);
+    // A worker that holds the mutex is between two blocks of a conversion or a measurement and
+    // stops at the next one; a worker stuck in a read holds nothing and later finds no player.
+    liaison->alive.store (false);
+    liaison->turnChanged.notify_all(); // waiting workers end without loading
 
-    // A load job checks its stop request between blocks, so it ends soon after being asked; should
-    // it still run after the usual wait, the player keeps waiting rather than letting the pool kill
-    // the thread (which could leave a file or the heap in a broken state).
-    if (! pool.removeAllJobs (true, destructorWaitMs))
-        pool.removeAllJobs (true, -1);
+    const std::lock_guard<std::mutex> guard (liaison->playerMutex);
+    liaison->player = nullptr;
 }
 
 double ReferencePlayer::playerRate() const noexcept
@@ -77,54 +69,184 @@ void ReferencePlayer::load (const juce::File& file)
 
 void ReferencePlayer::queueJob (const juce::File& file, double rate, TrackPointer held)
 {
+    const bool conversion = held != nullptr;
     pendingLoads.fetch_add (1);
-    pool.addJob (new LoadJob (*this, file.getFullPathName(), rate, std::move (held)), true);
+    const std::lock_guard<std::mutex> guard (liaison->turnMutex);
+
+    try
+    {
+        std::thread (loadInTurn, liaison, liaison->nextTicket, file.getFullPathName(), rate, std::move (held)).detach();
+        ++liaison->nextTicket;
+    }
+    catch (const std::exception&)
+    {
+        pendingLoads.fetch_sub (1);
+
+        // No thread to be had: a load is refused like a file that cannot be read; a conversion
+        // shows nothing and its track plays on at the ratio of the rates.
+        if (! conversion)
+            addError (referenceLoading::unreadableFileMessage (file));
+    }
 }
 
-std::function<bool()> ReferencePlayer::stopRequestOfThisJob() const
+void ReferencePlayer::loadInTurn (std::shared_ptr<Liaison> shared, juce::int64 ticket, juce::String path, double rate,
+                                  TrackPointer held)
 {
-    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-    return [this, job] { return (job != nullptr && job->shouldExit()) || ! alive->load(); };
+    Decode decode;
+
+    {
+        // A worker that has shown no progress for seconds is stuck in a read: the next one goes
+        // past it, and the stuck one, should its read ever return, finishes its own song.
+        std::unique_lock<std::mutex> lock (shared->turnMutex);
+
+        while (shared->turn < ticket && shared->alive.load())
+        {
+            if (shared->turnChanged.wait_for (lock, std::chrono::milliseconds (250)) == std::cv_status::timeout
+                && shared->turn == ticket - 1
+                && juce::Time::currentTimeMillis() - shared->lastProgressMs.load() > stuckAfterMs)
+                shared->turn = ticket;
+        }
+
+        if (! shared->alive.load())
+            return;
+
+        shared->turn = std::max (shared->turn, ticket);
+        shared->lastProgressMs.store (juce::Time::currentTimeMillis());
+        decode = shared->decode;
+    }
+
+    if (held != nullptr)
+        runConversion (shared, decode, std::move (held), rate, true);
+    else
+        runLoad (shared, decode, juce::File (path), rate, true);
+
+    const std::lock_guard<std::mutex> guard (shared->turnMutex);
+
+    if (shared->turn == ticket)
+    {
+        shared->turn = ticket + 1;
+        shared->lastProgressMs.store (juce::Time::currentTimeMillis());
+    }
+
+    shared->turnChanged.notify_all();
+}
+
+void ReferencePlayer::setDecode (Decode decode)
+{
+    const std::lock_guard<std::mutex> guard (liaison->turnMutex);
+    liaison->decode = std::move (decode);
+}
+
+ReferencePlayer::Decode ReferencePlayer::currentDecode() const
+{
+    const std::lock_guard<std::mutex> guard (liaison->turnMutex);
+    return liaison->decode;
+}
+
+referenceLoading::StopRequest ReferencePlayer::stopRequestOf (const std::shared_ptr<Liaison>& shared)
+{
+    auto* raw = shared.get(); // lives as long as shared, which the worker holds
+    return [raw] {
+        raw->lastProgressMs.store (juce::Time::currentTimeMillis());
+        return ! raw->alive.load();
+    };
 }
 
 void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
 {
+    runLoad (liaison, currentDecode(), file, rate, false);
+}
+
+void ReferencePlayer::runLoad (const std::shared_ptr<Liaison>& shared, const Decode& decode, const juce::File& file,
+                               double rate, bool pending)
+{
     // The meter's filters decay into denormals after quiet passages; flushed they cost nothing.
     juce::ScopedNoDenormals noDenormals;
 
-    if (! (rate > 0.0 && std::isfinite (rate)))
-        rate = playerRate();
+    const auto shouldStop = stopRequestOf (shared);
 
-    const auto shouldStop = stopRequestOfThisJob();
+    referenceLoading::DecodedFile decoded;
 
     try
     {
-        auto decoded = referenceLoading::decodeFile (file, shouldStop);
+        decoded = decode (file, shouldStop);
+    }
+    catch (const std::exception&)
+    {
+        decoded.error = referenceLoading::unreadableFileMessage (file);
+    }
 
+    const std::lock_guard<std::mutex> guard (shared->playerMutex);
+
+    if (auto* player = shared->player)
+    {
+        player->finishLoad (decoded, file, rate, shouldStop);
+
+        if (pending)
+            player->pendingLoads.fetch_sub (1);
+    }
+}
+
+void ReferencePlayer::runConversion (const std::shared_ptr<Liaison>& shared, const Decode& decode, TrackPointer held,
+                                     double rate, bool pending)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto shouldStop = stopRequestOf (shared);
+
+    // The file is read without holding anything of the player: the read may never return.
+    referenceLoading::DecodedFile decoded;
+
+    try
+    {
+        decoded = decode (held->file, shouldStop);
+    }
+    catch (const std::exception&)
+    {
+        decoded = {}; // unreadable: the held samples are converted
+    }
+
+    const std::lock_guard<std::mutex> guard (shared->playerMutex);
+
+    if (auto* player = shared->player)
+    {
+        player->finishConversion (decoded, *held, rate, shouldStop);
+
+        if (pending)
+            player->pendingLoads.fetch_sub (1);
+    }
+}
+
+void ReferencePlayer::finishLoad (referenceLoading::DecodedFile& decoded, const juce::File& file, double rate,
+                                  const referenceLoading::StopRequest& shouldStop)
+{
+    if (! (rate > 0.0 && std::isfinite (rate)))
+        rate = playerRate();
+
+    try
+    {
         if (decoded.stopped || shouldStop())
             return;
 
         if (! decoded.readable)
         {
-            setError (referenceLoading::unreadableFileMessage (file));
+            addError (decoded.error.isNotEmpty() ? decoded.error : referenceLoading::unreadableFileMessage (file));
             return;
         }
 
         if (! prepareAndInsert (file, decoded.audio, decoded.sampleRate, rate, false, shouldStop))
         {
             if (! shouldStop())
-                setError (referenceLoading::unreadableFileMessage (file));
+                addError (referenceLoading::unreadableFileMessage (file));
             return;
         }
     }
     catch (const std::exception&)
     {
         // Out of memory while converting or measuring: refused like an unreadable file.
-        setError (referenceLoading::unreadableFileMessage (file));
+        addError (referenceLoading::unreadableFileMessage (file));
         return;
     }
 
-    setError ({});
     publish();
 }
 
@@ -375,13 +497,19 @@ int ReferencePlayer::numTracks() const
 juce::String ReferencePlayer::lastError() const
 {
     const juce::ScopedLock scopedLock (errorLock);
-    return lastErrorText;
+    return errors.joinIntoString ("\n");
 }
 
-void ReferencePlayer::setError (const juce::String& text)
+void ReferencePlayer::addError (const juce::String& text)
 {
     const juce::ScopedLock scopedLock (errorLock);
-    lastErrorText = text;
+    errors.addIfNotAlreadyThere (text);
+}
+
+void ReferencePlayer::clearErrors()
+{
+    const juce::ScopedLock scopedLock (errorLock);
+    errors.clear();
 }
 
 void ReferencePlayer::publish()
@@ -392,8 +520,8 @@ void ReferencePlayer::publish()
         activeLufs.store (index >= 0 && index < (int) tracks.size() ? tracks[(size_t) index]->lufs : noLoudness);
     }
 
-    juce::MessageManager::callAsync ([this, weakAlive = std::weak_ptr<std::atomic<bool>> (alive)] {
-        if (auto flag = weakAlive.lock(); flag != nullptr && flag->load() && onChange)
+    juce::MessageManager::callAsync ([this, weakLiaison = std::weak_ptr<Liaison> (liaison)] {
+        if (auto shared = weakLiaison.lock(); shared != nullptr && shared->alive.load() && onChange)
             onChange();
     });
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include "assistant/ReferenceLoading.h"
 #include "dsp/CosineGlide.h"
 #include "processor/ProcessorTypes.h"
 
@@ -12,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-// Up to four reference songs that the user compares with the master. Songs load on the player's
-// own worker thread (decode, bring to the player rate, measure, overview) and the worker inserts
+// Up to four reference songs that the user compares with the master. Each song loads on a worker
+// thread of its own (decode, bring to the player rate, measure, overview) and the worker inserts
 // the finished track under the spin lock; the audio thread plays the active track and only ever
 // tries that lock. The spin lock is held for pointer moves only: a track's memory is always
 // released after the lock is let go, never under it.
@@ -53,10 +54,14 @@ public:
     //==============================================================================
     // Message thread (load and setSampleRate also from the host's state and prepare calls).
 
-    /** Queues the file for loading; the track appears (and becomes active) when the job inserts it. */
+    /** Queues the file for loading on a worker thread; the track appears (and becomes active)
+        when the worker inserts it. Songs load in the order asked for; a worker stuck in a read
+        is left behind after a few seconds and the next load goes on. A file that fails adds its message to lastError. */
     void load (const juce::File& file);
-    /** The job body: decode, resample to rate, measure, overview, insert. Any thread but the audio thread;
-        returns early when the calling pool job is asked to stop. */
+    /** Forgets the messages of earlier loads: the user chose files again. */
+    void clearErrors();
+    /** The worker's body on the calling thread: decode, resample to rate, measure, overview,
+        insert. Any thread but the audio thread. */
     void loadAndMeasure (const juce::File& file, double rate);
     /** Removes the track at index; an index out of range changes nothing. */
     void remove (int index);
@@ -76,6 +81,7 @@ public:
     juce::StringArray paths() const;
     /** Read without the lock: views may ask on every tick without ever keeping the audio thread out. */
     int numTracks() const;
+    /** The message of each file that failed since the errors were last cleared, one a line. */
     juce::String lastError() const;
 
     //==============================================================================
@@ -110,24 +116,58 @@ private:
     /** Tracks taken out of the list under the lock, released once it is let go. */
     using DroppedTracks = std::array<TrackPointer, maxTracks>;
 
-    class LoadJob;
+    /** What load workers share with the player. A worker may be stuck in a read that nothing can
+        interrupt (a network share that stopped answering): it owns what it touches and this
+        record, and reaches the player only through it, under its mutex, while the player lives.
+        The player never waits for a worker to end and never ends one. */
+    struct Liaison;
+
+    using Decode = std::function<referenceLoading::DecodedFile (const juce::File&, const referenceLoading::StopRequest&)>;
+
+    /** A worker: waits until the jobs asked for before its own have run (or the one running is
+        stuck), then loads its song, or with held converts that track to rate. */
+    static void loadInTurn (std::shared_ptr<Liaison> liaison, juce::int64 ticket, juce::String path, double rate,
+                            std::shared_ptr<Track> held);
+    /** The stop request of a worker's steps; each call counts as progress of the running worker. */
+    static referenceLoading::StopRequest stopRequestOf (const std::shared_ptr<Liaison>& liaison);
+    /** One load: decodes without holding anything of the player, then, under the liaison's
+        player mutex and only while the player lives, prepares and inserts the track. */
+    static void runLoad (const std::shared_ptr<Liaison>& liaison, const Decode& decode, const juce::File& file,
+                         double rate, bool pending);
+    /** Replaces the decoding step of later loads and conversions (tests: a read that blocks). */
+    void setDecode (Decode decode);
+    Decode currentDecode() const;
+
+    /** Resample, measure, overview and insert of a decoded file; call under the liaison's player mutex. */
+    void finishLoad (referenceLoading::DecodedFile& decoded, const juce::File& file, double rate, const std::function<bool()>& shouldStop);
 
     static constexpr double rateTolerance = 0.5; // Hz
 
     enum class Insertion { done, rateMoved, dropped };
 
     double playerRate() const noexcept;
-    /** Queues a load of the file at rate; with held, the conversion of that track to rate instead. */
+    /** Starts a worker for a load of the file at rate; with held, the conversion of that track to
+        rate instead. It runs in turn with the loads asked for before it. */
     void queueJob (const juce::File& file, double rate, TrackPointer held);
-    std::function<bool()> stopRequestOfThisJob() const;
     /** Brings source (at sourceRate; moved from when no conversion is needed) to rate, measures it
         and inserts it, again for a newer player rate when that changed meanwhile. replaceOnly: only
         a track of the same file is replaced. Returns false when stopped, when the conversion fails
         or when there was nothing to replace. */
     bool prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double rate,
                            bool replaceOnly, const std::function<bool()>& shouldStop);
-    /** The job body of a rate change: the file again, or else the held track's samples, at rate. */
+    /** The worker's body of a rate change on the calling thread: the file again, or else the held
+        track's samples, at rate. Any thread but the audio thread. */
     void convertForRate (TrackPointer held, double rate);
+    /** One conversion: reads the file without holding anything of the player, then, under the
+        liaison's player mutex and only while the player lives, converts and replaces the track. */
+    static void runConversion (const std::shared_ptr<Liaison>& liaison, const Decode& decode, TrackPointer held,
+                               double rate, bool pending);
+    /** The held samples stand in for a file that is unreadable or decodes shorter than the track;
+        call under the liaison's player mutex. Never shows an error. */
+    void finishConversion (referenceLoading::DecodedFile& decoded, const Track& held, double rate,
+                           const referenceLoading::StopRequest& shouldStop);
+    /** Whether the file gives fewer samples, counted at the held track's rate, than the track holds. */
+    static bool decodesShorter (const referenceLoading::DecodedFile& decoded, const Track& held);
     /** Inserts the track under the lock: in place of a track of the same file, else (unless
         replaceOnly) appended as the active track. Refused when the player's rate moved away from the track's. */
     Insertion insert (TrackPointer track, bool replaceOnly);
@@ -137,7 +177,7 @@ private:
     /** The bodies of remove and setActive; call with the lock held. They return whether anything changed. */
     bool removeLocked (int index, TrackPointer& dropped);
     bool setActiveLocked (int index);
-    void setError (const juce::String& text);
+    void addError (const juce::String& text);
     std::array<TrackPointer, maxTracks> copyTracks() const;
 
     //==============================================================================
@@ -168,10 +208,9 @@ private:
     Voice outgoing;                    // the sound fading out during a crossfade
     CosineGlide crossfade;             // weight of the incoming sound, 0 → 1
     std::atomic<double> sampleRate { 0.0 }; // 0 = not yet known
-    juce::String lastErrorText;
-    juce::CriticalSection errorLock;   // guards lastErrorText
-    juce::ThreadPool pool { 1 };
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    juce::StringArray errors;
+    juce::CriticalSection errorLock;   // guards errors
+    std::shared_ptr<Liaison> liaison;
 
     JUCE_DECLARE_NON_COPYABLE (ReferencePlayer)
 };

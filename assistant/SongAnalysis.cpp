@@ -1,6 +1,7 @@
 #include "assistant/SongAnalysis.h"
 
 #include "assistant/AssistantTargets.h"
+#include "assistant/AudioFileDecoder.h"
 #include "dsp/LoudnessMeter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -183,42 +184,40 @@ namespace targets
         }
     } // namespace
 
-    bool analyseSong (juce::AudioFormatManager& formats, const juce::File& file, Song& out,
-                      const std::atomic<bool>& cancel)
+    bool analyseSong (const juce::File& file, Song& out, const std::atomic<bool>& cancel)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        // Whatever decodes counts: a song whose end is missing is measured up to its cut.
+        auto opened = audioFile::open (file);
 
-        if (reader == nullptr)
+        if (opened.decoder == nullptr)
             return false;
 
-        const double fs = reader->sampleRate;
+        auto& decoder = *opened.decoder;
+        const double fs = decoder.sampleRate;
 
         if (! (fs > 0.0) || ! std::isfinite (fs))
             return false;
 
-        const auto length = std::min (reader->lengthInSamples, (juce::int64) (fs * longestSeconds));
-
-        if (length < (juce::int64) (fs * shortestSeconds))
-            return false;
-
+        const auto length = (juce::int64) (fs * longestSeconds);
         SpectrumAccumulator spectra;
         auto meter = std::make_unique<LoudnessMeter>();
         meter->prepare (fs);
         juce::AudioBuffer<float> block (2, readBlock);
         float peak = 0.0f;
+        juce::int64 position = 0;
 
-        for (juce::int64 position = 0; position < length;)
+        while (position < length)
         {
             if (cancel.load())
                 return false;
 
-            const int n = (int) std::min ((juce::int64) readBlock, length - position);
-            block.clear();
-            // A mono reader fills both channels with its one channel.
-            reader->read (&block, 0, n, position, true, true);
-
             auto* left = block.getWritePointer (0);
             auto* right = block.getWritePointer (1);
+            const int n = decoder.read (left, right, (int) std::min ((juce::int64) readBlock, length - position));
+
+            if (n <= 0)
+                break;
+
             silenceNonFinite (left, n);
             silenceNonFinite (right, n);
 
@@ -230,6 +229,9 @@ namespace targets
             spectra.add (left, right, n);
             position += n;
         }
+
+        if (position < (juce::int64) (fs * shortestSeconds))
+            return false;
 
         if (spectra.frames < minimumFrames)
             return false;

@@ -2,7 +2,7 @@
 
 #include "assistant/TargetCurve.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <vector>
@@ -18,11 +18,10 @@ namespace targets
     /** Measures the first 600 s of a song file into out: third-octave levels of the mid signal over
         the frames above −60 dB (8192-point FFT, hop 4096), side-to-mid in three ranges, integrated
         loudness, loudness range, true peak and crest factor. Returns false, leaving out unchanged,
-        for unreadable files, files shorter than 10 s, fewer than ten frames above −60 dB, and when
+        for files that are not regular files or do not decode, files of which less than 10 s decode, fewer than ten frames above −60 dB, and when
         cancel is set (checked before every block of 65536 samples). out.use keeps its value.
         Non-finite samples are measured as silence. */
-    bool analyseSong (juce::AudioFormatManager& formats, const juce::File& file, Song& out,
-                      const std::atomic<bool>& cancel);
+    bool analyseSong (const juce::File& file, Song& out, const std::atomic<bool>& cancel);
 
     /** The song files of a folder and its subfolders (wav, aif, aiff, flac, mp3, ogg in any letter
         case), at most 200, sorted ignoring case. Hidden files (names starting with ".")

@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <thread>
+
 namespace targets
 {
     juce::String BuilderTexts::learned (const juce::String& name, int songs, int skipped, bool saved)
@@ -23,15 +25,37 @@ namespace targets
         return text;
     }
 
-    Builder::Builder() : juce::Thread ("Glanzwerk Zielkurve") {}
+    struct Builder::Build
+    {
+        void run();
+
+        std::atomic<bool> cancel { false };
+        std::atomic<int> processed { 0 };
+        std::atomic<int> total { 0 };
+        std::atomic<bool> running { false };
+
+        // Set by begin before the worker starts; the worker's own while it runs.
+        juce::StringArray files;
+        juce::File source;                 // collected into files on the worker when not empty
+        juce::String wantedName;
+
+        juce::String currentFile;          // guarded by lock
+        juce::String status;               // guarded by lock
+        Curve result;                      // guarded by lock
+        bool done = false;                 // guarded by lock
+        juce::CriticalSection lock;
+    };
+
+    Builder::Builder()
+        : build (std::make_shared<Build>()), cancel (build->cancel), processed (build->processed), total (build->total)
+    {
+    }
 
     Builder::~Builder()
     {
-        // Never stopThread with a time-out: it would kill the thread. The analysis ends at its
-        // next read block.
+        // The analysis ends at its next read block; a worker stuck in a read keeps the build
+        // record alive and finishes on its own, saving nothing once cancelled.
         cancel = true;
-        signalThreadShouldExit();
-        waitForThreadToExit (-1);
     }
 
     bool Builder::start (const juce::StringArray& newFiles, const juce::String& wantedName)
@@ -39,10 +63,7 @@ namespace targets
         if (isThreadRunning() || newFiles.isEmpty())
             return false;
 
-        files = newFiles;
-        source = juce::File();
-        total = files.size();
-        return begin (wantedName);
+        return begin (newFiles, {}, wantedName);
     }
 
     bool Builder::startFromFolder (const juce::File& folderOrFile, const juce::String& wantedName)
@@ -50,61 +71,79 @@ namespace targets
         if (isThreadRunning())
             return false;
 
-        files.clear();
-        source = folderOrFile;
-        total = 0;
-        return begin (wantedName);
+        return begin ({}, folderOrFile, wantedName);
     }
 
-    bool Builder::begin (const juce::String& wantedName)
+    bool Builder::begin (const juce::StringArray& newFiles, const juce::File& source, const juce::String& wantedName)
     {
-        name = uniqueCurveName (wantedName);
-        cancel = false;
-        processed = 0;
+        build->files = newFiles;
+        build->source = source;
+        build->wantedName = wantedName;
+        build->total = newFiles.size();
+        build->cancel = false;
+        build->processed = 0;
 
         {
-            const juce::ScopedLock scoped (lock);
-            done = false;
-            status.clear();
-            currentFile.clear();
+            const juce::ScopedLock scoped (build->lock);
+            build->done = false;
+            build->status.clear();
+            build->currentFile.clear();
         }
 
-        return startThread();
+        build->running = true;
+
+        try
+        {
+            std::thread ([shared = build] {
+                shared->run();
+                shared->running = false;
+            }).detach();
+        }
+        catch (const std::exception&)
+        {
+            build->running = false;
+            return false;
+        }
+
+        return true;
+    }
+
+    bool Builder::isThreadRunning() const
+    {
+        return build->running.load();
     }
 
     bool Builder::takeResult (Curve& out, juce::String& statusText)
     {
-        const juce::ScopedLock scoped (lock);
+        const juce::ScopedLock scoped (build->lock);
 
-        if (! done || isThreadRunning())
+        if (! build->done || isThreadRunning())
             return false;
 
-        done = false;
-        out = std::move (result);
-        result = Curve();
-        statusText = status;
+        build->done = false;
+        out = std::move (build->result);
+        build->result = Curve();
+        statusText = build->status;
         return true;
     }
 
     juce::String Builder::currentFileName() const
     {
-        const juce::ScopedLock scoped (lock);
-        return currentFile;
+        const juce::ScopedLock scoped (build->lock);
+        return build->currentFile;
     }
 
-    void Builder::run()
+    void Builder::Build::run()
     {
         // Decoders and the analysis must not slow down on denormals, just as the audio thread.
         juce::ScopedNoDenormals noDenormals;
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-
+        // Naming reads every curve file of the folder: here, never on the message thread.
         Curve curve;
-        curve.name = name;
+        curve.name = uniqueCurveName (wantedName);
         int skipped = 0;
 
-        const auto cancelled = [this] { return cancel.load() || threadShouldExit(); };
+        const auto cancelled = [this] { return cancel.load(); };
 
         if (source != juce::File())
         {
@@ -134,7 +173,7 @@ namespace targets
 
             Song song;
 
-            if (analyseSong (formats, file, song, cancel))
+            if (analyseSong (file, song, cancel))
                 curve.songs.push_back (std::move (song));
             else if (! cancelled())
                 ++skipped;
@@ -164,7 +203,7 @@ namespace targets
         }
         else
         {
-            status = BuilderTexts::learned (name, (int) curve.songs.size(), skipped, saved);
+            status = BuilderTexts::learned (curve.name, (int) curve.songs.size(), skipped, saved);
             result = std::move (curve);
         }
 

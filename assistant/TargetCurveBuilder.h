@@ -5,55 +5,55 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 
 namespace targets
 {
-    /** Learns a target curve from song files on its own thread "Glanzwerk Zielkurve", saves it to
-        the store and keeps it with a German status text until the message thread takes it.
+    /** Learns a target curve from song files on a worker thread of its own, saves it to the
+        store and keeps it with a German status text until the message thread takes it.
 
-        To cancel, set `cancel`: the analysis notices it before its next read block and the thread
-        ends on its own; poll isThreadRunning() instead of calling stopThread with a time-out,
-        which would kill a thread that outlives it. The destructor cancels and waits for that. */
-    class Builder : public juce::Thread
+        To cancel, set `cancel`: the analysis notices it before its next read block and the worker
+        ends on its own; poll isThreadRunning(). The worker owns everything it touches (shared with
+        the builder), so the destructor only cancels and never waits, even for a worker stuck in a
+        read that nothing interrupts; a worker never outlives its build in a way the builder sees. */
+    class Builder
     {
     public:
         Builder();
-        ~Builder() override;
+        ~Builder();
 
         /** Starts a build (message thread). Refused (false) while a build runs or when files is
-            empty; otherwise the curve gets uniqueCurveName (wantedName) before the build begins. */
+            empty; otherwise the curve gets uniqueCurveName (wantedName), chosen on the worker
+            (it reads the curve folder) before the build begins. */
         bool start (const juce::StringArray& files, const juce::String& wantedName);
 
-        /** Starts a build on the songs of a folder (or one song file), collected on the builder
-            thread so that a large folder never stalls the message thread. `total` stays 0 until the
-            songs are counted. Refused (false) while a build runs; a folder without songs ends with
-            the status BuilderTexts::noAudioFiles. */
+        /** Starts a build on the songs of a folder (or one song file), collected on the worker so
+            that a large folder never stalls the message thread. `total` stays 0 until the songs
+            are counted. Refused (false) while a build runs; a folder without songs ends with the
+            status BuilderTexts::noAudioFiles. */
         bool startFromFolder (const juce::File& folderOrFile, const juce::String& wantedName);
 
-        /** Hands over the finished curve and status once the thread has ended (message thread);
+        /** Hands over the finished curve and status once the worker has ended (message thread);
             false, changing nothing, while it runs or when nothing waits. */
         bool takeResult (Curve& out, juce::String& statusText);
 
         /** File name of the song being analysed; empty when idle. */
         juce::String currentFileName() const;
 
-        std::atomic<bool> cancel { false };
-        std::atomic<int> processed { 0 };  // files handled so far, analysed or skipped
-        std::atomic<int> total { 0 };      // files of the current build
+        /** A build's worker has not yet ended. */
+        bool isThreadRunning() const;
 
     private:
-        void run() override;
+        struct Build;
+        std::shared_ptr<Build> build; // the current build, shared with its worker
 
-        bool begin (const juce::String& wantedName);
+    public:
+        std::atomic<bool>& cancel;
+        std::atomic<int>& processed; // files handled so far, analysed or skipped
+        std::atomic<int>& total;     // files of the current build
 
-        juce::StringArray files;
-        juce::File source;                 // collected into files on the thread when not empty
-        juce::String name;
-        juce::String currentFile;          // guarded by lock
-        juce::String status;               // guarded by lock
-        Curve result;                      // guarded by lock
-        bool done = false;                 // guarded by lock
-        juce::CriticalSection lock;
+    private:
+        bool begin (const juce::StringArray& files, const juce::File& source, const juce::String& wantedName);
 
         JUCE_DECLARE_NON_COPYABLE (Builder)
     };

@@ -1,6 +1,7 @@
 #include "assistant/TargetCurveStore.h"
 
 #include "assistant/CurveJson.h"
+#include "assistant/RegularFile.h"
 
 #include <algorithm>
 
@@ -19,10 +20,11 @@ namespace targets
             if (folder == juce::File() || ! folder.isDirectory())
                 return files;
 
-            // Hidden files include the temporary files of a save in progress.
+            // Hidden files include the temporary files of a save in progress. Only regular files
+            // count: a pipe named like a curve would block whoever reads it.
             for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
                 if (! file.getFileName().startsWithChar ('.') && ! file.isHidden()
-                    && file.getFileExtension().equalsIgnoreCase (".json"))
+                    && file.getFileExtension().equalsIgnoreCase (".json") && regularFile::refusal (file).isEmpty())
                     files.add (file);
 
             return files;

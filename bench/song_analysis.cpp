@@ -5,6 +5,8 @@
 
 #include "assistant/SongAnalysis.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -65,8 +67,6 @@ int main()
         return 1;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     const std::atomic<bool> cancel { false };
     double best = 0.0;
     float lufs = 0.0f;
@@ -75,7 +75,7 @@ int main()
     {
         targets::Song song;
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = targets::analyseSong (formats, file, song, cancel);
+        const bool ok = targets::analyseSong (file, song, cancel);
         const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
         if (! ok)

@@ -28,6 +28,7 @@ GlanzwerkProcessor::GlanzwerkProcessor()
       apvts (*this, nullptr, "GLANZWERK", createParameterLayout())
 {
     parameterPointers = std::make_unique<ParameterPointers>();
+    referenceLoader->processor = this;
 
     for (int b = 0; b < Modules::eqBandCount; ++b)
     {
@@ -74,7 +75,7 @@ GlanzwerkProcessor::~GlanzwerkProcessor()
     // The pointer is cleared before the bridge goes: it switches off and deletes its announcement.
     aiBridge.reset();
 
-    stopReferenceLoading();
+    detachReferenceLoader();
 
     apvts.removeParameterListener ("match_amount", this);
     apvts.removeParameterListener ("match_smooth", this);

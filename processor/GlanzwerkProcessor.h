@@ -36,8 +36,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class AiBridge;
+struct ReferenceAnalysis;
 
 // The plug-in's audio processor: buses, the parameter tree, the chain order, the audio callback
 // and the 66 ms service timer on the message thread. Readouts written by the audio thread are
@@ -398,8 +401,8 @@ private:
     // the message thread takes it for every read and write of the guarded members below; the audio
     // thread never takes it and reads only matchGainsDb and the learning flags.
 public:
-    /** Starts analysing the file on the loader pool. Returns false, and changes nothing, while
-        another analysis is still running. */
+    /** Starts analysing the file on a worker thread of its own. Returns false, and changes
+        nothing, while another analysis is still running. */
     bool loadReference (const juce::File& file);
     /** Forgets the reference: it no longer counts and loses its name; the timer refits the gains. */
     void clearReference();
@@ -428,10 +431,21 @@ public:
     std::atomic<bool> matchStateDirty { false };
 
 private:
-    /** The loader job's body: measures the file and publishes it unless shouldStop turns true. */
-    void analyseReferenceFile (const juce::File& file, const std::function<bool()>& shouldStop);
-    /** Asks a running analysis to stop and waits for it; it ends within one read block. */
-    void stopReferenceLoading();
+    // What the reference analysis worker shares with the processor. The worker may be stuck in a
+    // read that nothing interrupts (a network share that stopped answering): it owns this record
+    // and what it reads, and reaches the processor only through it, under its mutex, while the
+    // processor lives. The processor never waits for the worker to end and never ends it.
+    struct ReferenceLoader
+    {
+        std::mutex mutex;
+        GlanzwerkProcessor* processor = nullptr; // guarded by mutex; null once the processor is gone
+        std::atomic<bool> alive { true };        // the analysis's stop request, read between blocks
+    };
+
+    /** Publishes a finished analysis, or the German reason it failed (under the loader's mutex). */
+    void storeReferenceAnalysis (const std::optional<ReferenceAnalysis>& analysis, const juce::String& error);
+    /** Asks a running analysis to stop and cuts it off from the processor, without waiting for it. */
+    void detachReferenceLoader();
     /** Timer duties: the stop time-out and the completion of a finished learning. */
     void serviceMatchLearning();
 
@@ -452,8 +466,7 @@ public:
 private:
     juce::String referenceError; // guarded by referenceLock
 
-    // Declared last: it goes first, while everything its job touches still exists.
-    juce::ThreadPool loaderPool { 1 };
+    std::shared_ptr<ReferenceLoader> referenceLoader = std::make_shared<ReferenceLoader>();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlanzwerkProcessor)
 };

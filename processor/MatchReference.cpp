@@ -2,31 +2,8 @@
 
 #include "processor/ReferenceAnalysis.h"
 
-namespace
-{
-    // One reference analysis on the loader pool. The pool asks a running job to stop when the
-    // processor goes; the analysis looks at that request between read blocks, so the job always
-    // ends on its own well inside the pool's time-out and no thread is ever killed.
-    class ReferenceAnalysisJob : public juce::ThreadPoolJob
-    {
-    public:
-        using Body = std::function<void (const std::function<bool()>& shouldStop)>;
-
-        explicit ReferenceAnalysisJob (Body bodyToRun)
-            : juce::ThreadPoolJob ("Glanzwerk Match-Referenz"), body (std::move (bodyToRun)) {}
-
-        JobStatus runJob() override
-        {
-            body ([this] { return shouldExit(); });
-            return jobHasFinished;
-        }
-
-    private:
-        Body body;
-    };
-
-    constexpr int loaderStopTimeoutMs = 10000;
-} // namespace
+#include <mutex>
+#include <thread>
 
 bool GlanzwerkProcessor::loadReference (const juce::File& file)
 {
@@ -38,29 +15,41 @@ bool GlanzwerkProcessor::loadReference (const juce::File& file)
         referenceError.clear();
     }
 
-    loaderPool.addJob (new ReferenceAnalysisJob ([this, file] (const std::function<bool()>& shouldStop)
-                                                 {
-                                                     analyseReferenceFile (file, shouldStop);
-                                                     referenceLoading.store (false);
-                                                 }),
-                       true);
+    try
+    {
+        std::thread ([shared = referenceLoader, file] {
+            juce::ScopedNoDenormals noDenormals;
+            auto* flag = &shared->alive; // lives as long as shared
+            juce::String error;
+            const auto analysis = analyseReferenceAudio (file, [flag] { return ! flag->load(); }, &error);
+
+            const std::lock_guard<std::mutex> guard (shared->mutex);
+
+            if (auto* processor = shared->processor)
+            {
+                processor->storeReferenceAnalysis (analysis, error);
+                processor->referenceLoading.store (false);
+            }
+        }).detach();
+    }
+    catch (const std::exception&)
+    {
+        const juce::ScopedLock lock (referenceLock);
+        referenceError = juce::String::fromUTF8 ("Analyse fehlgeschlagen: ") + file.getFileName();
+        referenceLoading.store (false);
+    }
+
     return true;
 }
 
-void GlanzwerkProcessor::analyseReferenceFile (const juce::File& file, const std::function<bool()>& shouldStop)
+void GlanzwerkProcessor::storeReferenceAnalysis (const std::optional<ReferenceAnalysis>& analysis, const juce::String& error)
 {
-    // An unreadable, empty or implausible file, or an analysis stopped half-way, changes nothing.
-    const auto analysis = analyseReferenceAudio (file, shouldStop);
-
+    // An unreadable, empty or implausible file changes nothing but the error; a stop is the
+    // processor going away, which never reaches here.
     if (! analysis.has_value())
     {
-        // A stop is the processor going away, not a fault of the file.
-        if (! shouldStop())
-        {
-            const juce::ScopedLock lock (referenceLock);
-            referenceError = juce::String::fromUTF8 ("Analyse fehlgeschlagen: ") + file.getFileName();
-        }
-
+        const juce::ScopedLock lock (referenceLock);
+        referenceError = juce::String::fromUTF8 ("Analyse fehlgeschlagen: ") + error;
         return;
     }
 
@@ -76,9 +65,12 @@ void GlanzwerkProcessor::analyseReferenceFile (const juce::File& file, const std
     matchTargetDirty.store (true);
 }
 
-void GlanzwerkProcessor::stopReferenceLoading()
+void GlanzwerkProcessor::detachReferenceLoader()
 {
-    loaderPool.removeAllJobs (true, loaderStopTimeoutMs);
+    // A worker holding the mutex is storing its result (a few copies); one stuck in a read holds nothing.
+    referenceLoader->alive.store (false);
+    const std::lock_guard<std::mutex> guard (referenceLoader->mutex);
+    referenceLoader->processor = nullptr;
 }
 
 void GlanzwerkProcessor::clearReference()

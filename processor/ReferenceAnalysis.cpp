@@ -1,9 +1,10 @@
 #include "processor/ReferenceAnalysis.h"
 
+#include "assistant/AudioFileDecoder.h"
 #include "dsp/LoudnessMeter.h"
 #include "dsp/ThirdOctaveAnalyser.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 
@@ -11,28 +12,6 @@ namespace
 {
     constexpr double lowestPlausibleRate = 1000.0;
     constexpr double highestPlausibleRate = 1000000.0;
-
-    // A header is only a claim: a rate the analysis cannot mean, or a PCM length the file's bytes
-    // cannot hold, would otherwise have the analysis read up to ten minutes of made-up silence.
-    bool headerIsPlausible (const juce::AudioFormatReader& reader, const juce::File& file)
-    {
-        if (! std::isfinite (reader.sampleRate) || reader.sampleRate < lowestPlausibleRate || reader.sampleRate > highestPlausibleRate)
-            return false;
-
-        if (reader.numChannels < 1 || reader.lengthInSamples <= 0)
-            return false;
-
-        const auto format = reader.getFormatName();
-        const bool uncompressed = format == "WAV file" || format == "AIFF file";
-
-        if (uncompressed && reader.bitsPerSample > 0)
-        {
-            const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
-            return reader.lengthInSamples <= file.getSize() / bytesPerFrame;
-        }
-
-        return true;
-    }
 
     // A float file may carry NaN or infinite samples: they count as silence, as in the loudness meter,
     // so no band energy and therefore no curve value becomes non-finite.
@@ -44,45 +23,59 @@ namespace
     }
 } // namespace
 
-std::optional<ReferenceAnalysis> analyseReferenceAudio (const juce::File& file, const std::function<bool()>& shouldStop)
+std::optional<ReferenceAnalysis> analyseReferenceAudio (const juce::File& file, const std::function<bool()>& shouldStop,
+                                                        juce::String* error)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    const auto refuse = [error] (const juce::String& message) {
+        if (error != nullptr)
+            *error = message;
 
-    // Tries each format that claims the file in turn; the first reader wins.
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr || ! headerIsPlausible (*reader, file))
         return std::nullopt;
+    };
 
-    const double rate = reader->sampleRate;
+    auto opened = audioFile::open (file);
+
+    if (opened.decoder == nullptr)
+        return refuse (opened.error);
+
+    auto& decoder = *opened.decoder;
+    const double rate = decoder.sampleRate;
+
+    // A rate the analysis cannot mean would have it measure made-up filters.
+    if (! std::isfinite (rate) || rate < lowestPlausibleRate || rate > highestPlausibleRate)
+        return refuse (audioFile::unknownFormatMessage (file));
+
     auto analyser = std::make_unique<ThirdOctaveAnalyser>();
     auto meter = std::make_unique<LoudnessMeter>();
     analyser->prepare (rate);
     meter->prepare (rate);
 
-    const auto total = std::min (reader->lengthInSamples, (juce::int64) (rate * referenceAnalysisSeconds));
-    const bool mono = reader->numChannels == 1;
+    // Memory stays at one block whatever the header claims; a file cut short is measured up to its cut.
+    const auto total = (juce::int64) (rate * referenceAnalysisSeconds);
     juce::AudioBuffer<float> block (2, referenceReadBlockSamples);
+    juce::int64 position = 0;
 
-    for (juce::int64 position = 0; position < total; position += referenceReadBlockSamples)
+    while (position < total)
     {
         if (shouldStop())
             return std::nullopt;
 
-        const int n = (int) std::min ((juce::int64) referenceReadBlockSamples, total - position);
-        block.clear();
-        reader->read (&block, 0, n, position, true, true);
+        auto* left = block.getWritePointer (0);
+        auto* right = block.getWritePointer (1);
+        const int n = decoder.read (left, right, (int) std::min ((juce::int64) referenceReadBlockSamples, total - position));
 
-        if (mono)
-            block.copyFrom (1, 0, block, 0, 0, n);
+        if (n <= 0)
+            break;
 
-        for (int channel = 0; channel < 2; ++channel)
-            silenceNonFiniteSamples (block.getWritePointer (channel), n);
-
-        analyser->process (block.getReadPointer (0), block.getReadPointer (1), n);
-        meter->process (block.getReadPointer (0), block.getReadPointer (1), n);
+        silenceNonFiniteSamples (left, n);
+        silenceNonFiniteSamples (right, n);
+        analyser->process (left, right, n);
+        meter->process (left, right, n);
+        position += n;
     }
+
+    if (position == 0)
+        return refuse (audioFile::nothingDecodedMessage (file, decoder));
 
     ReferenceAnalysis result;
     result.curveDb = analyser->getBandLevelsDb();

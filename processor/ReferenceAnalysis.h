@@ -19,9 +19,12 @@ struct ReferenceAnalysis
 constexpr double referenceAnalysisSeconds = 600.0;
 constexpr int referenceReadBlockSamples = 32768;
 
-/** Reads and measures the file on the calling (worker) thread. Returns nothing for a file no basic
-    format reads, one without samples, one whose header is not plausible (a rate outside 1 kHz …
-    1 MHz, no channels, or an uncompressed file claiming more sample frames than its bytes hold),
-    and when shouldStop turns true: it is asked between read blocks, so a stop ends the work
-    within one block. Memory stays at one block whatever the header claims. */
-std::optional<ReferenceAnalysis> analyseReferenceAudio (const juce::File& file, const std::function<bool()>& shouldStop);
+/** Reads and measures the file on the calling (worker) thread, as far as it decodes: a file cut
+    short is measured up to its cut, whatever its header promised. Returns nothing, with the German
+    reason in error when given, for what is not a regular file (refused before it is opened), a
+    file that cannot be opened, that no decoder reads, with a rate outside 1 kHz … 1 MHz or that
+    gives no samples; returns nothing too when shouldStop turns true: it is asked between read
+    blocks, so a stop ends the work within one block. Memory stays at one block whatever the
+    header claims. */
+std::optional<ReferenceAnalysis> analyseReferenceAudio (const juce::File& file, const std::function<bool()>& shouldStop,
+                                                        juce::String* error = nullptr);

@@ -11,6 +11,10 @@ packages=(
     libxcomposite-dev libfreetype-dev libfontconfig1-dev
     googletest libgtest-dev libebur128-dev
     libsoxr-dev rapidjson-dev
+    # Song decoding: MP3 (with its encoder delay and padding) and FLAC frame by frame.
+    libmpg123-dev
+    # Tests only: MP3 files written by the tests themselves, with and without an info header.
+    libmp3lame-dev
     xvfb xauth fonts-dejavu-core fonts-open-sans
     clang
     # The end-to-end test of the real window: clicks through XTEST and screenshots of the display.

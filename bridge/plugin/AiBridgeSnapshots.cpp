@@ -1,5 +1,6 @@
 #include "bridge/plugin/AiBridge.h"
 
+#include "assistant/RegularFile.h"
 #include "bridge/plugin/BridgeSources.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
@@ -128,6 +129,13 @@ juce::var AiBridge::loadReferenceFile (const juce::var& parameter, juce::String&
     if (! isReferenceFileType (file))
     {
         error = bridge::text (wrongFileType);
+        return {};
+    }
+
+    // A pipe, socket or device would block the analysis that reads it: refused before it is opened.
+    if (const auto refusal = regularFile::refusal (file); refusal.isNotEmpty())
+    {
+        error = refusal;
         return {};
     }
 

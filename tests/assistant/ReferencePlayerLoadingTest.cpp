@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace testing_support;
 
@@ -318,7 +320,7 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
     const auto writeWavHeader = [&] (const juce::String& name, juce::uint32 rate, juce::uint32 dataBytes) {
         juce::MemoryOutputStream out;
         out.write ("RIFF", 4);
-        out.writeInt ((int) (36 + dataBytes));
+        out.writeInt ((int) std::min<juce::uint64> (36 + (juce::uint64) dataBytes, 0xffffffffu));
         out.write ("WAVEfmt ", 8);
         out.writeInt (16);
         out.writeShort (1);
@@ -356,35 +358,83 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
     textFile.replaceWithText ("Das ist kein Klang.");
     const auto emptyFile = folder.file ("leer.flac");
     emptyFile.create();
-
-    const juce::File refused[] = {
-        textFile,
-        emptyFile,
-        folder.file ("fehlt.wav"),
-        folder.file ("bild.png"),
-        writeWavHeader ("langsam.wav", 4000, 64),
-        writeWavHeader ("schnell.wav", 1000000, 64),
-        writeWavHeader ("riesig.wav", 48000, 0xfffffff0u), // promises 1 GiB of frames in a 108-byte file
-        lyingFlac,
-    };
     folder.file ("bild.png").replaceWithText ("PNG");
+    const auto pipe = folder.file ("rohr.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const struct { juce::File file; const char* reason; } refused[] = {
+        { textFile, "kein lesbares Audioformat" },
+        { emptyFile, "kein lesbares Audioformat" },
+        { folder.file ("fehlt.wav"), "nicht gefunden" },
+        { folder.file ("bild.png"), "kein lesbares Audioformat" },
+        { writeWavHeader ("langsam.wav", 4000, 64), "kein lesbares Audioformat" },
+        { writeWavHeader ("schnell.wav", 1000000, 64), "kein lesbares Audioformat" },
+        { writeWavHeader ("nichts.wav", 48000, 0), "enth\xc3\xa4lt keine Audiodaten" },
+        { pipe, "ist eine Pipe, keine Datei" },
+        { folder.folder, "ist ein Ordner, keine Datei" },
+    };
 
     ReferencePlayer player;
     loadAll (player, { good });
     const auto lufsBefore = player.activeLufs.load();
 
-    for (const auto& file : refused)
+    for (const auto& c : refused)
     {
-        SCOPED_TRACE (file.getFileName());
-        loadAll (player, { file });
-        EXPECT_EQ (player.lastError(), file.getFileName() + ": kein lesbares Audioformat");
+        SCOPED_TRACE (c.file.getFileName());
+        player.clearErrors();
+        const auto started = std::chrono::steady_clock::now();
+        loadAll (player, { c.file });
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (100));
+        EXPECT_EQ (player.lastError(), c.file.getFileName() + ": " + juce::String::fromUTF8 (c.reason));
         EXPECT_EQ (player.numTracks(), 1);
         EXPECT_EQ (player.activeLufs.load(), lufsBefore);
     }
 
-    // A song that loads clears the earlier error.
-    loadAll (player, { good });
+    // A header that promises more than the file holds plays what it does hold: 64 bytes of
+    // 16-bit stereo, and the 4800 samples of the FLAC file.
+    const struct { juce::File file; int frames; } partial[] = {
+        { writeWavHeader ("riesig.wav", 48000, 0xfffffff0u), 16 },
+        { lyingFlac, 4800 },
+    };
+
+    for (const auto& c : partial)
+    {
+        player.clearErrors();
+        loadAll (player, { c.file });
+        EXPECT_TRUE (player.lastError().isEmpty()) << c.file.getFileName() << ": " << player.lastError();
+        EXPECT_EQ (ReferencePlayerTestAccess::track (player, player.numTracks() - 1)->audio.getNumSamples(), c.frames);
+    }
+}
+
+TEST (ReferencePlayerLoading, EveryFileOfOneChoiceThatFailsKeepsItsMessageUntilTheNextChoice)
+{
+    TemporaryFolder folder;
+    const auto songs = writeShortSongs (folder, { "Gut", "Auch gut" });
+    const auto text = folder.file ("text.wav");
+    text.replaceWithText ("kein Klang");
+    const auto cutFlac = folder.file ("kopf.flac");
+    ASSERT_TRUE (writeAudioFile (cutFlac, 48000.0, 2, 96000, sine (48000.0, 997.0, sineAmplitude)));
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (cutFlac.loadFileAsData (bytes));
+        ASSERT_TRUE (cutFlac.replaceWithData (bytes.getData(), 200));
+    }
+
+    ReferencePlayer player;
+
+    // As "Datei laden …" hands over the files chosen together, one after another.
+    loadAll (player, { text, songs[0], cutFlac });
+    EXPECT_EQ (player.numTracks(), 1);
+    const auto errors = juce::StringArray::fromLines (player.lastError());
+    EXPECT_EQ (errors.size(), 2) << player.lastError();
+    EXPECT_TRUE (errors.contains ("text.wav: kein lesbares Audioformat"));
+    EXPECT_TRUE (errors.contains ("kopf.flac: abgeschnitten, keine Audiodaten enthalten"));
+
+    // The next choice starts afresh.
+    player.clearErrors();
+    loadAll (player, { songs[1] });
     EXPECT_TRUE (player.lastError().isEmpty());
+    EXPECT_EQ (player.numTracks(), 2);
 }
 
 TEST (ReferencePlayerLoading, ResampledLengthFollowsTheRuleAndNeverDropsToZero)

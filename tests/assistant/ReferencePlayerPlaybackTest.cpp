@@ -1,3 +1,4 @@
+#include "assistant/ReferenceLoading.h"
 #include "assistant/ReferencePlayer.h"
 #include "helpers/ReferenceFiles.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <sys/stat.h>
 #include <tuple>
 #include <vector>
 
@@ -395,4 +397,40 @@ TEST (ReferencePlayerPlayback, ASongWhoseFileHasGoneKeepsItsPitchThroughRateChan
         EXPECT_EQ (player.numTracks(), 1);
         EXPECT_FALSE (player.lastError().contains ("kein lesbares Audioformat")) << player.lastError();
     }
+}
+
+TEST (ReferencePlayerPlayback, ASongWhoseFileBecameAPipeOrWasCutShortKeepsAllItHoldsThroughARateChange)
+{
+    TemporaryFolder folder;
+    const auto piped = folder.file ("Rohr.wav");
+    const auto cut = folder.file ("Kurz.wav");
+    const int length = 48000 * 4;
+    ASSERT_TRUE (writeAudioFile (piped, 48000.0, 2, length, sine (48000.0, 1000.0, 0.5f), 32));
+    ASSERT_TRUE (writeAudioFile (cut, 48000.0, 2, length, sine (48000.0, 1000.0, 0.25f), 32));
+
+    ReferencePlayer player;
+    player.setSampleRate (48000.0);
+    player.load (piped);
+    player.load (cut);
+    ASSERT_TRUE (waitForLoads (player));
+    ASSERT_EQ (player.numTracks(), 2);
+
+    // The file turns into a pipe (never opened: it could block for good); the other is now one second long.
+    ASSERT_TRUE (piped.deleteFile());
+    ASSERT_EQ (::mkfifo (piped.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (writeAudioFile (cut, 48000.0, 2, 48000, sine (48000.0, 1000.0, 0.25f), 32));
+
+    player.setSampleRate (96000.0);
+    ASSERT_TRUE (waitForLoads (player));
+    ASSERT_EQ (player.numTracks(), 2);
+
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto track = ReferencePlayerTestAccess::track (player, k);
+        EXPECT_EQ (track->sampleRate, 96000.0);
+        EXPECT_EQ (track->audio.getNumSamples(), referenceLoading::resampledLength (length, 0.5));
+    }
+
+    EXPECT_EQ (player.lastError(), juce::String());
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace testing_support;
@@ -94,4 +97,138 @@ TEST (ReferencePlayerStress, ListChangesAndRateChangesWhileTheAudioThreadRenders
 
     for (int k = 0; k < count; ++k)
         EXPECT_EQ (ReferencePlayerTestAccess::track (player, k)->sampleRate, 44100.0) << "track " << k;
+}
+
+// A read that nothing interrupts (a network share that stopped answering) holds a load worker.
+// The player neither waits for it nor ends it: destroying the player returns at once, later loads
+// do not queue behind it, and when the read finally returns the worker touches nothing of the
+// player that is gone (the sanitizer builds of this test would see it).
+TEST (ReferencePlayerStress, AWorkerStuckInAReadNeitherHoldsUpOtherLoadsNorTheDestruction)
+{
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false, released = false;
+    };
+
+    const auto gate = std::make_shared<Gate>();
+    TemporaryFolder folder;
+    const auto stuck = folder.file ("haengt.wav");
+    const auto good = folder.file ("gut.wav");
+    ASSERT_TRUE (writeAudioFile (stuck, 48000.0, 2, 4800, sine (48000.0, 997.0, 0.5f)));
+    ASSERT_TRUE (writeAudioFile (good, 48000.0, 2, 4800, sine (48000.0, 997.0, 0.25f)));
+
+    auto player = std::make_unique<ReferencePlayer>();
+    player->setSampleRate (48000.0);
+    ReferencePlayerTestAccess::setDecode (*player, [gate, stuck] (const juce::File& file, const referenceLoading::StopRequest& shouldStop) {
+        if (file == stuck)
+        {
+            std::unique_lock<std::mutex> lock (gate->mutex);
+            gate->entered = true;
+            gate->changed.notify_all();
+            gate->changed.wait (lock, [&] { return gate->released; });
+        }
+
+        // Decodes (and allocates) after the release, as a read that returned late would.
+        return referenceLoading::decodeFile (file, shouldStop);
+    });
+
+    player->load (stuck);
+    {
+        std::unique_lock<std::mutex> lock (gate->mutex);
+        ASSERT_TRUE (gate->changed.wait_for (lock, std::chrono::seconds (10), [&] { return gate->entered; }));
+    }
+
+    // A later load goes past the stuck one.
+    player->load (good);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return player->numTracks() == 1; }, 20000));
+    EXPECT_EQ (player->snapshot().front().name, "gut");
+
+    const std::weak_ptr<void> workers = ReferencePlayerTestAccess::workersAndPlayer (*player);
+    const auto started = std::chrono::steady_clock::now();
+    player.reset();
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_LT (elapsed, std::chrono::seconds (2));
+    RecordProperty ("closeMicroseconds", (int) std::chrono::duration_cast<std::chrono::microseconds> (elapsed).count());
+
+    {
+        const std::lock_guard<std::mutex> lock (gate->mutex);
+        gate->released = true;
+        gate->changed.notify_all();
+    }
+
+    // The worker ends on its own and lets go of what it shared.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return workers.expired(); }, 20000));
+}
+
+TEST (ReferencePlayerStress, ARateChangeStuckInAReadNeitherHoldsUpLaterLoadsNorTheDestruction)
+{
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool closed = false, entered = false, released = false;
+    };
+
+    const auto gate = std::make_shared<Gate>();
+    TemporaryFolder folder;
+    const auto stuck = folder.file ("haengt.wav");
+    const auto good = folder.file ("gut.wav");
+    ASSERT_TRUE (writeAudioFile (stuck, 48000.0, 2, 4800, sine (48000.0, 997.0, 0.5f)));
+    ASSERT_TRUE (writeAudioFile (good, 48000.0, 2, 4800, sine (48000.0, 997.0, 0.25f)));
+
+    auto player = std::make_unique<ReferencePlayer>();
+    player->setSampleRate (48000.0);
+    ReferencePlayerTestAccess::setDecode (*player, [gate, stuck] (const juce::File& file, const referenceLoading::StopRequest& shouldStop) {
+        if (file == stuck)
+        {
+            std::unique_lock<std::mutex> lock (gate->mutex);
+
+            if (gate->closed)
+            {
+                gate->entered = true;
+                gate->changed.notify_all();
+                gate->changed.wait (lock, [&] { return gate->released; });
+            }
+        }
+
+        return referenceLoading::decodeFile (file, shouldStop);
+    });
+
+    player->load (stuck);
+    ASSERT_TRUE (waitForLoads (*player));
+    ASSERT_EQ (player->numTracks(), 1);
+
+    {
+        const std::lock_guard<std::mutex> lock (gate->mutex);
+        gate->closed = true;
+    }
+
+    // The conversion of the loaded song reads its file again and hangs there.
+    player->setSampleRate (44100.0);
+    {
+        std::unique_lock<std::mutex> lock (gate->mutex);
+        ASSERT_TRUE (gate->changed.wait_for (lock, std::chrono::seconds (10), [&] { return gate->entered; }));
+    }
+
+    // A later load goes past it, and the song that waits keeps playing at the ratio of the rates.
+    player->load (good);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return player->numTracks() == 2; }, 20000));
+    EXPECT_EQ (player->snapshot().back().name, "gut");
+    EXPECT_EQ (ReferencePlayerTestAccess::track (*player, 1)->sampleRate, 44100.0);
+    EXPECT_EQ (ReferencePlayerTestAccess::track (*player, 0)->sampleRate, 48000.0);
+
+    const std::weak_ptr<void> workers = ReferencePlayerTestAccess::workersAndPlayer (*player);
+    const auto started = std::chrono::steady_clock::now();
+    player.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
+
+    {
+        const std::lock_guard<std::mutex> lock (gate->mutex);
+        gate->released = true;
+        gate->changed.notify_all();
+    }
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return workers.expired(); }, 20000));
 }

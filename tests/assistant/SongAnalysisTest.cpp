@@ -22,11 +22,9 @@ namespace
 
     Analysis analyse (const juce::File& file)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
         const std::atomic<bool> cancel { false };
         Analysis result;
-        result.ok = targets::analyseSong (formats, file, result.song, cancel);
+        result.ok = targets::analyseSong (file, result.song, cancel);
         return result;
     }
 
@@ -68,12 +66,10 @@ TEST (SongAnalysis, AcceptsTenSecondsToSixHundredAndMeasuresOnlyTheFirstSixHundr
         const auto file = temp.file ("len.wav");
         ASSERT_TRUE (writeWav (file, fs, 1, (juce::int64) (l.seconds * fs), music));
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
         const std::atomic<bool> cancel { false };
         targets::Song out;
         out.name = "vorher";
-        EXPECT_EQ (targets::analyseSong (formats, file, out, cancel), l.accepted) << l.seconds;
+        EXPECT_EQ (targets::analyseSong (file, out, cancel), l.accepted) << l.seconds;
         EXPECT_EQ (out.name, l.accepted ? "len" : "vorher") << "a refused file leaves the record as it was";
     }
 
@@ -199,11 +195,9 @@ TEST (SongAnalysis, CancelBeforeABlockStopsWithoutResult)
     TempFolder temp;
     ASSERT_TRUE (writeWav (temp.file ("c.wav"), 8000.0, 1, 8000 * 20, [] (int, juce::int64 n) { return (float) std::sin (0.1 * (double) n); }));
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     const std::atomic<bool> cancel { true };
     targets::Song out;
-    EXPECT_FALSE (targets::analyseSong (formats, temp.file ("c.wav"), out, cancel));
+    EXPECT_FALSE (targets::analyseSong (temp.file ("c.wav"), out, cancel));
     EXPECT_TRUE (out.name.isEmpty());
     EXPECT_EQ (out.lufs, -70.0f);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -165,6 +167,22 @@ TEST (TargetCurveBuilder, CollectsAFoldersSongsOnItsOwnThread)
         EXPECT_EQ (builder.total.load(), c.songs);
         EXPECT_EQ (builder.processed.load(), c.songs);
     }
+}
+
+TEST (TargetCurveBuilder, APipeAmongTheSongsIsSkippedAtOnce)
+{
+    ScopedHome home;
+    TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Ordner");
+    ASSERT_TRUE (folder.createDirectory());
+    song_files::writeWav (folder.getChildFile ("a.wav"), fs, 1, (juce::int64) (10.5 * fs), [] (int, juce::int64 n) { return 0.3f * (float) std::sin (0.3 * (double) n); }, 16);
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("rohr.wav").getFullPathName().toRawUTF8(), 0600), 0);
+
+    targets::Builder builder;
+    ASSERT_TRUE (builder.startFromFolder (folder, "Ordner"));
+    const auto outcome = finish (builder);
+    EXPECT_EQ (outcome.status, learned ("\xc2\xbbOrdner\xc2\xab aus 1 Songs gelernt, 1 \xc3\xbc" "bersprungen."));
+    EXPECT_EQ (builder.processed.load(), 2);
 }
 
 TEST (TargetCurveBuilder, RefusesEmptyListsAndSecondStartsAndKeepsTheResultWhileRunning)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace
 {
@@ -370,6 +371,20 @@ TEST (TargetCurveStore, HostileFilesAreLeftOutQuicklyAndBadValuesReadAsDefaults)
             EXPECT_TRUE (std::isfinite (v));
 
     EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 20.0);
+}
+
+TEST (TargetCurveStore, APipeNamedLikeACurveIsNeverOpened)
+{
+    ScopedHome home;
+    ASSERT_TRUE (targets::saveCurve (makeCurve ("Gut")));
+    ASSERT_EQ (::mkfifo (folderFile ("Rohr.json").getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Opening the pipe would wait for a writer that never comes: the editor would freeze.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ (targets::listCurves(), juce::StringArray ({ "Gut" }));
+    targets::Curve curve;
+    EXPECT_FALSE (targets::loadCurve ("Rohr", curve));
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (100));
 }
 
 TEST (TargetCurveStore, ASaveCutShortBeforeTheRenameLeavesTheOldFile)

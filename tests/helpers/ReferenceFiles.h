@@ -20,6 +20,12 @@ struct ReferencePlayerTestAccess
         const juce::SpinLock::ScopedLockType scopedLock (player.lock);
         return player.tracks.at ((size_t) index);
     }
+
+    /** Replaces the decoding step of every later load (a stream that blocks, for instance). */
+    static void setDecode (ReferencePlayer& player, ReferencePlayer::Decode decode) { player.setDecode (std::move (decode)); }
+
+    /** Expires once the player and every worker that was started for it are gone. */
+    static std::weak_ptr<void> workersAndPlayer (ReferencePlayer& player) { return player.liaison; }
 };
 
 namespace testing_support

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -172,8 +173,9 @@ TEST (MatchReference, AFileThatCannotBeMeasuredChangesNothingButTheLoadingFlag)
         { "rate 0", writeBytes (folder, "rate0.wav", pcmWav (0, 2000, 2000)) },
         { "rate 4 GHz", writeBytes (folder, "rate4g.wav", pcmWav (4000000000u, 2000, 2000)) },
         { "rate 100 Hz", writeBytes (folder, "rate100.wav", pcmWav (100, 2000, 2000)) },
-        { "2 GB claimed in 2 kB", writeBytes (folder, "kurz.wav", pcmWav (48000, 0x7ffffff0u, 2000)) },
+        { "a named pipe", folder.folder.getChildFile ("rohr.wav") },
     };
+    ASSERT_EQ (::mkfifo (folder.folder.getChildFile ("rohr.wav").getFullPathName().toRawUTF8(), 0600), 0);
 
     GlanzwerkProcessor processor;
     ASSERT_TRUE (processor.loadReference (good));
@@ -197,7 +199,54 @@ TEST (MatchReference, AFileThatCannotBeMeasuredChangesNothingButTheLoadingFlag)
         EXPECT_EQ (processor.getReferenceLufs(), lufs) << c.what;
         EXPECT_FALSE (processor.matchStateDirty.load()) << c.what;
         EXPECT_FALSE (processor.matchTargetDirty.load()) << c.what;
+        EXPECT_TRUE (processor.getReferenceError().startsWith (juce::String::fromUTF8 ("Analyse fehlgeschlagen: ") + c.file.getFileName() + ": "))
+            << c.what << ": " << processor.getReferenceError();
     }
+}
+
+TEST (MatchReference, WhatIsNoRegularFileIsRefusedAtOnceAndLaterLoadsWork)
+{
+    testing_support::TemporaryFolder folder;
+    const auto pipe = folder.file ("song.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto good = testing_support::writeAudioFileIn (folder, "gut.wav", 48000.0, 2, 48000, [] (int, juce::int64 i) { return sine (1000.0, 0.5f, 48000.0, i); });
+
+    auto processor = std::make_unique<GlanzwerkProcessor>();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE (processor->loadReference (pipe));
+    ASSERT_TRUE (waitForReference (*processor, 5000));
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (100));
+    EXPECT_EQ (processor->getReferenceError(), juce::String::fromUTF8 ("Analyse fehlgeschlagen: song.wav: ist eine Pipe, keine Datei"));
+    EXPECT_FALSE (processor->isReferenceValid());
+
+    ASSERT_TRUE (processor->loadReference (good));
+    ASSERT_TRUE (waitForReference (*processor));
+    EXPECT_TRUE (processor->isReferenceValid());
+    EXPECT_TRUE (processor->getReferenceError().isEmpty());
+
+    const auto closing = std::chrono::steady_clock::now();
+    processor.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - closing, std::chrono::seconds (2));
+}
+
+TEST (MatchReference, AFileWhoseHeaderPromisesMoreIsMeasuredOverWhatItHolds)
+{
+    // One second of a tone under a header that claims 2 GB, as a file cut short (or a WAV written
+    // to a pipe) carries it.
+    const auto sample = [] (juce::int64 i) { return sine (1000.0, 0.5f, 48000.0, i); };
+    juce::MemoryBlock bytes = pcmWav (48000, 0x7ffffff0u, 0);
+
+    for (juce::int64 i = 0; i < 48000; ++i)
+    {
+        const auto value = (juce::int16) std::lround (sample (i) * 32767.0f);
+        bytes.append (&value, 2);
+    }
+
+    testing_support::TemporaryFolder folder;
+    const auto analysis = analyseReferenceAudio (writeBytes (folder, "kurz.wav", bytes), [] { return false; });
+    ASSERT_TRUE (analysis.has_value());
+    expectMeasurementNear (*analysis, measure (48000.0, 48000, [&] (juce::int64 i) { return std::lround (sample (i) * 32767.0f) / 32768.0f; }),
+                           "the second that is there");
 }
 
 TEST (MatchReference, NonFiniteSamplesCountAsSilence)
@@ -229,7 +278,8 @@ TEST (MatchReference, TheAnalysisAsksForAStopBeforeEveryReadBlock)
 
     int asked = 0;
     EXPECT_TRUE (analyseReferenceAudio (file, [&] { ++asked; return false; }).has_value());
-    EXPECT_EQ (asked, 6) << "six blocks";
+    // The length is what decodes, not what the header says: the read after the last block finds the end.
+    EXPECT_EQ (asked, 7) << "six blocks and the read that finds the end";
 
     asked = 0;
     EXPECT_FALSE (analyseReferenceAudio (file, [&] { return ++asked == 3; }).has_value()) << "stopped before the third block";

@@ -482,10 +482,9 @@ void CurveOverlay::cancelLearning()
     if (! builder.isThreadRunning())
         return;
 
-    // The analysis notices the request before its next read block and the thread ends on its own;
+    // The analysis notices the request before its next read block and the worker ends on its own;
     // refresh takes "Abgebrochen." over once it has.
     builder.cancel.store (true);
-    builder.signalThreadShouldExit();
     statusText = ui::curves::texts::cancelling();
     refresh();
 }

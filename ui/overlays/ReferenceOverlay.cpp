@@ -243,6 +243,7 @@ void ReferenceOverlay::fileDragExit (const juce::StringArray&)
 void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
 {
     dragHover = false;
+    processor.referencePlayer.clearErrors();
 
     for (const auto& path : files)
         if (ui::isReferenceAudioFile (juce::File (path)))
@@ -264,6 +265,9 @@ void ReferenceOverlay::chooseFiles()
 
 void ReferenceOverlay::onFilesChosen (const juce::Array<juce::File>& files)
 {
+    // Each file of this choice that fails shows its message until the user chooses again.
+    processor.referencePlayer.clearErrors();
+
     for (const auto& file : files)
         if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
             processor.referencePlayer.load (file);
@@ -453,7 +457,7 @@ void ReferenceOverlay::paint (juce::Graphics& g)
     if (const auto error = player.lastError(); error.isNotEmpty())
     {
         g.setColour (errorColour);
-        g.drawFittedText (error, errorArea.toNearestInt(), juce::Justification::topLeft, 2);
+        g.drawFittedText (error, errorArea.toNearestInt(), juce::Justification::topLeft, std::max (2, juce::StringArray::fromLines (error).size()));
     }
 
     // Right card: playback or the sidechain.

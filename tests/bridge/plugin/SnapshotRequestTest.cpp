@@ -3,6 +3,8 @@
 #include "bridge/plugin/BridgeSources.h"
 #include "helpers/ReferenceFiles.h"
 
+#include <sys/stat.h>
+
 namespace
 {
     juce::String names (const juce::var& reply) { return juce::JSON::toString (reply["alle"], true); }
@@ -107,6 +109,8 @@ TEST_F (RequestTest, AReferenceFileIsCheckedBeforeTheAnalysisIsAskedFor)
     const auto m4a = folder.getChildFile ("Mix.m4a");
     wav.replaceWithText ("RIFF");
     m4a.replaceWithText ("....");
+    const auto pipe = folder.getChildFile ("rohr.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
     // A long reference keeps the processor analysing while the requests come in.
     testing_support::TemporaryFolder audio;
@@ -120,6 +124,8 @@ TEST_F (RequestTest, AReferenceFileIsCheckedBeforeTheAnalysisIsAskedFor)
         { "Songs/Mix FINAL.WAV", "Datei nicht gefunden (absoluten Pfad angeben)" },
         { "", "Datei nicht gefunden (absoluten Pfad angeben)" },
         { m4a.getFullPathName(), "Nur WAV, AIFF, FLAC, MP3 oder OGG" },
+        // Would block the analysis that opens it.
+        { pipe.getFullPathName(), "rohr.wav: ist eine Pipe, keine Datei" },
         // Passes both checks; the processor then refuses because another analysis is running.
         { wav.getFullPathName(), "Es wird gerade noch eine Referenz analysiert – warten, bis referenz.wird_analysiert false ist, dann erneut laden." },
     };

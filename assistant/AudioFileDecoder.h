@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// Decoding a song file front to back into two float channels, as far as it decodes. A file whose
+// end is missing gives the audio that arrived; a header that promises more than the file holds is
+// never trusted. WAV and AIFF go through JUCE's readers (their length checked against the bytes
+// there are), FLAC through libFLAC, MP3 through libmpg123 (which also drops the encoder delay and
+// padding that the file declares) and Ogg Vorbis through libvorbisfile.
+namespace audioFile
+{
+    class Decoder
+    {
+    public:
+        virtual ~Decoder() = default;
+
+        /** Decodes up to n frames into left and right (a mono file on both); returns the frames
+            written, 0 once nothing more decodes. Blocks while the file's bytes are read. */
+        virtual int read (float* left, float* right, int n) = 0;
+
+        double sampleRate = 0.0;
+        int channels = 0;
+        juce::int64 declaredFrames = -1; // what the header promises; −1 when it does not say
+        bool readFailed = false;         // the end came from a read or decoding error
+    };
+
+    struct Opened
+    {
+        std::unique_ptr<Decoder> decoder;
+        juce::String error; // "<name.ext>: <reason>" when decoder is null
+    };
+
+    /** Opens the file for decoding by its extension (wav, aif, aiff, flac, mp3, ogg). Refuses,
+        with the reason, what is not a regular file (before opening it), what cannot be opened
+        and what no decoder reads. */
+    Opened open (const juce::File& file);
+
+    /** The message for a file that gave no frames at all: cut off when its header promised
+        audio, unreadable after a read error, otherwise without audio. */
+    juce::String nothingDecodedMessage (const juce::File& file, const Decoder& decoder);
+
+    namespace texts
+    {
+        inline juce::String unknownFormat() { return "kein lesbares Audioformat"; }
+        inline juce::String noAudio() { return juce::String::fromUTF8 ("enthält keine Audiodaten"); }
+        inline juce::String cutOff() { return juce::String::fromUTF8 ("abgeschnitten, keine Audiodaten enthalten"); }
+    } // namespace texts
+
+    /** "<name.ext>: kein lesbares Audioformat". */
+    juce::String unknownFormatMessage (const juce::File& file);
+
+    // The decoders by format; each takes the opened stream and returns nullptr when the stream
+    // is not of its format.
+    std::unique_ptr<Decoder> openPcm (std::unique_ptr<juce::InputStream> stream, bool aiff);
+    std::unique_ptr<Decoder> openOggVorbis (std::unique_ptr<juce::InputStream> stream);
+    std::unique_ptr<Decoder> openFlac (std::unique_ptr<juce::InputStream> stream);
+    std::unique_ptr<Decoder> openMp3 (std::unique_ptr<juce::InputStream> stream);
+} // namespace audioFile

@@ -1,0 +1,122 @@
+#include "assistant/AudioFileDecoder.h"
+
+#include "assistant/RegularFile.h"
+
+#include <mpg123.h>
+
+#include <vector>
+
+// MP3 through libmpg123: finds its way into files with or without an info header (a constant-
+// bitrate file written by sox has none), decodes a cut file up to its cut, and in gapless mode
+// drops the encoder delay and padding that the info header declares, so a loop has no gap.
+namespace audioFile
+{
+    namespace
+    {
+        struct HandleDeleter
+        {
+            void operator() (mpg123_handle* handle) const
+            {
+                mpg123_close (handle);
+                mpg123_delete (handle);
+            }
+        };
+
+        bool libraryReady()
+        {
+            static const bool ready = mpg123_init() == MPG123_OK; // a no-op since 1.27, needed before
+            return ready;
+        }
+
+        class Mp3Decoder final : public Decoder
+        {
+        public:
+            explicit Mp3Decoder (std::unique_ptr<juce::InputStream> source) : stream (std::move (source)) {}
+
+            bool start()
+            {
+                const int fd = regularFile::descriptor (*stream);
+
+                if (fd < 0 || ! libraryReady())
+                    return false;
+
+                handle.reset (mpg123_new (nullptr, nullptr));
+
+                if (handle == nullptr)
+                    return false;
+
+                mpg123_param (handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+
+                // Float output at whatever rate and channel count the file has.
+                mpg123_format_none (handle.get());
+                const long* rates = nullptr;
+                size_t rateCount = 0;
+                mpg123_rates (&rates, &rateCount);
+
+                for (size_t i = 0; i < rateCount; ++i)
+                    mpg123_format (handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+
+                if (mpg123_open_fd (handle.get(), fd) != MPG123_OK)
+                    return false;
+
+                long rate = 0;
+                int channelCount = 0, encoding = 0;
+
+                if (mpg123_getformat (handle.get(), &rate, &channelCount, &encoding) != MPG123_OK || rate <= 0 || channelCount < 1)
+                    return false;
+
+                sampleRate = (double) rate;
+                channels = channelCount;
+
+                // The info header's length (delay and padding taken off); a file without one
+                // gives an estimate from its size, which is no promise.
+                const auto length = mpg123_length (handle.get());
+                declaredFrames = length > 0 ? (juce::int64) length : -1;
+                return true;
+            }
+
+            int read (float* left, float* right, int n) override
+            {
+                if (ended)
+                    return 0;
+
+                interleaved.resize ((size_t) n * (size_t) channels);
+                size_t bytes = 0;
+                int result = MPG123_OK;
+
+                // A read may end on a format change or between frames with nothing produced yet.
+                do
+                    result = mpg123_read (handle.get(), interleaved.data(), interleaved.size() * sizeof (float), &bytes);
+                while (bytes == 0 && (result == MPG123_OK || result == MPG123_NEW_FORMAT));
+
+                if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+                {
+                    ended = true;
+                    readFailed = result != MPG123_DONE;
+                }
+
+                const int frames = (int) (bytes / (sizeof (float) * (size_t) channels));
+
+                for (int i = 0; i < frames; ++i)
+                {
+                    left[i] = interleaved[(size_t) (i * channels)];
+                    right[i] = interleaved[(size_t) (i * channels + (channels > 1 ? 1 : 0))];
+                }
+
+                return frames;
+            }
+
+        private:
+            std::unique_ptr<juce::InputStream> stream; // owns the descriptor mpg123 reads
+            std::unique_ptr<mpg123_handle, HandleDeleter> handle;
+            std::vector<float> interleaved;
+            bool ended = false;
+        };
+    } // namespace
+
+    std::unique_ptr<Decoder> openMp3 (std::unique_ptr<juce::InputStream> stream)
+    {
+        auto decoder = std::make_unique<Mp3Decoder> (std::move (stream));
+        return decoder->start() ? std::move (decoder) : nullptr;
+    }
+} // namespace audioFile

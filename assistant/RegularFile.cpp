@@ -1,0 +1,130 @@
+#include "assistant/RegularFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace regularFile
+{
+    namespace
+    {
+        // Empty for a regular file; the reason otherwise.
+        juce::String reasonFor (const struct stat& info)
+        {
+            if (S_ISREG (info.st_mode))
+                return {};
+
+            if (S_ISDIR (info.st_mode))
+                return texts::folder();
+
+            if (S_ISFIFO (info.st_mode))
+                return texts::pipe();
+
+            if (S_ISSOCK (info.st_mode))
+                return texts::socket();
+
+            if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
+                return texts::device();
+
+            return texts::other();
+        }
+
+        // A plain blocking read stream on a descriptor that was opened without blocking.
+        class DescriptorStream final : public juce::InputStream
+        {
+        public:
+            DescriptorStream (int fileDescriptor, juce::int64 bytes) : fd (fileDescriptor), size (bytes) {}
+            ~DescriptorStream() override { ::close (fd); }
+
+            juce::int64 getTotalLength() override { return size; }
+            bool isExhausted() override { return position >= size; }
+            juce::int64 getPosition() override { return position; }
+
+            bool setPosition (juce::int64 newPosition) override
+            {
+                seekTarget = newPosition;
+                position = juce::jmax<juce::int64> (0, newPosition);
+                return ::lseek (fd, (off_t) position, SEEK_SET) >= 0;
+            }
+
+            int read (void* destination, int maxBytes) override
+            {
+                int done = 0;
+
+                while (done < maxBytes)
+                {
+                    const auto n = ::read (fd, static_cast<char*> (destination) + done, (size_t) (maxBytes - done));
+
+                    if (n < 0 && errno == EINTR)
+                        continue;
+
+                    if (n <= 0)
+                        break;
+
+                    done += (int) n;
+                }
+
+                position += done;
+                return done;
+            }
+
+            int fd;
+            juce::int64 size;
+            juce::int64 position = 0;
+            juce::int64 seekTarget = -1;
+        };
+    } // namespace
+
+    juce::String refusal (const juce::File& file)
+    {
+        struct stat info {};
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return message (file, errno == ENOENT || errno == ENOTDIR ? texts::missing() : texts::unreadable());
+
+        const auto reason = reasonFor (info);
+        return reason.isEmpty() ? juce::String() : message (file, reason);
+    }
+
+    std::unique_ptr<juce::InputStream> open (const juce::File& file, juce::String& error)
+    {
+        error = refusal (file);
+
+        if (error.isNotEmpty())
+            return nullptr;
+
+        // O_NONBLOCK: should the path have become a pipe since the check, the open returns at once.
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+        {
+            error = message (file, errno == ENOENT ? texts::missing() : texts::unreadable());
+            return nullptr;
+        }
+
+        struct stat info {};
+
+        if (::fstat (fd, &info) != 0 || reasonFor (info).isNotEmpty())
+        {
+            error = message (file, S_ISREG (info.st_mode) ? texts::unreadable() : reasonFor (info));
+            ::close (fd);
+            return nullptr;
+        }
+
+        ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
+        return std::make_unique<DescriptorStream> (fd, (juce::int64) info.st_size);
+    }
+
+    juce::int64 lastSeekTarget (const juce::InputStream& stream)
+    {
+        const auto* own = dynamic_cast<const DescriptorStream*> (&stream);
+        return own != nullptr ? own->seekTarget : -1;
+    }
+
+    int descriptor (const juce::InputStream& stream)
+    {
+        const auto* own = dynamic_cast<const DescriptorStream*> (&stream);
+        return own != nullptr ? own->fd : -1;
+    }
+} // namespace regularFile

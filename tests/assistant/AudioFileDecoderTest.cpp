@@ -1,0 +1,243 @@
+#include "assistant/AudioFileDecoder.h"
+#include "assistant/RegularFile.h"
+#include "helpers/Mp3Files.h"
+#include "helpers/ReferenceFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace
+{
+    constexpr int rate = 48000;
+    constexpr int songLength = 10 * rate; // long enough that 30 % of a Vorbis file hold more than its headers
+    constexpr double toneHz = 1000.0; // whole cycles in every length below: a loop has no seam
+
+    float tone (int i)
+    {
+        return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * i / rate);
+    }
+
+    struct Decoded
+    {
+        std::vector<float> left, right;
+        double sampleRate = 0.0;
+        juce::String error;
+    };
+
+    Decoded decodeAll (const juce::File& file)
+    {
+        Decoded result;
+        auto opened = audioFile::open (file);
+
+        if (opened.decoder == nullptr)
+        {
+            result.error = opened.error;
+            return result;
+        }
+
+        result.sampleRate = opened.decoder->sampleRate;
+        std::vector<float> l (4096), r (4096);
+
+        for (int n; (n = opened.decoder->read (l.data(), r.data(), 4096)) > 0;)
+        {
+            result.left.insert (result.left.end(), l.begin(), l.begin() + n);
+            result.right.insert (result.right.end(), r.begin(), r.begin() + n);
+        }
+
+        if (result.left.empty())
+            result.error = audioFile::nothingDecodedMessage (file, *opened.decoder);
+
+        return result;
+    }
+
+    // Largest difference from the tone over samples [from, to) of the decoded left channel.
+    float largestToneError (const Decoded& decoded, size_t from, size_t to)
+    {
+        float largest = 0.0f;
+
+        for (size_t i = from; i < to && i < decoded.left.size(); ++i)
+            largest = std::max (largest, std::abs (decoded.left[i] - tone ((int) i)));
+
+        return largest;
+    }
+
+    void keepFirstBytes (const juce::File& file, juce::int64 bytes)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        ASSERT_TRUE (file.replaceWithData (data.getData(), (size_t) std::min<juce::int64> (bytes, (juce::int64) data.getSize())));
+    }
+
+    // A 16-bit stereo WAV as ffmpeg writes it to a pipe: both sizes 0xFFFFFFFF (the length was
+    // not known while writing) and a LIST chunk before the data.
+    juce::File writePipeStyleWav (const TemporaryFolder& folder, const juce::String& name, int frames)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (-1);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (2);
+        out.writeInt (rate);
+        out.writeInt (rate * 4);
+        out.writeShort (4);
+        out.writeShort (16);
+        out.write ("LIST", 4);
+        out.writeInt (26);
+        out.write ("INFOISFT", 8);
+        out.writeInt (14);
+        out.write ("Lavf59.27.100\0", 14);
+        out.write ("data", 4);
+        out.writeInt (-1);
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < 2; ++c)
+                out.writeShort ((short) std::lround (tone (i) * 32767.0f));
+
+        const auto file = folder.file (name);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    }
+} // namespace
+
+TEST (AudioFileDecoder, FilesOtherPlayersOpenDecodeAsFarAsTheirBytesGo)
+{
+    TemporaryFolder folder;
+    const auto write = [&] (const juce::String& name) {
+        const auto file = folder.file (name);
+        EXPECT_TRUE (writeAudioFile (file, rate, 2, songLength, [] (int, int i) { return tone (i); }, 16)) << name;
+        return file;
+    };
+    const auto cut = [&] (const juce::File& file) {
+        keepFirstBytes (file, file.getSize() * 3 / 10);
+        return file;
+    };
+    const auto mp3 = [&] (const juce::String& name, bool infoHeader) {
+        const auto file = folder.file (name);
+        EXPECT_TRUE (writeMp3 (file, rate, songLength, tone, infoHeader)) << name;
+        return file;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        double shortest, longest; // decoded frames as a share of the song
+        float toneTolerance;      // largest difference from the tone over the frames decoded
+    };
+
+    const Case cases[] = {
+        { "WAV written to a pipe", writePipeStyleWav (folder, "ffmpeg-pipe.wav", songLength), 1.0, 1.0, 1.0e-4f },
+        { "WAV cut to 30 %", cut (write ("cut.wav")), 0.29, 0.30, 1.0e-4f },
+        { "FLAC cut to 30 %", cut (write ("cut.flac")), 0.25, 0.30, 1.0e-4f },
+        { "Ogg Vorbis cut to 30 %", cut (write ("cut.ogg")), 0.15, 0.31, 0.05f }, // the headers take a larger share
+        { "MP3 with info header cut to 30 %", cut (mp3 ("cut.mp3", true)), 0.25, 0.31, 0.05f },
+        { "CBR MP3 without info header", mp3 ("cbr.mp3", false), 1.0, 1.05, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto decoded = decodeAll (c.file);
+        ASSERT_TRUE (decoded.error.isEmpty()) << decoded.error;
+        EXPECT_EQ (decoded.sampleRate, (double) rate);
+        EXPECT_GE (decoded.left.size(), (size_t) (c.shortest * songLength));
+        EXPECT_LE (decoded.left.size(), (size_t) (c.longest * songLength));
+        EXPECT_LT (largestToneError (decoded, 0, decoded.left.size()), c.toneTolerance);
+        EXPECT_EQ (decoded.left, decoded.right);
+    }
+}
+
+TEST (AudioFileDecoder, FilesWithoutDecodableAudioAreRefusedWithTheirReason)
+{
+    TemporaryFolder folder;
+
+    // A FLAC file of which only the first 200 bytes arrived: its header promises 10 s.
+    const auto header = folder.file ("kopf.flac");
+    ASSERT_TRUE (writeAudioFile (header, rate, 2, songLength, [] (int, int i) { return tone (i); }, 16));
+    keepFirstBytes (header, 200);
+
+    const auto emptyWav = folder.file ("leer.wav");
+    ASSERT_TRUE (writeAudioFile (emptyWav, rate, 2, 0, [] (int, int) { return 0.0f; }, 16));
+
+    const auto text = folder.file ("notizen.mp3");
+    text.replaceWithText ("Das ist kein Klang.");
+    const auto unknown = folder.file ("lied.xyz");
+    unknown.replaceWithText ("RIFF");
+
+    const struct { juce::File file; const char* reason; } cases[] = {
+        { header, "abgeschnitten, keine Audiodaten enthalten" },
+        { emptyWav, "enth\xc3\xa4lt keine Audiodaten" },
+        { text, "kein lesbares Audioformat" },
+        { unknown, "kein lesbares Audioformat" },
+        { folder.file ("fehlt.wav"), "nicht gefunden" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (decodeAll (c.file).error, c.file.getFileName() + ": " + juce::String::fromUTF8 (c.reason));
+}
+
+TEST (AudioFileDecoder, AnMp3WithAnInfoHeaderLosesItsEncoderDelayAndPaddingSoALoopHasNoGap)
+{
+    TemporaryFolder folder;
+    const auto file = folder.file ("schleife.mp3");
+    ASSERT_TRUE (writeMp3 (file, rate, songLength, tone, true));
+
+    const auto decoded = decodeAll (file);
+    ASSERT_TRUE (decoded.error.isEmpty()) << decoded.error;
+
+    // Exactly the frames that went in, in their place: the end runs on into the start as the tone
+    // does, where delay and padding would put 40 ms of near-silence into every pass.
+    // The difference left is the coding noise of 192 kbit/s (about 0.016 here).
+    ASSERT_EQ (decoded.left.size(), (size_t) songLength);
+    EXPECT_LT (largestToneError (decoded, 0, 2048), 0.03f) << "start";
+    EXPECT_LT (largestToneError (decoded, songLength - 2048, songLength), 0.03f) << "end";
+    EXPECT_LT (largestToneError (decoded, 0, songLength), 0.03f) << "whole";
+}
+
+TEST (AudioFileDecoder, WhatIsNoRegularFileIsRefusedAtOnceWithoutOpeningIt)
+{
+    TemporaryFolder folder;
+
+    const auto pipe = folder.file ("song.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A socket's path must be short: it goes in a folder of its own under /tmp.
+    const auto socketFolder = juce::File ("/tmp").getNonexistentChildFile ("gw", "");
+    ASSERT_TRUE (socketFolder.createDirectory());
+    const auto socketFile = socketFolder.getChildFile ("s.wav");
+    const int socketFd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::bind (socketFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    const struct { juce::File file; const char* reason; } cases[] = {
+        { pipe, "ist eine Pipe, keine Datei" },
+        { socketFile, "ist ein Socket, keine Datei" },
+        { juce::File ("/dev/null"), "ist ein Ger\xc3\xa4t, keine Datei" },
+        { folder.folder, "ist ein Ordner, keine Datei" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const auto decoded = decodeAll (c.file);
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ (decoded.error, c.file.getFileName() + ": " + juce::String::fromUTF8 (c.reason));
+        EXPECT_LT (elapsed, std::chrono::milliseconds (100)) << c.file.getFileName();
+        EXPECT_EQ (regularFile::refusal (c.file), decoded.error);
+    }
+
+    ::close (socketFd);
+    socketFolder.deleteRecursively();
+}

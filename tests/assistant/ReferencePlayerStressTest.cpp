@@ -99,49 +99,92 @@ TEST (ReferencePlayerStress, ListChangesAndRateChangesWhileTheAudioThreadRenders
         EXPECT_EQ (ReferencePlayerTestAccess::track (player, k)->sampleRate, 44100.0) << "track " << k;
 }
 
+namespace
+{
+    // Holds the decoding of one file, as a read that nothing interrupts would, until released.
+    struct ReadGate
+    {
+        explicit ReadGate (bool armedAtStart) : armed (armedAtStart) {}
+
+        void holdWhileArmed()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            if (! armed)
+                return;
+
+            entered = true;
+            changed.notify_all();
+            changed.wait (lock, [&] { return released; });
+        }
+
+        void arm()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            armed = true;
+        }
+
+        bool waitUntilEntered()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            return changed.wait_for (lock, std::chrono::seconds (10), [&] { return entered; });
+        }
+
+        void release()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            released = true;
+            changed.notify_all();
+        }
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool armed, entered = false, released = false;
+    };
+
+    // Decodes every file as the player would, the stuck one only once the gate lets it (and then
+    // allocating, as a read that returned late would).
+    void decodeThroughGate (ReferencePlayer& player, std::shared_ptr<ReadGate> gate, const juce::File& stuck)
+    {
+        ReferencePlayerTestAccess::setDecode (player, [gate, stuck] (const juce::File& file, const referenceLoading::StopRequest& shouldStop) {
+            if (file == stuck)
+                gate->holdWhileArmed();
+
+            return referenceLoading::decodeFile (file, shouldStop);
+        });
+    }
+
+    struct StuckAndGoodSongs
+    {
+        StuckAndGoodSongs()
+        {
+            EXPECT_TRUE (writeAudioFile (stuck, 48000.0, 2, 4800, sine (48000.0, 997.0, 0.5f)));
+            EXPECT_TRUE (writeAudioFile (good, 48000.0, 2, 4800, sine (48000.0, 997.0, 0.25f)));
+        }
+
+        TemporaryFolder folder;
+        const juce::File stuck = folder.file ("haengt.wav");
+        const juce::File good = folder.file ("gut.wav");
+    };
+} // namespace
+
 // A read that nothing interrupts (a network share that stopped answering) holds a load worker.
 // The player neither waits for it nor ends it: destroying the player returns at once, later loads
 // do not queue behind it, and when the read finally returns the worker touches nothing of the
 // player that is gone (the sanitizer builds of this test would see it).
 TEST (ReferencePlayerStress, AWorkerStuckInAReadNeitherHoldsUpOtherLoadsNorTheDestruction)
 {
-    struct Gate
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool entered = false, released = false;
-    };
-
-    const auto gate = std::make_shared<Gate>();
-    TemporaryFolder folder;
-    const auto stuck = folder.file ("haengt.wav");
-    const auto good = folder.file ("gut.wav");
-    ASSERT_TRUE (writeAudioFile (stuck, 48000.0, 2, 4800, sine (48000.0, 997.0, 0.5f)));
-    ASSERT_TRUE (writeAudioFile (good, 48000.0, 2, 4800, sine (48000.0, 997.0, 0.25f)));
+    const auto gate = std::make_shared<ReadGate> (true);
+    StuckAndGoodSongs songs;
 
     auto player = std::make_unique<ReferencePlayer>();
     player->setSampleRate (48000.0);
-    ReferencePlayerTestAccess::setDecode (*player, [gate, stuck] (const juce::File& file, const referenceLoading::StopRequest& shouldStop) {
-        if (file == stuck)
-        {
-            std::unique_lock<std::mutex> lock (gate->mutex);
-            gate->entered = true;
-            gate->changed.notify_all();
-            gate->changed.wait (lock, [&] { return gate->released; });
-        }
+    decodeThroughGate (*player, gate, songs.stuck);
 
-        // Decodes (and allocates) after the release, as a read that returned late would.
-        return referenceLoading::decodeFile (file, shouldStop);
-    });
-
-    player->load (stuck);
-    {
-        std::unique_lock<std::mutex> lock (gate->mutex);
-        ASSERT_TRUE (gate->changed.wait_for (lock, std::chrono::seconds (10), [&] { return gate->entered; }));
-    }
+    player->load (songs.stuck);
+    ASSERT_TRUE (gate->waitUntilEntered());
 
     // A later load goes past the stuck one.
-    player->load (good);
+    player->load (songs.good);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return player->numTracks() == 1; }, 20000));
     EXPECT_EQ (player->snapshot().front().name, "gut");
 
@@ -152,11 +195,7 @@ TEST (ReferencePlayerStress, AWorkerStuckInAReadNeitherHoldsUpOtherLoadsNorTheDe
     EXPECT_LT (elapsed, std::chrono::seconds (2));
     RecordProperty ("closeMicroseconds", (int) std::chrono::duration_cast<std::chrono::microseconds> (elapsed).count());
 
-    {
-        const std::lock_guard<std::mutex> lock (gate->mutex);
-        gate->released = true;
-        gate->changed.notify_all();
-    }
+    gate->release();
 
     // The worker ends on its own and lets go of what it shared.
     EXPECT_TRUE (pumpMessagesUntil ([&] { return workers.expired(); }, 20000));
@@ -164,56 +203,24 @@ TEST (ReferencePlayerStress, AWorkerStuckInAReadNeitherHoldsUpOtherLoadsNorTheDe
 
 TEST (ReferencePlayerStress, ARateChangeStuckInAReadNeitherHoldsUpLaterLoadsNorTheDestruction)
 {
-    struct Gate
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool closed = false, entered = false, released = false;
-    };
-
-    const auto gate = std::make_shared<Gate>();
-    TemporaryFolder folder;
-    const auto stuck = folder.file ("haengt.wav");
-    const auto good = folder.file ("gut.wav");
-    ASSERT_TRUE (writeAudioFile (stuck, 48000.0, 2, 4800, sine (48000.0, 997.0, 0.5f)));
-    ASSERT_TRUE (writeAudioFile (good, 48000.0, 2, 4800, sine (48000.0, 997.0, 0.25f)));
+    const auto gate = std::make_shared<ReadGate> (false);
+    StuckAndGoodSongs songs;
 
     auto player = std::make_unique<ReferencePlayer>();
     player->setSampleRate (48000.0);
-    ReferencePlayerTestAccess::setDecode (*player, [gate, stuck] (const juce::File& file, const referenceLoading::StopRequest& shouldStop) {
-        if (file == stuck)
-        {
-            std::unique_lock<std::mutex> lock (gate->mutex);
+    decodeThroughGate (*player, gate, songs.stuck);
 
-            if (gate->closed)
-            {
-                gate->entered = true;
-                gate->changed.notify_all();
-                gate->changed.wait (lock, [&] { return gate->released; });
-            }
-        }
-
-        return referenceLoading::decodeFile (file, shouldStop);
-    });
-
-    player->load (stuck);
+    player->load (songs.stuck);
     ASSERT_TRUE (waitForLoads (*player));
     ASSERT_EQ (player->numTracks(), 1);
-
-    {
-        const std::lock_guard<std::mutex> lock (gate->mutex);
-        gate->closed = true;
-    }
+    gate->arm();
 
     // The conversion of the loaded song reads its file again and hangs there.
     player->setSampleRate (44100.0);
-    {
-        std::unique_lock<std::mutex> lock (gate->mutex);
-        ASSERT_TRUE (gate->changed.wait_for (lock, std::chrono::seconds (10), [&] { return gate->entered; }));
-    }
+    ASSERT_TRUE (gate->waitUntilEntered());
 
     // A later load goes past it, and the song that waits keeps playing at the ratio of the rates.
-    player->load (good);
+    player->load (songs.good);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return player->numTracks() == 2; }, 20000));
     EXPECT_EQ (player->snapshot().back().name, "gut");
     EXPECT_EQ (ReferencePlayerTestAccess::track (*player, 1)->sampleRate, 44100.0);
@@ -224,11 +231,7 @@ TEST (ReferencePlayerStress, ARateChangeStuckInAReadNeitherHoldsUpLaterLoadsNorT
     player.reset();
     EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
 
-    {
-        const std::lock_guard<std::mutex> lock (gate->mutex);
-        gate->released = true;
-        gate->changed.notify_all();
-    }
+    gate->release();
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return workers.expired(); }, 20000));
 }

@@ -2,8 +2,17 @@
 
 #include "assistant/RegularFile.h"
 
+#include <cmath>
+
 namespace audioFile
 {
+    void silenceNonFinite (float* samples, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
     juce::String unknownFormatMessage (const juce::File& file)
     {
         return regularFile::message (file, texts::unknownFormat());

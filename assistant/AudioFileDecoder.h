@@ -48,6 +48,10 @@ namespace audioFile
         inline juce::String cutOff() { return juce::String::fromUTF8 ("abgeschnitten, keine Audiodaten enthalten"); }
     } // namespace texts
 
+    /** Sets NaN and infinite samples (a float file may carry them) to silence, as the loudness
+        meter counts them, so no measurement taken from the samples becomes non-finite. */
+    void silenceNonFinite (float* samples, int n) noexcept;
+
     /** "<name.ext>: kein lesbares Audioformat". */
     juce::String unknownFormatMessage (const juce::File& file);
 

@@ -156,13 +156,6 @@ namespace targets
             return (float) (10.0 * std::log10 ((sideSum + 1e-20) / (midSum + 1e-20)));
         }
 
-        void silenceNonFinite (float* samples, int n)
-        {
-            for (int i = 0; i < n; ++i)
-                if (! std::isfinite (samples[i]))
-                    samples[i] = 0.0f;
-        }
-
         bool isSongFileName (const juce::String& fileName)
         {
             static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
@@ -218,8 +211,8 @@ namespace targets
             if (n <= 0)
                 break;
 
-            silenceNonFinite (left, n);
-            silenceNonFinite (right, n);
+            audioFile::silenceNonFinite (left, n);
+            audioFile::silenceNonFinite (right, n);
 
             meter->process (left, right, n);
 

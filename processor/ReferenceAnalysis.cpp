@@ -12,15 +12,6 @@ namespace
 {
     constexpr double lowestPlausibleRate = 1000.0;
     constexpr double highestPlausibleRate = 1000000.0;
-
-    // A float file may carry NaN or infinite samples: they count as silence, as in the loudness meter,
-    // so no band energy and therefore no curve value becomes non-finite.
-    void silenceNonFiniteSamples (float* samples, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
-    }
 } // namespace
 
 std::optional<ReferenceAnalysis> analyseReferenceAudio (const juce::File& file, const std::function<bool()>& shouldStop,
@@ -67,8 +58,8 @@ std::optional<ReferenceAnalysis> analyseReferenceAudio (const juce::File& file, 
         if (n <= 0)
             break;
 
-        silenceNonFiniteSamples (left, n);
-        silenceNonFiniteSamples (right, n);
+        audioFile::silenceNonFinite (left, n);
+        audioFile::silenceNonFinite (right, n);
         analyser->process (left, right, n);
         meter->process (left, right, n);
         position += n;

@@ -21,7 +21,7 @@ namespace
         juce::MemoryBlock defaults, changed;
 
         static constexpr int blockSize = 64;
-        std::vector<float> channels[4]; // input left and right, output left and right
+        host::ProcessBuffers buffers { blockSize };
 
         void SetUp() override
         {
@@ -43,9 +43,6 @@ namespace
             ASSERT_EQ (setState (ownBlock), kResultOk);
             changed = settledState();
             ASSERT_NE (changed, defaults);
-
-            for (auto& channel : channels)
-                channel.assign (blockSize, 0.0f);
 
             ASSERT_EQ (plugin->component->activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultTrue);
             ASSERT_EQ (plugin->component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultTrue);
@@ -92,32 +89,14 @@ namespace
         /** One block of a tone through the main bus: true when it was processed and is finite. */
         bool processesAudio()
         {
-            float* inputs[] = { channels[0].data(), channels[1].data() };
-            float* outputs[] = { channels[2].data(), channels[3].data() };
-
             for (int i = 0; i < blockSize; ++i)
-                channels[0][(size_t) i] = channels[1][(size_t) i] = 0.25f * std::sin (0.1f * (float) i);
+                buffers.input[0][(size_t) i] = buffers.input[1][(size_t) i] = 0.25f * std::sin (0.1f * (float) i);
 
-            Vst::AudioBusBuffers input {}, sidechain {}, output {};
-            input.numChannels = output.numChannels = 2;
-            input.channelBuffers32 = inputs;
-            output.channelBuffers32 = outputs;
-            Vst::AudioBusBuffers buses[] = { input, sidechain };
-
-            Vst::ProcessData data {};
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = blockSize;
-            data.numInputs = 2;
-            data.numOutputs = 1;
-            data.inputs = buses;
-            data.outputs = &output;
-
-            if (plugin->processor->process (data) != kResultOk)
+            if (plugin->processor->process (buffers.prepare (blockSize, false, 0)) != kResultOk)
                 return false;
 
-            for (int ch = 2; ch < 4; ++ch)
-                for (auto sample : channels[ch])
+            for (const auto& channel : buffers.output)
+                for (auto sample : channel)
                     if (! std::isfinite (sample))
                         return false;
 

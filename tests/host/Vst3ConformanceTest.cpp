@@ -52,56 +52,6 @@ namespace
         }
     };
 
-    // Host-side buffers for the main input, the sidechain and the main output.
-    struct ProcessBuffers
-    {
-        explicit ProcessBuffers (int maxSamples)
-        {
-            for (auto* channels : { &input, &sidechain, &output })
-                for (auto& channel : *channels)
-                    channel.assign ((size_t) maxSamples, 0.0f);
-        }
-
-        Vst::ProcessData& prepare (int numSamples, bool sidechainActive, uint64 inputSilence)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                inputPointers[ch] = input[ch].data();
-                sidechainPointers[ch] = sidechain[ch].data();
-                outputPointers[ch] = output[ch].data();
-            }
-
-            buses[0] = {};
-            buses[0].numChannels = 2;
-            buses[0].silenceFlags = inputSilence;
-            buses[0].channelBuffers32 = inputPointers;
-            buses[1] = {};
-            buses[1].numChannels = sidechainActive ? 2 : 0;
-            buses[1].channelBuffers32 = sidechainActive ? sidechainPointers : nullptr;
-            outputBus = {};
-            outputBus.numChannels = 2;
-            outputBus.channelBuffers32 = outputPointers;
-
-            data = {};
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = numSamples;
-            data.numInputs = 2;
-            data.numOutputs = 1;
-            data.inputs = buses;
-            data.outputs = &outputBus;
-            return data;
-        }
-
-        std::vector<float> input[2], sidechain[2], output[2];
-        float* inputPointers[2] {};
-        float* sidechainPointers[2] {};
-        float* outputPointers[2] {};
-        Vst::AudioBusBuffers buses[2] {};
-        Vst::AudioBusBuffers outputBus {};
-        Vst::ProcessData data {};
-    };
-
     bool allFinite (const std::vector<float>& samples, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -237,7 +187,7 @@ TEST_F (Vst3Conformance, ProcessesZeroSamplesAndEveryBlockSizeUpTo8192)
     ASSERT_EQ (arrange (Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo), kResultTrue);
     startProcessing (48000.0, maxBlock);
 
-    ProcessBuffers buffers (maxBlock);
+    host::ProcessBuffers buffers (maxBlock);
     juce::Random random (42);
     for (int ch = 0; ch < 2; ++ch)
         for (auto& sample : buffers.input[ch])
@@ -267,7 +217,7 @@ TEST_F (Vst3Conformance, SilentInputAndAnActiveSidechainProcessCleanly)
     ASSERT_EQ (plugin->component->activateBus (Vst::kAudio, Vst::kInput, 1, true), kResultTrue);
     startProcessing (44100.0, 1024);
 
-    ProcessBuffers buffers (1024);
+    host::ProcessBuffers buffers (1024);
 
     for (int block = 0; block < 50; ++block)
     {
@@ -354,7 +304,7 @@ TEST_F (Vst3Conformance, AutomationInsideABlockReachesTheAudioAtTheNextChunk)
 
     ASSERT_EQ (arrange (Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo), kResultTrue);
     startProcessing (48000.0, block);
-    ProcessBuffers buffers (block);
+    host::ProcessBuffers buffers (block);
     for (int ch = 0; ch < 2; ++ch)
         std::fill (buffers.input[ch].begin(), buffers.input[ch].end(), 0.25f);
 

@@ -22,7 +22,7 @@
 #include "dsp/ShortStereoDelay.h"
 #include "dsp/ThirdOctaveAnalyser.h"
 #include "dsp/TonalBalanceModule.h"
-#include "dsp/juce/ExciterModule.h"
+#include "dsp/exciter/ExciterModule.h"
 #include "processor/BridgeSwitchPacing.h"
 #include "processor/HostBypass.h"
 #include "processor/ModuleTable.h"

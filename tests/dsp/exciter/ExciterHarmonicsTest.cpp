@@ -1,4 +1,4 @@
-#include "dsp/juce/ExciterModule.h"
+#include "dsp/exciter/ExciterModule.h"
 #include "helpers/ToneMeasure.h"
 
 #include <gtest/gtest.h>

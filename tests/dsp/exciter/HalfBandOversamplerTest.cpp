@@ -1,4 +1,4 @@
-#include "dsp/juce/HalfBandOversampler.h"
+#include "dsp/exciter/HalfBandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -11,13 +11,6 @@ namespace
 constexpr double timeConstantSeconds = 3.0;
 constexpr float crossoverSplitsHz[Crossover::maxSplits] = { 150.0f, 3000.0f, 10000.0f };
 constexpr int chunkLength = 64;
-
-// One step of the exponential average towards x with coefficient c.
-template <typename T>
-inline T averaged (T average, T x, double c) noexcept
-{
-    return (average - x) * c + x;
-}
 } // namespace
 
 void DisplayAnalyser::prepare (double newSampleRate) noexcept

@@ -2,101 +2,89 @@
 
 #include "ThirdOctaveBands.h"
 
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-#include <immintrin.h>
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/ThirdOctaveBandsWide.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
 
-// Compiled for AVX; internal helpers only, and every header is included above, so nothing shared
-// with other files is compiled for AVX.
-#if defined(__clang__)
-#pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx")
-#endif
+#include "dsp/WideLanes-inl.h"
 
-namespace
+HWY_BEFORE_NAMESPACE();
+namespace glanzwerk::HWY_NAMESPACE
 {
-// Four band sections side by side: coefficients, states and averages of bands 4q … 4q + 3.
-struct Quad
+using Band = Lanes<hn::CappedTag<double, 4>>;
+constexpr int perGroup = (int) Band::count();
+
+// Bands b … b + perGroup − 1 side by side: the coefficients stateVariableStep reads, the states and
+// the averages.
+struct BandGroup
 {
-    __m256d a1, a2, a3, m0, m1, m2, ic1, ic2, energy;
+    Band a1, a2, a3, m0, m1, m2, ic1, ic2, energy;
 };
 
-// quads[0 … count − 1] over the whole run, count known here so that every state stays in a
-// register: the whole bank at once would spill them to memory on every sample.
-template <int count>
-void runQuads (Quad* quads, const double* mono, int n, double c) noexcept
+// Four groups over the whole run, so every state stays in a register: the whole bank at once
+// would spill them to memory on every sample.
+constexpr int groupsPerRun = 4;
+
+HWY_FLATTEN void runGroups (BandGroup* groups, const double* mono, int n, double c) noexcept
 {
-    Quad q[count];
-    for (int k = 0; k < count; ++k)
-        q[k] = quads[k];
-    const __m256d two = _mm256_set1_pd (2.0), coef = _mm256_set1_pd (c);
+    BandGroup g[groupsPerRun];
+    for (int k = 0; k < groupsPerRun; ++k)
+        g[k] = groups[k];
     for (int i = 0; i < n; ++i)
     {
-        const __m256d x = _mm256_set1_pd (mono[i]);
-#pragma GCC unroll 4
-        for (int k = 0; k < count; ++k)
+        const Band x = Band::all (mono[i]);
+        for (int k = 0; k < groupsPerRun; ++k)
         {
-            // stateVariableStep and the average, operation for operation (the compiler's vector
-            // arithmetic is the IEEE operation per lane).
-            const __m256d d = x - q[k].ic2;
-            const __m256d bandNode = q[k].a1 * q[k].ic1 + q[k].a2 * d;
-            const __m256d lowNode = q[k].ic2 + q[k].a2 * q[k].ic1 + q[k].a3 * d;
-            q[k].ic1 = two * bandNode - q[k].ic1;
-            q[k].ic2 = two * lowNode - q[k].ic2;
-            const __m256d y = q[k].m0 * x + q[k].m1 * bandNode + q[k].m2 * lowNode;
-            const __m256d power = y * y;
-            q[k].energy = (q[k].energy - power) * coef + power;
+            const Band y = stateVariableStep (g[k], g[k].ic1, g[k].ic2, x);
+            g[k].energy = averaged (g[k].energy, y * y, c);
         }
     }
-    for (int k = 0; k < count; ++k)
-        quads[k] = q[k];
+    for (int k = 0; k < groupsPerRun; ++k)
+        groups[k] = g[k];
 }
-} // namespace
 
-void feedThirdOctaveAveragesWide (const FilterStage stages[bandCurveSize], FilterState states[bandCurveSize],
-                                  double energies[bandCurveSize], const double* mono, int n, double c) noexcept
+// Highway's dispatch table takes no noexcept function types; nothing here throws.
+HWY_FLATTEN void feedThirdOctaveAverages (const FilterStage* stages, FilterState* states, double* energies, const double* mono, int n,
+                                          double c)
 {
-    // Sections 4q … 4q + 3 in quad q; lanes past the last band repeat it and are dropped.
-    constexpr int quadCount = (bandCurveSize + 3) / 4;
-    static_assert (quadCount == 8, "two groups of four quads");
-    const auto band = [] (int q, int lane) { return 4 * q + lane < bandCurveSize ? 4 * q + lane : bandCurveSize - 1; };
-    const auto gather = [&band] (int q, auto value) { return _mm256_set_pd (value (band (q, 3)), value (band (q, 2)), value (band (q, 1)), value (band (q, 0))); };
-
-    Quad quads[quadCount];
-    for (int q = 0; q < quadCount; ++q)
-        quads[q] = { gather (q, [stages] (int b) { return stages[b].a1; }), gather (q, [stages] (int b) { return stages[b].a2; }),
-                     gather (q, [stages] (int b) { return stages[b].a3; }), gather (q, [stages] (int b) { return stages[b].m0; }),
-                     gather (q, [stages] (int b) { return stages[b].m1; }), gather (q, [stages] (int b) { return stages[b].m2; }),
-                     gather (q, [states] (int b) { return states[b].ic1eq; }), gather (q, [states] (int b) { return states[b].ic2eq; }),
-                     gather (q, [energies] (int b) { return energies[b]; }) };
-
-    runQuads<4> (quads, mono, n, c);
-    runQuads<4> (quads + 4, mono, n, c);
-
-    for (int q = 0; q < quadCount; ++q)
+    // Whole runs of groups; lanes past the last band repeat it and are dropped.
+    constexpr int bandsPerRun = groupsPerRun * perGroup;
+    constexpr int groupCount = (bandCurveSize + bandsPerRun - 1) / bandsPerRun * groupsPerRun;
+    BandGroup groups[groupCount];
+    for (int q = 0; q < groupCount; ++q)
     {
-        alignas (32) double first[4], second[4], value[4];
-        _mm256_store_pd (first, quads[q].ic1);
-        _mm256_store_pd (second, quads[q].ic2);
-        _mm256_store_pd (value, quads[q].energy);
-        for (int lane = 0; lane < 4 && 4 * q + lane < bandCurveSize; ++lane)
-        {
-            states[4 * q + lane] = { first[lane], second[lane] };
-            energies[4 * q + lane] = value[lane];
-        }
+        const int b = q * perGroup;
+        const auto from = [b] (auto value) { return gather<Band::D> (b, bandCurveSize, value); };
+        groups[q] = { from ([stages] (int i) { return stages[i].a1; }), from ([stages] (int i) { return stages[i].a2; }),
+                      from ([stages] (int i) { return stages[i].a3; }), from ([stages] (int i) { return stages[i].m0; }),
+                      from ([stages] (int i) { return stages[i].m1; }), from ([stages] (int i) { return stages[i].m2; }),
+                      from ([states] (int i) { return states[i].ic1eq; }), from ([states] (int i) { return states[i].ic2eq; }),
+                      from ([energies] (int i) { return energies[i]; }) };
+    }
+
+    for (int q = 0; q < groupCount; q += groupsPerRun)
+        runGroups (groups + q, mono, n, c);
+
+    for (int q = 0; q < groupCount; ++q)
+    {
+        const int b = q * perGroup;
+        scatter (groups[q].ic1, b, bandCurveSize, [states] (int i, double x) { states[i].ic1eq = x; });
+        scatter (groups[q].ic2, b, bandCurveSize, [states] (int i, double x) { states[i].ic2eq = x; });
+        scatter (groups[q].energy, b, bandCurveSize, [energies] (int i, double x) { energies[i] = x; });
     }
 }
+} // namespace glanzwerk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-#else
+#if HWY_ONCE
+namespace glanzwerk
+{
+HWY_EXPORT (feedThirdOctaveAverages);
+} // namespace glanzwerk
+
 void feedThirdOctaveAveragesWide (const FilterStage stages[bandCurveSize], FilterState states[bandCurveSize],
                                   double energies[bandCurveSize], const double* mono, int n, double c) noexcept
 {
-    feedThirdOctaveBands (stages, states, energies, mono, n, [c] (auto energy, auto power) { return (energy - power) * c + power; });
+    HWY_DYNAMIC_DISPATCH (glanzwerk::feedThirdOctaveAverages) (stages, states, energies, mono, n, c);
 }
 #endif

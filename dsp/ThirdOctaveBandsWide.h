@@ -3,10 +3,10 @@
 #include "BandCurve.h"
 #include "FilterCore.h"
 
-// feedThirdOctaveBands with the exponential average as its update, energy → (energy − y²)·c + y²,
-// four band sections side by side in one 256-bit AVX register instead of two. Each lane runs the
-// same separate multiplies and adds (AVX without FMA), so energies and filter states equal the
-// two-lane form's bit for bit. Compiled for AVX on its own; call it only where
-// seriesStereoWideAvailable() says the processor has AVX. Audio-thread safe, no allocation.
+// feedThirdOctaveBands with the exponential average as its update, energy → averaged (energy, y², c),
+// as many band sections side by side as the processor's widest registers hold (up to four), the
+// best form for this processor chosen at run time. Every lane runs the plain form's arithmetic,
+// so energies and filter states equal feedThirdOctaveBands' bit for bit. Audio-thread safe, no
+// allocation.
 void feedThirdOctaveAveragesWide (const FilterStage stages[bandCurveSize], FilterState states[bandCurveSize],
                                   double energies[bandCurveSize], const double* mono, int n, double c) noexcept;

@@ -1,3 +1,4 @@
+#include "EveryTarget.h"
 #include "ShapedNoise.h"
 #include "dsp/DisplayAnalyser.h"
 
@@ -170,11 +171,8 @@ TEST (DisplayAnalyser, AfterResetItMeasuresAsIfFresh)
     }
 }
 
-TEST (DisplayAnalyser, TheWideBandFiltersGiveThePlainFormsBits)
+TEST (DisplayAnalyser, TheWideBandFiltersGiveThePlainFormsBitsOnEveryTarget)
 {
-    if (! seriesStereoWideAvailable())
-        GTEST_SKIP() << "no AVX on this processor";
-
     // Noise over the whole band, then a loud high tone and silence, in awkward blocks.
     std::vector<float> left = shaped_noise::tiltedNoise (fs, 14, 0.0, 0.3, 5, 20.0);
     for (float s : sine (15000.0, 0.99, 3000))
@@ -182,16 +180,20 @@ TEST (DisplayAnalyser, TheWideBandFiltersGiveThePlainFormsBits)
     left.resize (left.size() + 2000, 0.0f);
     const std::vector<float> right (left.rbegin(), left.rend());
 
-    auto plain = preparedAnalyser(), wide = preparedAnalyser();
+    auto plain = preparedAnalyser();
     plain->wideBands = false;
-    wide->wideBands = true;
     play (*plain, left, right);
-    play (*wide, left, right);
 
-    for (int b = 0; b < bandCurveSize; ++b)
+    forEachWideTarget ([&]
     {
-        EXPECT_EQ (wide->bandEnergy[b], plain->bandEnergy[b]) << "band " << b;
-        EXPECT_EQ (wide->bandStates[b].ic1eq, plain->bandStates[b].ic1eq) << "band " << b;
-        EXPECT_EQ (wide->bandStates[b].ic2eq, plain->bandStates[b].ic2eq) << "band " << b;
-    }
+        auto wide = preparedAnalyser();
+        wide->wideBands = true;
+        play (*wide, left, right);
+        for (int b = 0; b < bandCurveSize; ++b)
+        {
+            EXPECT_EQ (wide->bandEnergy[b], plain->bandEnergy[b]) << "band " << b;
+            EXPECT_EQ (wide->bandStates[b].ic1eq, plain->bandStates[b].ic1eq) << "band " << b;
+            EXPECT_EQ (wide->bandStates[b].ic2eq, plain->bandStates[b].ic2eq) << "band " << b;
+        }
+    });
 }

@@ -1,0 +1,77 @@
+// How the wide forms hold their values in registers: Lanes<D> is one Highway vector (as many
+// doubles or floats as the tag D gives) with the operators the plain forms' templates use, so a
+// template written once for double also runs on every lane of a vector. Each operator is the
+// single IEEE operation per lane, never fused (dsp/ compiles with -ffp-contract=off), so every
+// lane computes what the plain form computes on its own value, bit for bit.
+//
+// Included once per target by a dispatched source (after hwy/foreach_target.h), hence the
+// toggling guard instead of #pragma once. The operators are ordinary inline templates, not forced
+// inline: the shared templates are compiled for the baseline and may call them; the dispatched
+// entry points are flattened (HWY_FLATTEN), which pulls both into one body built for the target.
+
+#if defined(GLANZWERK_WIDE_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef GLANZWERK_WIDE_LANES_INL_H_
+#undef GLANZWERK_WIDE_LANES_INL_H_
+#else
+#define GLANZWERK_WIDE_LANES_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace glanzwerk::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+template <class Tag>
+struct Lanes
+{
+    using D = Tag;
+    using Scalar = hn::TFromD<D>;
+    hn::Vec<D> v;
+
+    static Lanes all (Scalar x) noexcept { return { hn::Set (D(), x) }; }
+    static Lanes load (const Scalar* p) noexcept { return { hn::LoadU (D(), p) }; }
+    void store (Scalar* p) const noexcept { hn::StoreU (v, D(), p); }
+    static constexpr size_t count() noexcept { return hn::MaxLanes (D()); }
+};
+
+template <class D> inline Lanes<D> operator+ (Lanes<D> a, Lanes<D> b) noexcept { return { hn::Add (a.v, b.v) }; }
+template <class D> inline Lanes<D> operator- (Lanes<D> a, Lanes<D> b) noexcept { return { hn::Sub (a.v, b.v) }; }
+template <class D> inline Lanes<D> operator* (Lanes<D> a, Lanes<D> b) noexcept { return { hn::Mul (a.v, b.v) }; }
+template <class D> inline Lanes<D> operator/ (Lanes<D> a, Lanes<D> b) noexcept { return { hn::Div (a.v, b.v) }; }
+
+// A plain number meets lanes as the same value in every lane.
+template <class D> inline Lanes<D> operator+ (Lanes<D> a, hn::TFromD<D> b) noexcept { return a + Lanes<D>::all (b); }
+template <class D> inline Lanes<D> operator+ (hn::TFromD<D> a, Lanes<D> b) noexcept { return Lanes<D>::all (a) + b; }
+template <class D> inline Lanes<D> operator- (Lanes<D> a, hn::TFromD<D> b) noexcept { return a - Lanes<D>::all (b); }
+template <class D> inline Lanes<D> operator- (hn::TFromD<D> a, Lanes<D> b) noexcept { return Lanes<D>::all (a) - b; }
+template <class D> inline Lanes<D> operator* (Lanes<D> a, hn::TFromD<D> b) noexcept { return a * Lanes<D>::all (b); }
+template <class D> inline Lanes<D> operator* (hn::TFromD<D> a, Lanes<D> b) noexcept { return Lanes<D>::all (a) * b; }
+template <class D> inline Lanes<D> operator/ (Lanes<D> a, hn::TFromD<D> b) noexcept { return a / Lanes<D>::all (b); }
+template <class D> inline Lanes<D> operator/ (hn::TFromD<D> a, Lanes<D> b) noexcept { return Lanes<D>::all (a) / b; }
+
+// Lane l of every record in [0, count), read as values (l): records past the end repeat the last
+// one, so a short last group computes on real numbers whose results nobody keeps.
+template <class D, typename Value>
+inline Lanes<D> gather (int first, int count, Value&& value) noexcept
+{
+    HWY_ALIGN hn::TFromD<D> lanes[hn::MaxLanes (D())];
+    for (size_t l = 0; l < hn::MaxLanes (D()); ++l)
+        lanes[l] = value (first + (int) l < count ? first + (int) l : count - 1);
+    return Lanes<D>::load (lanes);
+}
+
+// The inverse of gather: keep (record, value) for the real records of a group.
+template <class D, typename Keep>
+inline void scatter (Lanes<D> x, int first, int count, Keep&& keep) noexcept
+{
+    HWY_ALIGN hn::TFromD<D> lanes[hn::MaxLanes (D())];
+    x.store (lanes);
+    for (int l = 0; l < (int) hn::MaxLanes (D()) && first + l < count; ++l)
+        keep (first + l, lanes[l]);
+}
+} // namespace glanzwerk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif

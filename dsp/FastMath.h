@@ -27,7 +27,7 @@ inline double scaleByPowerOfTwo (double x, int k) noexcept
 }
 
 // The two halves of each form, written once for a plain double and for several lanes at a time
-// (DoublePair, or the wider lanes of FastMathBlock.cpp), so that every lane computes exactly what
+// (the lanes of FastMathBlock.cpp and of the exciter's harmonics), so that every lane computes exactly what
 // the scalar form computes.
 namespace detail
 {

@@ -80,6 +80,13 @@ inline T logOfMantissa (T m) noexcept
     const T s = ((p0 + g2 * p1) + g4 * (p2 + g2 * p3)) + g8 * p4;
     return 2.0 * f + 2.0 * f * f2 * s;
 }
+
+// tanh x from e^{2x}: 1 − 2/(e^{2x} + 1).
+template <typename T>
+inline T tanhFromExp (T expOfTwice) noexcept
+{
+    return 1.0 - 2.0 / (expOfTwice + 1.0);
+}
 } // namespace detail
 
 inline double fastExp (double x) noexcept
@@ -129,7 +136,7 @@ inline double fastPow10 (double x) noexcept
 inline double fastTanh (double x) noexcept
 {
     const double clamped = x < -20.0 ? -20.0 : (x > 20.0 ? 20.0 : x);
-    return 1.0 - 2.0 / (fastExp (clamped + clamped) + 1.0);
+    return detail::tanhFromExp (fastExp (clamped + clamped));
 }
 
 // The cube root of a positive finite x through its logarithm (relative error below 1e-14).

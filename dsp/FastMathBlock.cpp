@@ -6,57 +6,12 @@
 #define HWY_TARGET_INCLUDE "dsp/FastMathBlock.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
-#include "dsp/WideLanes-inl.h"
+#include "dsp/FastMathLanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace glanzwerk::HWY_NAMESPACE
 {
 using Value = Lanes<hn::ScalableTag<double>>;
-using D = Value::D;
-
-// 2^n per lane for integers n in −1022 … 1023 (as doubles): (n + 1023) << 52, the bits
-// scaleByPowerOfTwo builds.
-inline Value powerOfTwo (Value n) noexcept
-{
-    const hn::RebindToSigned<D> di;
-    return { hn::BitCast (D(), hn::ShiftLeft<52> (hn::Add (hn::ConvertTo (di, n.v), hn::Set (di, 1023)))) };
-}
-
-// fastExp per lane, for |x| <= 700 in every lane.
-inline Value expLanes (Value x) noexcept
-{
-    Value kd;
-    const Value p = fastmath::detail::expPolynomial (fastmath::detail::expReduce (x, kd));
-    // k / 2 rounded towards zero, as the scalar form's integer division (kd / 2 is exact).
-    const Value half { hn::Trunc ((kd * 0.5).v) };
-    return p * powerOfTwo (half) * powerOfTwo (kd - half);
-}
-
-inline bool expInRange (Value x) noexcept
-{
-    return hn::AllTrue (D(), hn::Abs (x.v) <= hn::Set (D(), fastmath::detail::largestExpArgument));
-}
-
-// fastLog per lane, for normal positive finite x in every lane.
-inline Value logLanes (Value x) noexcept
-{
-    const hn::RebindToUnsigned<D> du;
-    const auto bits = hn::BitCast (du, x.v);
-    // The biased exponent under the exponent bits of 2^52 is the double 2^52 + biased exactly.
-    const Value twoTo52Plus { hn::BitCast (D(), hn::Or (hn::ShiftRight<52> (bits), hn::Set (du, 0x4330000000000000ULL))) };
-    Value e = twoTo52Plus - (4503599627370496.0 + 1023.0);
-    Value m { hn::BitCast (D(), hn::Or (hn::And (bits, hn::Set (du, 0x000fffffffffffffULL)), hn::Set (du, 0x3ff0000000000000ULL))) };
-    const auto above = m.v > hn::Set (D(), fastmath::detail::rootTwo);
-    m = { hn::IfThenElse (above, (m * 0.5).v, m.v) };
-    e = e + Value { hn::IfThenElseZero (above, hn::Set (D(), 1.0)) };
-    return e * fastmath::detail::ln2 + fastmath::detail::logOfMantissa (m);
-}
-
-inline bool logInRange (Value x) noexcept
-{
-    return hn::AllTrue (D(), hn::And (x.v >= hn::Set (D(), fastmath::detail::smallestNormal),
-                                      x.v <= hn::Set (D(), fastmath::detail::largestFinite)));
-}
 
 // A whole vector at a time; a group with a value out of range, and the last values, take the
 // scalar form.

@@ -51,6 +51,10 @@ template <class D> inline Lanes<D> operator* (hn::TFromD<D> a, Lanes<D> b) noexc
 template <class D> inline Lanes<D> operator/ (Lanes<D> a, hn::TFromD<D> b) noexcept { return a / Lanes<D>::all (b); }
 template <class D> inline Lanes<D> operator/ (hn::TFromD<D> a, Lanes<D> b) noexcept { return Lanes<D>::all (a) / b; }
 
+// The correctly rounded square root per lane, as std::sqrt (found by argument lookup, as std::sqrt
+// is by `using std::sqrt` in templates written for both).
+template <class D> inline Lanes<D> sqrt (Lanes<D> a) noexcept { return { hn::Sqrt (a.v) }; }
+
 // Lane l of every record in [0, count), read as values (l): records past the end repeat the last
 // one, so a short last group computes on real numbers whose results nobody keeps.
 template <class D, typename Value>

@@ -16,6 +16,9 @@
 #define GLANZWERK_WIDE_LANES_INL_H_
 #endif
 
+#include "dsp/DoublePair.h"
+#include "dsp/FilterCore.h"
+
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
@@ -75,6 +78,53 @@ inline void scatter (Lanes<D> x, int first, int count, Keep&& keep) noexcept
     for (int l = 0; l < (int) hn::MaxLanes (D()) && first + l < count; ++l)
         keep (first + l, lanes[l]);
 }
+
+#if HWY_TARGET != HWY_SCALAR // a single lane has no halves
+// Two stereo pairs side by side where the registers hold four doubles: lanes 0–1 the lower pair
+// (left, right), lanes 2–3 the upper one. On narrower targets Quad holds fewer lanes and the
+// callers keep to their two-lane forms (hasQuads).
+using Quad = Lanes<hn::CappedTag<double, 4>>;
+constexpr bool hasQuads = Quad::count() == 4;
+
+inline Quad joinPairs (DoublePair low, DoublePair high) noexcept
+{
+    HWY_ALIGN double lanes[4];
+    low.store (lanes), high.store (lanes + 2);
+    return Quad::load (lanes);
+}
+
+inline DoublePair lowHalf (Quad q) noexcept
+{
+    HWY_ALIGN double lanes[4];
+    q.store (lanes);
+    return DoublePair::load (lanes);
+}
+
+inline DoublePair highHalf (Quad q) noexcept
+{
+    HWY_ALIGN double lanes[4];
+    q.store (lanes);
+    return DoublePair::load (lanes + 2);
+}
+
+// low in both lanes of the lower pair, high in both of the upper one.
+inline Quad bothHalves (double low, double high) noexcept { return joinPairs (DoublePair::both (low), DoublePair::both (high)); }
+
+// The upper pair of below as the lower pair, the lower pair of here as the upper one.
+inline Quad shiftedByOne (Quad below, Quad here) noexcept { return { hn::ConcatLowerUpper (Quad::D(), here.v, below.v) }; }
+
+// Two state-variable sections' coefficients, one per pair.
+struct QuadSection
+{
+    Quad a1, a2, a3, m0, m1, m2;
+
+    static QuadSection of (const FilterStage& low, const FilterStage& high) noexcept
+    {
+        return { bothHalves (low.a1, high.a1), bothHalves (low.a2, high.a2), bothHalves (low.a3, high.a3),
+                 bothHalves (low.m0, high.m0), bothHalves (low.m1, high.m1), bothHalves (low.m2, high.m2) };
+    }
+};
+#endif
 } // namespace glanzwerk::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 

@@ -86,26 +86,34 @@ inline void scatter (Lanes<D> x, int first, int count, Keep&& keep) noexcept
 using Quad = Lanes<hn::CappedTag<double, 4>>;
 constexpr bool hasQuads = Quad::count() == 4;
 
-inline Quad joinPairs (DoublePair low, DoublePair high) noexcept
+using PairLanes = hn::Half<Quad::D>;
+
+// A DoublePair as the vector half it is: on x86 the same register, elsewhere through memory.
+inline hn::Vec<PairLanes> pairLanes (DoublePair p) noexcept
 {
-    HWY_ALIGN double lanes[4];
-    low.store (lanes), high.store (lanes + 2);
-    return Quad::load (lanes);
+#if GLANZWERK_DOUBLE_PAIR_SSE2 && HWY_ARCH_X86
+    return { p.v };
+#else
+    HWY_ALIGN double lanes[2];
+    p.store (lanes);
+    return hn::LoadU (PairLanes(), lanes);
+#endif
 }
 
-inline DoublePair lowHalf (Quad q) noexcept
+inline DoublePair doublePair (hn::Vec<PairLanes> v) noexcept
 {
-    HWY_ALIGN double lanes[4];
-    q.store (lanes);
+#if GLANZWERK_DOUBLE_PAIR_SSE2 && HWY_ARCH_X86
+    return { v.raw };
+#else
+    HWY_ALIGN double lanes[2];
+    hn::StoreU (v, PairLanes(), lanes);
     return DoublePair::load (lanes);
+#endif
 }
 
-inline DoublePair highHalf (Quad q) noexcept
-{
-    HWY_ALIGN double lanes[4];
-    q.store (lanes);
-    return DoublePair::load (lanes + 2);
-}
+inline Quad joinPairs (DoublePair low, DoublePair high) noexcept { return { hn::Combine (Quad::D(), pairLanes (high), pairLanes (low)) }; }
+inline DoublePair lowHalf (Quad q) noexcept { return doublePair (hn::LowerHalf (PairLanes(), q.v)); }
+inline DoublePair highHalf (Quad q) noexcept { return doublePair (hn::UpperHalf (PairLanes(), q.v)); }
 
 // low in both lanes of the lower pair, high in both of the upper one.
 inline Quad bothHalves (double low, double high) noexcept { return joinPairs (DoublePair::both (low), DoublePair::both (high)); }

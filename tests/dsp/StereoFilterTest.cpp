@@ -1,3 +1,4 @@
+#include "EveryTarget.h"
 // The paired paths (two channels or two sections in one DoublePair) must give exactly what the
 // one-channel paths give: every comparison here is bit for bit, signed zeros and NaNs included.
 
@@ -109,60 +110,64 @@ TEST (StereoFilter, PairAbsAndMaxFollowTheStandardFunctionsOnEveryValue)
     }
 }
 
-TEST (StereoFilter, StereoSplitsEqualTheTwoSingleChannelSplitsBitForBit)
+TEST (StereoFilter, StereoSplitsEqualTheTwoSingleChannelSplitsBitForBitOnEveryTarget)
 {
     // Per sample (splitStereo) and per run (splitStereoRun, in blocks through splitStereoBlock),
     // against split on each channel; runs of uneven length cross the blocks in every way.
-    for (double fs : { 44100.0, 96000.0 })
-        for (int bandCount = 1; bandCount <= Crossover::maxBands; ++bandCount)
-        {
-            Crossover paired, run, single;
-            for (Crossover* c : { &paired, &run, &single })
+    // The runs go through the wide split on every target.
+    forEachWideTarget ([&]
+    {
+        for (double fs : { 44100.0, 96000.0 })
+            for (int bandCount = 1; bandCount <= Crossover::maxBands; ++bandCount)
             {
-                c->sampleRate = fs;
-                c->primed = false;
-                c->reset();
-            }
-            const auto left = awkwardNoise (4000, 3, 1.0, false), right = awkwardNoise (4000, 4, 0.5, false);
-            std::vector<DoublePair> runBands (left.size() * Crossover::maxBands);
-            size_t start = 0;
-            for (size_t length = 1; start < left.size(); start += length, length = length * 7 % 300 + 1)
-            {
-                // The split points glide from the second run on, so redesigns are covered too.
-                const size_t n = std::min (length, left.size() - start);
-                const float splits[3] = { start < 1000 ? 150.0f : 90.0f, 1500.0f, start < 2000 ? 7000.0f : 12000.0f };
-                paired.setSplits (bandCount, splits);
-                run.setSplits (bandCount, splits);
-                single.setSplits (bandCount, splits);
-
-                std::vector<int> order;
-                run.splitStereoRun ((int) n, [&] (int i) { return DoublePair::of (left[start + (size_t) i], right[start + (size_t) i]); },
-                                    [&] (int i, const DoublePair* bands)
-                                    {
-                                        order.push_back (i);
-                                        std::copy (bands, bands + bandCount, runBands.begin() + (std::ptrdiff_t) ((start + (size_t) i) * Crossover::maxBands));
-                                    });
-                ASSERT_EQ (order.size(), n);
-
-                for (size_t i = start; i < start + n; ++i)
+                Crossover paired, run, single;
+                for (Crossover* c : { &paired, &run, &single })
                 {
-                    ASSERT_EQ (order[i - start], (int) (i - start));
-                    DoublePair both[Crossover::maxBands];
-                    double l[Crossover::maxBands], r[Crossover::maxBands];
-                    paired.splitStereo (DoublePair::of (left[i], right[i]), both);
-                    single.split (0, left[i], l);
-                    single.split (1, right[i], r);
-                    for (int b = 0; b < bandCount; ++b)
+                    c->sampleRate = fs;
+                    c->primed = false;
+                    c->reset();
+                }
+                const auto left = awkwardNoise (4000, 3, 1.0, false), right = awkwardNoise (4000, 4, 0.5, false);
+                std::vector<DoublePair> runBands (left.size() * Crossover::maxBands);
+                size_t start = 0;
+                for (size_t length = 1; start < left.size(); start += length, length = length * 7 % 300 + 1)
+                {
+                    // The split points glide from the second run on, so redesigns are covered too.
+                    const size_t n = std::min (length, left.size() - start);
+                    const float splits[3] = { start < 1000 ? 150.0f : 90.0f, 1500.0f, start < 2000 ? 7000.0f : 12000.0f };
+                    paired.setSplits (bandCount, splits);
+                    run.setSplits (bandCount, splits);
+                    single.setSplits (bandCount, splits);
+
+                    std::vector<int> order;
+                    run.splitStereoRun ((int) n, [&] (int i) { return DoublePair::of (left[start + (size_t) i], right[start + (size_t) i]); },
+                                        [&] (int i, const DoublePair* bands)
+                                        {
+                                            order.push_back (i);
+                                            std::copy (bands, bands + bandCount, runBands.begin() + (std::ptrdiff_t) ((start + (size_t) i) * Crossover::maxBands));
+                                        });
+                    ASSERT_EQ (order.size(), n);
+
+                    for (size_t i = start; i < start + n; ++i)
                     {
-                        const DoublePair fromRun = runBands[i * Crossover::maxBands + (size_t) b];
-                        ASSERT_EQ (bitsOf (both[b].first()), bitsOf (l[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
-                        ASSERT_EQ (bitsOf (both[b].second()), bitsOf (r[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
-                        ASSERT_EQ (bitsOf (fromRun.first()), bitsOf (l[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
-                        ASSERT_EQ (bitsOf (fromRun.second()), bitsOf (r[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                        ASSERT_EQ (order[i - start], (int) (i - start));
+                        DoublePair both[Crossover::maxBands];
+                        double l[Crossover::maxBands], r[Crossover::maxBands];
+                        paired.splitStereo (DoublePair::of (left[i], right[i]), both);
+                        single.split (0, left[i], l);
+                        single.split (1, right[i], r);
+                        for (int b = 0; b < bandCount; ++b)
+                        {
+                            const DoublePair fromRun = runBands[i * Crossover::maxBands + (size_t) b];
+                            ASSERT_EQ (bitsOf (both[b].first()), bitsOf (l[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                            ASSERT_EQ (bitsOf (both[b].second()), bitsOf (r[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                            ASSERT_EQ (bitsOf (fromRun.first()), bitsOf (l[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                            ASSERT_EQ (bitsOf (fromRun.second()), bitsOf (r[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                        }
                     }
                 }
             }
-        }
+    });
 }
 
 TEST (StereoFilter, PairedThirdOctaveBankEqualsEachBandRunOnItsOwn)

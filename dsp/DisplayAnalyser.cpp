@@ -1,7 +1,7 @@
 #include "DisplayAnalyser.h"
 
 #include "ThirdOctaveBands.h"
-#include "ThirdOctaveBandsWide.h"
+#include "SectionBankWide.h"
 
 #include <algorithm>
 #include <cmath>

@@ -96,9 +96,9 @@ void processSeriesStereo (const FilterStage* const sections[], StereoFilterState
             waiting[k + 1] = section[k].step (ic1[k], ic2[k], waiting[k]);
     };
 
-    // Steps last … count − 1 keep every section busy; there two sections can share one wide register.
+    // Steps last … count − 1 keep every section busy; there two sections can share one wide
+    // register. Their inputs are taken a run at a time before the run's outputs are given.
     int step = 0;
-#if GLANZWERK_SERIES_STEREO_WIDE
     bool wide = sectionCount >= 2 && count > last && seriesStereoWideAvailable();
     for (int k = 0; wide && k < sectionCount; ++k)
         wide = ! sections[k]->onePole;
@@ -106,10 +106,19 @@ void processSeriesStereo (const FilterStage* const sections[], StereoFilterState
     {
         for (; step < last; ++step)
             runStep (step);
-        processSeriesStereoWide (sections, sectionCount, last, count, waiting, ic1, ic2, input, output);
+        constexpr int run = 64;
+        DoublePair in[run], out[run];
+        for (; step < count; step += run)
+        {
+            const int steps = count - step < run ? count - step : run;
+            for (int j = 0; j < steps; ++j)
+                in[j] = input (step + j);
+            seriesStereoSteadyWide (sections, sectionCount, steps, in, out, waiting, ic1, ic2);
+            for (int j = 0; j < steps; ++j)
+                output (step + j - last, out[j]);
+        }
         step = count;
     }
-#endif
     for (; step < count + last; ++step)
         runStep (step);
 

@@ -18,13 +18,6 @@ FilterStage thirdOctaveBandStage (int band, double sampleRate) noexcept;
 // Costs about 124000 tangent evaluations: call it when preparing, not per block. No allocation.
 void designThirdOctaveBands (double sampleRate, FilterStage stages[bandCurveSize], float correctionsDb[bandCurveSize]) noexcept;
 
-// One step of the exponential average towards x with coefficient c (double or wider lanes).
-template <typename T>
-inline T averaged (T average, T x, double c) noexcept
-{
-    return (average - x) * c + x;
-}
-
 // Runs n mono samples through every band section and folds each squared output into that band's
 // energy with update (energy, y²) -> new energy (called with double or DoublePair arguments), two
 // bands side by side (see feedSectionBank). Audio-thread safe.

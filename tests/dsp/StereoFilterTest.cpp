@@ -1,12 +1,13 @@
-#include "EveryTarget.h"
 // The paired paths (two channels or two sections in one DoublePair) must give exactly what the
 // one-channel paths give: every comparison here is bit for bit, signed zeros and NaNs included.
 
 #include "dsp/Crossover.h"
+#include "dsp/SectionBankWide.h"
 #include "dsp/StereoFilter.h"
 #include "dsp/ThirdOctaveBands.h"
 
 #include "BandSettings.h"
+#include "EveryTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -204,7 +205,7 @@ TEST (StereoFilter, PairedThirdOctaveBankEqualsEachBandRunOnItsOwn)
     }
 }
 
-TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTurn)
+TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTurnOnEveryTarget)
 {
     // Sections of every shape, one-pole ones included, in series; chunks shorter and longer than
     // the series, and empty ones.
@@ -226,65 +227,69 @@ TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTur
     while (stateVariablePool.size() < 32)
         stateVariablePool.push_back (stateVariablePool[stateVariablePool.size() % 5]);
 
-    for (const auto* shapes : { &pool, &stateVariablePool })
-    for (int sectionCount : { 0, 1, 2, 3, 5, 31, 32 })
+    // The steady steps run wide on every target; the two-lane steps around them as always.
+    forEachWideTarget ([&]
     {
-        const std::vector<FilterStage>& series = *shapes;
-        std::vector<StereoFilterState> seriesStates ((size_t) sectionCount);
-        std::vector<FilterState> leftStates ((size_t) sectionCount), rightStates ((size_t) sectionCount);
-        const FilterStage* sections[32];
-        StereoFilterState* states[32];
-        for (int k = 0; k < sectionCount; ++k)
+        for (const auto* shapes : { &pool, &stateVariablePool })
+        for (int sectionCount : { 0, 1, 2, 3, 5, 31, 32 })
         {
-            sections[k] = &series[(size_t) k];
-            states[k] = &seriesStates[(size_t) k];
-        }
-
-        const auto left = awkwardNoise (1500, 6, 0.9, false), right = awkwardNoise (1500, 7, 0.4, false);
-        std::vector<double> outLeft (left.size()), outRight (left.size());
-        std::vector<int> inputOrder, outputOrder;
-        size_t start = 0;
-        for (int chunk : { 0, 1, 3, 40, 0, 512, 7, 937 })
-        {
-            const int n = (int) std::min ((size_t) chunk, left.size() - start);
-            processSeriesStereo (sections, states, sectionCount, n,
-                                 [&] (int i)
-                                 {
-                                     inputOrder.push_back ((int) start + i);
-                                     return DoublePair::of (left[start + (size_t) i], right[start + (size_t) i]);
-                                 },
-                                 [&] (int i, DoublePair y)
-                                 {
-                                     outputOrder.push_back ((int) start + i);
-                                     outLeft[start + (size_t) i] = y.first();
-                                     outRight[start + (size_t) i] = y.second();
-                                 });
-            start += (size_t) n;
-        }
-        ASSERT_EQ (start, left.size());
-
-        for (size_t i = 0; i < left.size(); ++i)
-        {
-            double l = left[i], r = right[i];
+            const std::vector<FilterStage>& series = *shapes;
+            std::vector<StereoFilterState> seriesStates ((size_t) sectionCount);
+            std::vector<FilterState> leftStates ((size_t) sectionCount), rightStates ((size_t) sectionCount);
+            const FilterStage* sections[32];
+            StereoFilterState* states[32];
             for (int k = 0; k < sectionCount; ++k)
             {
-                l = series[(size_t) k].process (leftStates[(size_t) k], l);
-                r = series[(size_t) k].process (rightStates[(size_t) k], r);
+                sections[k] = &series[(size_t) k];
+                states[k] = &seriesStates[(size_t) k];
             }
-            ASSERT_EQ (bitsOf (outLeft[i]), bitsOf (l)) << sectionCount << " sections, sample " << i;
-            ASSERT_EQ (bitsOf (outRight[i]), bitsOf (r)) << sectionCount << " sections, sample " << i;
-            ASSERT_EQ (inputOrder[i], (int) i);
-            ASSERT_EQ (outputOrder[i], (int) i);
+
+            const auto left = awkwardNoise (1500, 6, 0.9, false), right = awkwardNoise (1500, 7, 0.4, false);
+            std::vector<double> outLeft (left.size()), outRight (left.size());
+            std::vector<int> inputOrder, outputOrder;
+            size_t start = 0;
+            for (int chunk : { 0, 1, 3, 40, 0, 512, 7, 937 })
+            {
+                const int n = (int) std::min ((size_t) chunk, left.size() - start);
+                processSeriesStereo (sections, states, sectionCount, n,
+                                     [&] (int i)
+                                     {
+                                         inputOrder.push_back ((int) start + i);
+                                         return DoublePair::of (left[start + (size_t) i], right[start + (size_t) i]);
+                                     },
+                                     [&] (int i, DoublePair y)
+                                     {
+                                         outputOrder.push_back ((int) start + i);
+                                         outLeft[start + (size_t) i] = y.first();
+                                         outRight[start + (size_t) i] = y.second();
+                                     });
+                start += (size_t) n;
+            }
+            ASSERT_EQ (start, left.size());
+
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                double l = left[i], r = right[i];
+                for (int k = 0; k < sectionCount; ++k)
+                {
+                    l = series[(size_t) k].process (leftStates[(size_t) k], l);
+                    r = series[(size_t) k].process (rightStates[(size_t) k], r);
+                }
+                ASSERT_EQ (bitsOf (outLeft[i]), bitsOf (l)) << sectionCount << " sections, sample " << i;
+                ASSERT_EQ (bitsOf (outRight[i]), bitsOf (r)) << sectionCount << " sections, sample " << i;
+                ASSERT_EQ (inputOrder[i], (int) i);
+                ASSERT_EQ (outputOrder[i], (int) i);
+            }
+            for (int k = 0; k < sectionCount; ++k)
+            {
+                EXPECT_EQ (bitsOf (seriesStates[(size_t) k].ic1eq[0]), bitsOf (leftStates[(size_t) k].ic1eq));
+                EXPECT_EQ (bitsOf (seriesStates[(size_t) k].ic2eq[1]), bitsOf (rightStates[(size_t) k].ic2eq));
+            }
         }
-        for (int k = 0; k < sectionCount; ++k)
-        {
-            EXPECT_EQ (bitsOf (seriesStates[(size_t) k].ic1eq[0]), bitsOf (leftStates[(size_t) k].ic1eq));
-            EXPECT_EQ (bitsOf (seriesStates[(size_t) k].ic2eq[1]), bitsOf (rightStates[(size_t) k].ic2eq));
-        }
-    }
+    });
 }
 
-TEST (StereoFilter, SectionBankOfAnEvenCountEqualsEachSectionRunOnItsOwn)
+TEST (StereoFilter, SectionBankOfAnEvenCountEqualsEachSectionRunOnItsOwnAlsoWideOnEveryTarget)
 {
     // Ten sections (no odd lane left over), folded with the section output itself.
     constexpr int count = 10;
@@ -292,19 +297,15 @@ TEST (StereoFilter, SectionBankOfAnEvenCountEqualsEachSectionRunOnItsOwn)
     for (int b = 0; b < count; ++b)
         stages[b] = designBand (activeBand (eqBandpass, 31.5f * (float) (1 << b), 1.4f, 1), 0.0f, 44100.0).stages[0];
 
-    // Where the processor has AVX also four sections side by side (the last group of two).
-    FilterState bankStates[count] {}, singleStates[count] {}, wideStates[count] {};
-    double bankValues[count] {}, singleValues[count] {}, wideValues[count] {};
-    const auto update = [] (auto value, auto y) { return 0.99 * value + (1.0 - 0.99) * y * y; };
+    // And the wide bank on every target (with four lanes, a last group of two).
+    FilterState bankStates[count] {}, singleStates[count] {};
+    double bankValues[count] {}, singleValues[count] {};
+    const auto update = [] (auto value, auto y) { return meanSquareStep (value, y, 0.99); };
     const auto mono = awkwardNoise (700, 8, 0.5, false);
     for (size_t start = 0; start < mono.size(); start += 32)
     {
         const int n = (int) std::min<size_t> (32, mono.size() - start);
         feedSectionBank<count> (stages, bankStates, bankValues, mono.data() + start, n, update);
-#if GLANZWERK_SERIES_STEREO_WIDE
-        if (seriesStereoWideAvailable())
-            feedSectionBankWide<count> (stages, wideStates, wideValues, mono.data() + start, n, update);
-#endif
         for (int i = 0; i < n; ++i)
             for (int b = 0; b < count; ++b)
                 singleValues[b] = update (singleValues[b], stages[b].process (singleStates[b], mono[start + (size_t) i]));
@@ -313,11 +314,19 @@ TEST (StereoFilter, SectionBankOfAnEvenCountEqualsEachSectionRunOnItsOwn)
     {
         EXPECT_EQ (bitsOf (bankValues[b]), bitsOf (singleValues[b])) << "section " << b;
         EXPECT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
-        if (seriesStereoWideAvailable())
+    }
+
+    forEachWideTarget ([&]
+    {
+        FilterState wideStates[count] {};
+        double wideValues[count] {};
+        for (size_t start = 0; start < mono.size(); start += 32)
+            feedMeanSquaresWide (stages, wideStates, wideValues, count, mono.data() + start, (int) std::min<size_t> (32, mono.size() - start), 0.99);
+        for (int b = 0; b < count; ++b)
         {
             EXPECT_EQ (bitsOf (wideValues[b]), bitsOf (singleValues[b])) << "section " << b;
             EXPECT_EQ (bitsOf (wideStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "section " << b;
             EXPECT_EQ (bitsOf (wideStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
         }
-    }
+    });
 }

@@ -1,7 +1,7 @@
 #include "DisplayAnalyser.h"
 
+#include "SectionBank.h"
 #include "ThirdOctaveBands.h"
-#include "SectionBankWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,11 +52,7 @@ void DisplayAnalyser::process (const float* left, const float* right, int count)
         for (int i = 0; i < n; ++i)
             mono[i] = ((double) l[i] + (double) r[i]) * 0.5;
 
-        if (wideBands)
-            feedThirdOctaveAveragesWide (bandStages, bandStates, bandEnergy, mono, n, c);
-        else
-            feedThirdOctaveBands (bandStages, bandStates, bandEnergy, mono, n,
-                                  [c] (auto energy, auto power) { return averaged (energy, power, c); });
+        feedSectionBank (bandStages, bandStates, bandEnergy, bandCurveSize, mono, n, BankFold::average, c);
 
         // Locals, so the averages stay in registers instead of being stored on every sample. Mid
         // and side run side by side: lane 0 mid, lane 1 side.

@@ -1,7 +1,7 @@
 #include "TonalBalanceModule.h"
 
 #include "SameBits.h"
-#include "SectionBankWide.h"
+#include "SectionBank.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +132,7 @@ void TonalBalanceModule::analyse (const float* left, const float* right, int cou
         const int n = std::min (updateInterval, count - start);
         for (int i = 0; i < n; ++i)
             mono[i] = ((double) left[start + i] + (double) right[start + i]) * 0.5;
-        feedMeanSquaresWide (analysisStages, analysisStates, meanSquare, bandCount, mono, n, c);
+        feedSectionBank (analysisStages, analysisStates, meanSquare, bandCount, mono, n, BankFold::meanSquare, c);
     }
 }
 

@@ -2,7 +2,7 @@
 // one-channel paths give: every comparison here is bit for bit, signed zeros and NaNs included.
 
 #include "dsp/Crossover.h"
-#include "dsp/SectionBankWide.h"
+#include "dsp/SectionBank.h"
 #include "dsp/StereoFilter.h"
 #include "dsp/ThirdOctaveBands.h"
 
@@ -171,38 +171,40 @@ TEST (StereoFilter, StereoSplitsEqualTheTwoSingleChannelSplitsBitForBitOnEveryTa
     });
 }
 
-TEST (StereoFilter, PairedThirdOctaveBankEqualsEachBandRunOnItsOwn)
+TEST (StereoFilter, ThirdOctaveBankEqualsEachBandRunOnItsOwnOnEveryTarget)
 {
-    for (double fs : { 44100.0, 48000.0, 96000.0 })
+    forEachWideTarget ([]
     {
-        FilterStage stages[bandCurveSize];
-        for (int b = 0; b < bandCurveSize; ++b)
-            stages[b] = thirdOctaveBandStage (b, fs);
-
-        FilterState pairedStates[bandCurveSize] {}, singleStates[bandCurveSize] {};
-        double pairedEnergy[bandCurveSize] {}, singleEnergy[bandCurveSize] {};
-        const auto update = [] (auto energy, auto power) { return (energy - power) * 0.999 + power; };
-        const auto mono = awkwardNoise (2000, 5, 0.7, false);
-
-        // Uneven chunk lengths, so the gathering into pairs and back is crossed often.
-        for (size_t start = 0, chunk = 1; start < mono.size(); start += chunk, chunk = chunk % 70 + 13)
+        for (double fs : { 44100.0, 48000.0, 96000.0 })
         {
-            const int n = (int) std::min (chunk, mono.size() - start);
-            feedThirdOctaveBands (stages, pairedStates, pairedEnergy, mono.data() + start, n, update);
-            for (int i = 0; i < n; ++i)
+            FilterStage stages[bandCurveSize];
+            for (int b = 0; b < bandCurveSize; ++b)
+                stages[b] = thirdOctaveBandStage (b, fs);
+
+            FilterState bankStates[bandCurveSize] {}, singleStates[bandCurveSize] {};
+            double bankEnergy[bandCurveSize] {}, singleEnergy[bandCurveSize] {};
+            const auto mono = awkwardNoise (2000, 5, 0.7, false);
+
+            // Uneven chunk lengths, so the gathering into lanes and back is crossed often.
+            for (size_t start = 0, chunk = 1; start < mono.size(); start += chunk, chunk = chunk % 70 + 13)
+            {
+                const int n = (int) std::min (chunk, mono.size() - start);
+                feedSectionBank (stages, bankStates, bankEnergy, bandCurveSize, mono.data() + start, n, BankFold::average, 0.999);
+                for (int i = 0; i < n; ++i)
+                    for (int b = 0; b < bandCurveSize; ++b)
+                    {
+                        const double y = stages[b].process (singleStates[b], mono[start + (size_t) i]);
+                        singleEnergy[b] = (singleEnergy[b] - y * y) * 0.999 + y * y;
+                    }
                 for (int b = 0; b < bandCurveSize; ++b)
                 {
-                    const double y = stages[b].process (singleStates[b], mono[start + (size_t) i]);
-                    singleEnergy[b] = update (singleEnergy[b], y * y);
+                    ASSERT_EQ (bitsOf (bankEnergy[b]), bitsOf (singleEnergy[b])) << "fs " << fs << " band " << b;
+                    ASSERT_EQ (bitsOf (bankStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "fs " << fs << " band " << b;
+                    ASSERT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "fs " << fs << " band " << b;
                 }
-            for (int b = 0; b < bandCurveSize; ++b)
-            {
-                ASSERT_EQ (bitsOf (pairedEnergy[b]), bitsOf (singleEnergy[b])) << "fs " << fs << " band " << b;
-                ASSERT_EQ (bitsOf (pairedStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "fs " << fs << " band " << b;
-                ASSERT_EQ (bitsOf (pairedStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "fs " << fs << " band " << b;
             }
         }
-    }
+    });
 }
 
 TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTurnOnEveryTarget)
@@ -289,44 +291,45 @@ TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTur
     });
 }
 
-TEST (StereoFilter, SectionBankOfAnEvenCountEqualsEachSectionRunOnItsOwnAlsoWideOnEveryTarget)
+TEST (StereoFilter, SectionBankOfEveryFoldEqualsEachSectionRunOnItsOwnOnEveryTarget)
 {
-    // Ten sections (no odd lane left over), folded with the section output itself.
+    // Ten sections (with four lanes a last group of two), folded with each of the three folds.
     constexpr int count = 10;
     FilterStage stages[count];
     for (int b = 0; b < count; ++b)
         stages[b] = designBand (activeBand (eqBandpass, 31.5f * (float) (1 << b), 1.4f, 1), 0.0f, 44100.0).stages[0];
-
-    // And the wide bank on every target (with four lanes, a last group of two).
-    FilterState bankStates[count] {}, singleStates[count] {};
-    double bankValues[count] {}, singleValues[count] {};
-    const auto update = [] (auto value, auto y) { return meanSquareStep (value, y, 0.99); };
     const auto mono = awkwardNoise (700, 8, 0.5, false);
-    for (size_t start = 0; start < mono.size(); start += 32)
+    const struct
     {
-        const int n = (int) std::min<size_t> (32, mono.size() - start);
-        feedSectionBank<count> (stages, bankStates, bankValues, mono.data() + start, n, update);
-        for (int i = 0; i < n; ++i)
-            for (int b = 0; b < count; ++b)
-                singleValues[b] = update (singleValues[b], stages[b].process (singleStates[b], mono[start + (size_t) i]));
-    }
-    for (int b = 0; b < count; ++b)
-    {
-        EXPECT_EQ (bitsOf (bankValues[b]), bitsOf (singleValues[b])) << "section " << b;
-        EXPECT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
-    }
+        BankFold fold;
+        double (*step) (double value, double y);
+    } folds[] = {
+        { BankFold::sumOfSquares, [] (double v, double y) { return v + y * y; } },
+        { BankFold::average, [] (double v, double y) { return (v - y * y) * 0.99 + y * y; } },
+        { BankFold::meanSquare, [] (double v, double y) { return 0.99 * v + (1.0 - 0.99) * y * y; } },
+    };
 
     forEachWideTarget ([&]
     {
-        FilterState wideStates[count] {};
-        double wideValues[count] {};
-        for (size_t start = 0; start < mono.size(); start += 32)
-            feedMeanSquaresWide (stages, wideStates, wideValues, count, mono.data() + start, (int) std::min<size_t> (32, mono.size() - start), 0.99);
-        for (int b = 0; b < count; ++b)
+        for (const auto& f : folds)
         {
-            EXPECT_EQ (bitsOf (wideValues[b]), bitsOf (singleValues[b])) << "section " << b;
-            EXPECT_EQ (bitsOf (wideStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "section " << b;
-            EXPECT_EQ (bitsOf (wideStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
+            SCOPED_TRACE ((int) f.fold);
+            FilterState bankStates[count] {}, singleStates[count] {};
+            double bankValues[count] {}, singleValues[count] {};
+            for (size_t start = 0; start < mono.size(); start += 32)
+            {
+                const int n = (int) std::min<size_t> (32, mono.size() - start);
+                feedSectionBank (stages, bankStates, bankValues, count, mono.data() + start, n, f.fold, 0.99);
+                for (int i = 0; i < n; ++i)
+                    for (int b = 0; b < count; ++b)
+                        singleValues[b] = f.step (singleValues[b], stages[b].process (singleStates[b], mono[start + (size_t) i]));
+            }
+            for (int b = 0; b < count; ++b)
+            {
+                EXPECT_EQ (bitsOf (bankValues[b]), bitsOf (singleValues[b])) << "section " << b;
+                EXPECT_EQ (bitsOf (bankStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "section " << b;
+                EXPECT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
+            }
         }
     });
 }

@@ -1,7 +1,7 @@
-#include "SectionBankWide.h"
+#include "SectionBank.h"
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "dsp/SectionBankWide.cpp"
+#define HWY_TARGET_INCLUDE "dsp/SectionBank.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include "dsp/WideLanes-inl.h"
@@ -76,17 +76,23 @@ inline void feedBank (const FilterStage* stages, FilterState* states, double* va
     }
 }
 
-// Highway's dispatch table takes no noexcept function types; nothing here throws.
-HWY_FLATTEN void feedThirdOctaveAverages (const FilterStage* stages, FilterState* states, double* energies, const double* mono, int n,
-                                          double c)
+template <BankFold fold>
+inline void feedFolding (const FilterStage* stages, FilterState* states, double* values, int bandCount, const double* mono, int n,
+                         double c) noexcept
 {
-    feedBank (stages, states, energies, bandCurveSize, mono, n, [c] (Band energy, Band y) { return averaged (energy, y * y, c); });
+    feedBank (stages, states, values, bandCount, mono, n, [c] (Band value, Band y) { return folded<fold> (value, y, c); });
 }
 
-HWY_FLATTEN void feedMeanSquares (const FilterStage* stages, FilterState* states, double* values, int bandCount, const double* mono,
-                                  int n, double c)
+// Highway's dispatch table takes no noexcept function types; nothing here throws.
+HWY_FLATTEN void feedSections (const FilterStage* stages, FilterState* states, double* values, int bandCount, const double* mono, int n,
+                               BankFold fold, double c)
 {
-    feedBank (stages, states, values, bandCount, mono, n, [c] (Band value, Band y) { return meanSquareStep (value, y, c); });
+    if (fold == BankFold::sumOfSquares)
+        feedFolding<BankFold::sumOfSquares> (stages, states, values, bandCount, mono, n, c);
+    else if (fold == BankFold::average)
+        feedFolding<BankFold::average> (stages, states, values, bandCount, mono, n, c);
+    else
+        feedFolding<BankFold::meanSquare> (stages, states, values, bandCount, mono, n, c);
 }
 } // namespace glanzwerk::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -94,19 +100,12 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace glanzwerk
 {
-HWY_EXPORT (feedThirdOctaveAverages);
-HWY_EXPORT (feedMeanSquares);
+HWY_EXPORT (feedSections);
 } // namespace glanzwerk
 
-void feedThirdOctaveAveragesWide (const FilterStage stages[bandCurveSize], FilterState states[bandCurveSize],
-                                  double energies[bandCurveSize], const double* mono, int n, double c) noexcept
+void feedSectionBank (const FilterStage* stages, FilterState* states, double* values, int bandCount, const double* mono, int n,
+                      BankFold fold, double c) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (glanzwerk::feedThirdOctaveAverages) (stages, states, energies, mono, n, c);
-}
-
-void feedMeanSquaresWide (const FilterStage* stages, FilterState* states, double* values, int bandCount, const double* mono, int n,
-                          double c) noexcept
-{
-    HWY_DYNAMIC_DISPATCH (glanzwerk::feedMeanSquares) (stages, states, values, bandCount, mono, n, c);
+    HWY_DYNAMIC_DISPATCH (glanzwerk::feedSections) (stages, states, values, bandCount, mono, n, fold, c);
 }
 #endif

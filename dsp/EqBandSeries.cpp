@@ -80,6 +80,7 @@ void runTwoLanes (const SteadyBand bands[], int bandCount, float* left, float* r
             ic2[j][k].store (bands[j].states[k].ic2eq);
         }
 }
+
 bool allStateVariable (const SteadyBand& band) noexcept
 {
     for (int k = 0; k < band.sectionCount; ++k)

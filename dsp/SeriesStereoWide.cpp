@@ -11,11 +11,7 @@ namespace glanzwerk::HWY_NAMESPACE
 {
 bool fourLanesHere()
 {
-#if HWY_TARGET != HWY_SCALAR
     return hasQuads;
-#else
-    return false;
-#endif
 }
 
 // Highway's dispatch table takes no noexcept function types; nothing here throws.

@@ -79,12 +79,13 @@ inline void scatter (Lanes<D> x, int first, int count, Keep&& keep) noexcept
         keep (first + l, lanes[l]);
 }
 
-#if HWY_TARGET != HWY_SCALAR // a single lane has no halves
 // Two stereo pairs side by side where the registers hold four doubles: lanes 0–1 the lower pair
 // (left, right), lanes 2–3 the upper one. On narrower targets Quad holds fewer lanes and the
 // callers keep to their two-lane forms (hasQuads).
 using Quad = Lanes<hn::CappedTag<double, 4>>;
 constexpr bool hasQuads = Quad::count() == 4;
+
+#if HWY_TARGET != HWY_SCALAR // a single lane has no halves
 
 using PairLanes = hn::Half<Quad::D>;
 

@@ -13,9 +13,8 @@
 HWY_BEFORE_NAMESPACE();
 namespace glanzwerk::HWY_NAMESPACE
 {
-// Up to four doubles: values of the curve side by side, or (with four) two bands' left and right
-// in the level match, lanes 0–1 the lower band and lanes 2–3 the upper one.
-using Quad = Lanes<hn::CappedTag<double, 4>>;
+// Quad (WideLanes-inl.h): values of the curve side by side, or (with four lanes) two bands' left
+// and right in the level match, lanes 0–1 the lower band and lanes 2–3 the upper one.
 using D = Quad::D;
 
 // exciterCurveOf's Math on lanes, valid for |x| <= 1e40: 1 + x^6 then lies in 1 … 1e240.
@@ -155,7 +154,7 @@ void addHarmonics (const ExciterHarmonicsBlock& block) noexcept
     DoublePair harmonicsOf[ExciterHarmonicsBlock::maxBands][Crossover::runBlockSize];
     bool paired = false;
 #if HWY_TARGET != HWY_SCALAR
-    if constexpr (Q::count() == 4)
+    if constexpr (hasQuads)
     {
         for (int p = 0; 2 * p < driven; ++p)
             matchBandPair<Q> (block, bandOf, driven, p, saturated, harmonicsOf);

@@ -10,9 +10,8 @@
 // all bands stay in phase with each other.
 //
 // Split points glide in the log domain with a time constant of 37 ms, redesigned every 16
-// samples, so moving a crossover line does not click at any rate or
-// host block size. All multiband modules, the display analyser and the
-// assistant's mid/side measurement own one each.
+// samples, so moving a crossover line does not click at any rate or host block size. All
+// multiband modules, the display analyser and the assistant's mid/side measurement own one each.
 //
 // Plain value type; nothing allocates, no method locks. Audio thread (or an analysis worker) only.
 //

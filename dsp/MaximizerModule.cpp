@@ -13,8 +13,9 @@ constexpr double releaseMultiplier[modeCount] = { 1.6, 1.0, 0.45, 0.12 };
 // Where the clipper's curve flattens out, above the ceiling. Mode 0 does not clip.
 constexpr double clipKneeDb[modeCount] = { 99.0, 2.5, 1.2, 0.3 };
 
-// The input gain, the ceiling and the transient weight glide towards their targets by this share per second,
-// divided by the rate: 0.2 % of the distance per sample at 48 kHz, about 10 ms at every rate.
+// The input gain, the ceiling and the transient weight glide towards their targets by this share
+// per second, divided by the rate: 0.2 % of the distance per sample at 48 kHz, about 10 ms at
+// every rate.
 constexpr double glidePerSecond = 96.0;
 // While the gain sits deeper than this (about −3.1 dB), the release runs four times slower.
 constexpr double deepReductionGain = 0.7;

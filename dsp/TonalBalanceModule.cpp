@@ -23,8 +23,8 @@ constexpr float correctionStep = 0.05f;
 constexpr double correctionStepRate = 48000.0;
 // Amount and tilt glide with this time constant; within the snap distances they arrive.
 constexpr double settingsGlideSeconds = 0.08;
-constexpr float amountSnap = 1.0e-4f;
-constexpr float tiltSnapDbPerOctave = 1.0e-4f;
+constexpr double amountSnap = 1.0e-4;
+constexpr double tiltSnapDbPerOctave = 1.0e-4;
 // After amount and tilt arrive the corrections still move for a while: fine updates go on so long.
 constexpr double fineAfterSeconds = 0.1;
 
@@ -121,8 +121,8 @@ void TonalBalanceModule::setSettings (float amountPercent, float clarityPercent,
 
 void TonalBalanceModule::glideAmountAndTilt (float (&shapeDb)[bandCount], bool fine) noexcept
 {
-    const float share = fine ? fineSettingsShare : settingsShare;
-    const auto glide = [share] (float& now, float wanted, float snap)
+    const double share = fine ? fineSettingsShare : settingsShare;
+    const auto glide = [share] (double& now, double wanted, double snap)
     {
         now += share * (wanted - now);
         if (std::fabs (wanted - now) < snap)
@@ -131,10 +131,10 @@ void TonalBalanceModule::glideAmountAndTilt (float (&shapeDb)[bandCount], bool f
     glide (amountNow, amount, amountSnap);
     glide (tiltNow, tilt, tiltSnapDbPerOctave);
 
-    if (sameBits (tiltNow, tilt))
+    if (tiltNow == (double) tilt)
         std::copy (std::begin (targetDb), std::end (targetDb), std::begin (shapeDb));
     else
-        tonalBalanceTargetShape (untiltedTargetDb, tiltNow, shapeDb);
+        tonalBalanceTargetShape (untiltedTargetDb, (float) tiltNow, shapeDb);
 }
 
 void TonalBalanceModule::process (float* left, float* right, int count) noexcept
@@ -148,7 +148,7 @@ void TonalBalanceModule::process (float* left, float* right, int count) noexcept
     int bellsDone = 0; // samples whose bells have run
     for (int i = 0; i < count;)
     {
-        if (! (sameBits (amountNow, amount) && sameBits (tiltNow, tilt)))
+        if (! (amountNow == (double) amount && tiltNow == (double) tilt))
             fineSamplesLeft = (int) (fineAfterSeconds * sampleRate);
         const bool fine = fineSamplesLeft > 0;
         const int interval = fine ? fineUpdateInterval : updateInterval;
@@ -250,7 +250,7 @@ void TonalBalanceModule::updateCorrection (bool fine) noexcept
         // Silence, or a band too quiet to measure, wants no correction at all (also none from
         // clarity), so the bells fade out instead of lifting the noise floor.
         const bool measured = ! silent && level[b] >= bandFloorDb;
-        float want = measured ? -error * amountNow : 0.0f;
+        float want = measured ? -error * (float) amountNow : 0.0f;
         float maxBoost = maxBoostDb;
         if (measured && b >= firstPresenceBand && b <= lastPresenceBand && error < 0.0f)
         {

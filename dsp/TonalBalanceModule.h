@@ -40,8 +40,9 @@ struct TonalBalanceModule
     float analysisCorrectionDb[bandCount] = {}; // energy of each analysis band relative to one octave, dB
     // Amount and tilt as the correction uses them: they glide to the settings in time, so that
     // automating them moves the bells smoothly; held still they equal the settings exactly.
-    float amountNow = 0.5f;
-    float tiltNow = 0.0f;
+    // Double, so that a glide step of a small share still moves them at high rates.
+    double amountNow = 0.5;
+    double tiltNow = 0.0;
     float tilt = 0.0f;                          // dB per octave, as last set
     float untiltedTargetDb[bandCount] = {};     // the target levels before the tilt, as last set
     bool settingsFresh = true;                  // the first settings after prepare or reset apply at once

@@ -17,11 +17,10 @@ constexpr double settingsGlideSeconds = 0.02;
 constexpr double snapDistance = 1.0e-5;
 
 // Moves now by share of the way to wanted; arrives exactly once close.
-template <typename T>
-void glideTowards (T& now, T wanted, double share) noexcept
+void glideTowards (double& now, double wanted, double share) noexcept
 {
-    now += (T) (share * (double) (wanted - now));
-    if (std::fabs ((double) (wanted - now)) < snapDistance)
+    now += share * (wanted - now);
+    if (std::fabs (wanted - now) < snapDistance)
         now = wanted;
 }
 } // namespace
@@ -224,7 +223,7 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
         const double blockShare = 1.0 - std::exp (-(double) m * settingsGlidePerSample);
         for (int b = 0; b < bands; ++b)
         {
-            glideTowards (driveNow[b], drive[b], blockShare);
+            glideTowards (driveNow[b], (double) drive[b], blockShare);
             glideTowards (weightNow[b], harmonicWeight (drive[b]), blockShare);
             inputGain[b] = std::pow (10.0, driveRangeDecades * driveNow[b]);
             weight[b] = weightNow[b];
@@ -248,8 +247,8 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
             const DoublePair y = dcCoef * dcOutput + (harmonics[t] - dcInput);
             dcInput = harmonics[t];
             dcOutput = y;
-            glideTowards (mixNow, mix, sampleShare);
-            const DoublePair out = dry + (double) mixNow * y;
+            glideTowards (mixNow, (double) mix, sampleShare);
+            const DoublePair out = dry + mixNow * y;
             upLeft[start + t] = (float) out.first();
             upRight[start + t] = (float) out.second();
         }

@@ -42,9 +42,9 @@ struct ExciterModule
     float mix = 1.0f;                       // 0 … 1, amount of the harmonics added
     // Drive, harmonics weight and mix as the bands use them: they glide to the settings in time,
     // held still they equal them exactly. The first settings after prepare or reset apply at once.
-    float driveNow[maxBands] {};
+    double driveNow[maxBands] {};
     double weightNow[maxBands] {};
-    float mixNow = 1.0f;
+    double mixNow = 1.0;
     double settingsGlidePerSample = 0.0;    // 1 / (glide time · oversampled rate)
     bool settingsFresh = true;
     bool prepared = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Crossover.h"
 #include "dsp/DoublePair.h"
 
 #include <cmath>
@@ -75,6 +76,12 @@ inline T levelMatchedHarmonics (T clean, T saturated, T cleanPower[2], T crossPo
     const T levelMatch = (cleanPower[1] + floor) / (crossPower[1] + floor);
     return (saturated * levelMatch - clean) * weight;
 }
+
+// Both forms' last steps in two lanes: driven band b's level match over the block from its
+// saturated values (saturated[2t + c]) into harmonicsOf, its averages moving on; then the driven
+// bands' harmonics summed per sample in band order into block.harmonics.
+void matchExciterBand (const ExciterHarmonicsBlock& block, int b, const double* saturated, DoublePair* harmonicsOf) noexcept;
+void sumExciterHarmonics (const ExciterHarmonicsBlock& block, int driven, const DoublePair harmonicsOf[][Crossover::runBlockSize]) noexcept;
 
 void addExciterHarmonics (const ExciterHarmonicsBlock& block) noexcept;
 

@@ -60,22 +60,6 @@ HWY_FLATTEN void saturateBand (double g, const DoublePair* clean, int m, double*
 
 using Saturated = double[ExciterHarmonicsBlock::maxBands][2 * Crossover::runBlockSize];
 
-// The level match of driven band d alone on its own two lanes (registers narrower than four).
-HWY_FLATTEN void matchBand (const ExciterHarmonicsBlock& block, int b, const double* saturated, DoublePair* harmonicsOf) noexcept
-{
-    ExciterLevelMatch& lm = block.match[b];
-    DoublePair cleanPower[2] = { DoublePair::load (lm.cleanPower[0]), DoublePair::load (lm.cleanPower[1]) };
-    DoublePair crossPower[2] = { DoublePair::load (lm.crossPower[0]), DoublePair::load (lm.crossPower[1]) };
-    for (int t = 0; t < block.count; ++t)
-        harmonicsOf[t] = levelMatchedHarmonics (block.split[b][t], DoublePair::load (saturated + 2 * t), cleanPower, crossPower,
-                                                block.matchCoef, block.weight[b]);
-    for (int stage = 0; stage < 2; ++stage)
-    {
-        cleanPower[stage].store (lm.cleanPower[stage]);
-        crossPower[stage].store (lm.crossPower[stage]);
-    }
-}
-
 #if HWY_TARGET != HWY_SCALAR // a single lane has no halves
 // Two bands' left and right side by side (Q is Quad; templates, so targets with fewer lanes never
 // build these).
@@ -161,17 +145,10 @@ void addHarmonics (const ExciterHarmonicsBlock& block) noexcept
         paired = true;
     }
 #endif
+    // Registers narrower than four: each band on its own two lanes, as the plain form runs it.
     for (int d = 0; d < driven && ! paired; ++d)
-        matchBand (block, bandOf[d], saturated[d], harmonicsOf[d]);
-
-    // Summed in band order per sample, as the plain form sums.
-    for (int t = 0; t < m; ++t)
-    {
-        DoublePair harmonics = DoublePair::both (0.0);
-        for (int d = 0; d < driven; ++d)
-            harmonics += harmonicsOf[d][t];
-        block.harmonics[t] = harmonics;
-    }
+        matchExciterBand (block, bandOf[d], saturated[d], harmonicsOf[d]);
+    sumExciterHarmonics (block, driven, harmonicsOf);
 }
 
 // Highway's dispatch table takes no noexcept function types; nothing here throws.

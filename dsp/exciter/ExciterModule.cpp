@@ -55,38 +55,47 @@ double exciterCurveInline (int mode, double x) noexcept
     return exciterCurveOf<InlineMath> (std::clamp (mode, 0, 3), x);
 }
 
+void matchExciterBand (const ExciterHarmonicsBlock& block, int b, const double* saturated, DoublePair* harmonicsOf) noexcept
+{
+    ExciterLevelMatch& lm = block.match[b];
+    DoublePair cleanPower[2] = { DoublePair::load (lm.cleanPower[0]), DoublePair::load (lm.cleanPower[1]) };
+    DoublePair crossPower[2] = { DoublePair::load (lm.crossPower[0]), DoublePair::load (lm.crossPower[1]) };
+    for (int t = 0; t < block.count; ++t)
+        harmonicsOf[t] = levelMatchedHarmonics (block.split[b][t], DoublePair::load (saturated + 2 * t), cleanPower, crossPower,
+                                                block.matchCoef, block.weight[b]);
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        cleanPower[stage].store (lm.cleanPower[stage]);
+        crossPower[stage].store (lm.crossPower[stage]);
+    }
+}
+
+void sumExciterHarmonics (const ExciterHarmonicsBlock& block, int driven, const DoublePair harmonicsOf[][Crossover::runBlockSize]) noexcept
+{
+    for (int t = 0; t < block.count; ++t)
+    {
+        DoublePair harmonics = DoublePair::both (0.0);
+        for (int d = 0; d < driven; ++d)
+            harmonics += harmonicsOf[d][t];
+        block.harmonics[t] = harmonics;
+    }
+}
+
 void addExciterHarmonics (const ExciterHarmonicsBlock& block) noexcept
 {
     DoublePair harmonicsOf[ExciterHarmonicsBlock::maxBands][Crossover::runBlockSize];
+    int driven = 0;
     for (int b = 0; b < block.bandCount; ++b)
     {
         if (block.weight[b] == 0.0)
             continue;
         const double g = block.inputGain[b];
-        ExciterLevelMatch& lm = block.match[b];
-        DoublePair cleanPower[2] = { DoublePair::load (lm.cleanPower[0]), DoublePair::load (lm.cleanPower[1]) };
-        DoublePair crossPower[2] = { DoublePair::load (lm.crossPower[0]), DoublePair::load (lm.crossPower[1]) };
+        double saturated[2 * Crossover::runBlockSize];
         for (int t = 0; t < block.count; ++t)
-        {
-            const DoublePair clean = block.split[b][t];
-            const DoublePair saturated = exciterCurveOf<InlineMath> (block.curveMode[b], clean * g) / g;
-            harmonicsOf[b][t] = levelMatchedHarmonics (clean, saturated, cleanPower, crossPower, block.matchCoef, block.weight[b]);
-        }
-        for (int stage = 0; stage < 2; ++stage)
-        {
-            cleanPower[stage].store (lm.cleanPower[stage]);
-            crossPower[stage].store (lm.crossPower[stage]);
-        }
+            (exciterCurveOf<InlineMath> (block.curveMode[b], block.split[b][t] * g) / g).store (saturated + 2 * t);
+        matchExciterBand (block, b, saturated, harmonicsOf[driven++]);
     }
-
-    for (int t = 0; t < block.count; ++t)
-    {
-        DoublePair harmonics = DoublePair::both (0.0);
-        for (int b = 0; b < block.bandCount; ++b)
-            if (block.weight[b] != 0.0)
-                harmonics += harmonicsOf[b][t];
-        block.harmonics[t] = harmonics;
-    }
+    sumExciterHarmonics (block, driven, harmonicsOf);
 }
 
 ExciterModule::ExciterModule()

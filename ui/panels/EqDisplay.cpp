@@ -6,11 +6,11 @@
 #include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/Fonts.h"
+#include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/Palette.h"
 #include "ui/widgets/Painters.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -25,7 +25,12 @@ namespace
     }
 } // namespace
 
-EqDisplay::EqDisplay (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyzer (a) {}
+EqDisplay::EqDisplay (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyzer (a)
+{
+    // The backdrop holds what lies beneath the rounded corners, so the spectra and curves that
+    // move repaint this plot alone and never the panel or the canvas behind it.
+    setOpaque (true);
+}
 
 EqDisplay::~EqDisplay()
 {
@@ -177,10 +182,12 @@ void EqDisplay::paint (juce::Graphics& g)
 
     // Background and grid change only with the size and the gain scale; drawn afresh they are the
     // dearest part of a paint that runs on every editor tick.
-    std::uint32_t rangeBits = 0;
-    std::memcpy (&rangeBits, &map.range, sizeof (rangeBits));
-    backdrop.draw (g, getLocalBounds(), rangeBits, false, [&] (juce::Graphics& pg)
+    const auto beneath = ui::beneathKey (*this);
+    ui::ShownKey backdropKey;
+    backdropKey.add (map.range).add (&beneath, sizeof (beneath));
+    backdrop.draw (g, getLocalBounds(), backdropKey.value(), true, [&] (juce::Graphics& pg)
     {
+        ui::paintBeneath (*this, pg);
         ui::drawPlotBackground (pg, bounds);
         juce::Graphics::ScopedSaveState clippedGrid (pg);
         pg.reduceClipRegion (roundedClip);

@@ -3,6 +3,7 @@
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/Fonts.h"
+#include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/Palette.h"
 
 using namespace ui;
@@ -16,6 +17,10 @@ MultibandDisplay::MultibandDisplay (GlanzwerkProcessor& p, AnalyzerData& a, cons
     : processor (p), analyser (a), prefix (modulePrefix)
 {
     setTooltip (juce::String::fromUTF8 (dragTip));
+
+    // The backdrop holds what lies beneath the rounded corners, so the spectra that move with the
+    // music repaint this plot alone and never the panel or the canvas behind it.
+    setOpaque (true);
 }
 
 MultibandDisplay::~MultibandDisplay()
@@ -117,8 +122,9 @@ void MultibandDisplay::paint (juce::Graphics& g)
     outline.addRoundedRectangle (0.0f, 0.0f, width, height, 12.0f);
 
     // Drawn afresh, background and grid are the dearest part of a paint that follows the spectra.
-    backdrop.draw (g, getLocalBounds(), 0, false, [&] (juce::Graphics& pg)
+    backdrop.draw (g, getLocalBounds(), beneathKey (*this), true, [&] (juce::Graphics& pg)
     {
+        paintBeneath (*this, pg);
         drawPlotBackground (pg, { 0.0f, 0.0f, width, height });
         juce::Graphics::ScopedSaveState clippedGrid (pg);
         pg.reduceClipRegion (outline);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/ShownKey.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,6 +46,7 @@ public:
 
 private:
     ui::ShownState shown;
+    ui::CachedPicture backdrop; // what lies beneath, background, cross and letters
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vectorscope)
 };

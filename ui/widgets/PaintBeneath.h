@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+
+namespace ui
+{
+    /** Paints into g, in the view's coordinates, what its ancestors paint themselves beneath it:
+        the paint() of each ancestor from the nearest opaque one down to the view's parent (not
+        their other children). A view that keeps this in its cached background and covers its whole
+        area on top may be opaque, so that its repaints paint none of its ancestors. Meant for
+        views that no sibling overlaps, beneath which the ancestors paint something fixed, and
+        whose ancestors below the opaque one are not transformed. */
+    void paintBeneath (const juce::Component& view, juce::Graphics& g);
+
+    /** Where the view sits in its nearest opaque ancestor: what paintBeneath draws moves with it. */
+    std::uint64_t beneathKey (const juce::Component& view);
+} // namespace ui

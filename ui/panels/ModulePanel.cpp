@@ -2,6 +2,7 @@
 
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/widgets/AnalyzerData.h"
+#include "ui/widgets/PaintBeneath.h"
 
 ModulePanel::ModulePanel (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyser (a) {}
 
@@ -27,4 +28,13 @@ void ModulePanel::repaintIfChanged (const ui::ShownKey& key, juce::Rectangle<int
 {
     if (shown.changed (key))
         repaint (area);
+}
+
+void ModulePanel::drawFixedPicture (juce::Graphics& g, const std::function<void (juce::Graphics&)>& paintFixed)
+{
+    fixedPicture.draw (g, getLocalBounds(), ui::beneathKey (*this), true, [&] (juce::Graphics& pg)
+    {
+        ui::paintBeneath (*this, pg);
+        paintFixed (pg);
+    });
 }

@@ -185,7 +185,7 @@ void EqDisplay::paint (juce::Graphics& g)
     const auto beneath = ui::beneathKey (*this);
     ui::ShownKey backdropKey;
     backdropKey.add (map.range).add (&beneath, sizeof (beneath));
-    backdrop.draw (g, getLocalBounds(), backdropKey.value(), true, [&] (juce::Graphics& pg)
+    backdrop.draw (g, getLocalBounds(), backdropKey.value(), ui::beneathIsOpaque (*this), [&] (juce::Graphics& pg)
     {
         ui::paintBeneath (*this, pg);
         ui::drawPlotBackground (pg, bounds);

@@ -32,7 +32,7 @@ void ModulePanel::repaintIfChanged (const ui::ShownKey& key, juce::Rectangle<int
 
 void ModulePanel::drawFixedPicture (juce::Graphics& g, const std::function<void (juce::Graphics&)>& paintFixed)
 {
-    fixedPicture.draw (g, getLocalBounds(), ui::beneathKey (*this), true, [&] (juce::Graphics& pg)
+    fixedPicture.draw (g, getLocalBounds(), ui::beneathKey (*this), ui::beneathIsOpaque (*this), [&] (juce::Graphics& pg)
     {
         ui::paintBeneath (*this, pg);
         paintFixed (pg);

@@ -144,7 +144,7 @@ juce::Rectangle<float> MeterPanel::readingRow (int row) const
 
 void MeterPanel::paint (juce::Graphics& g)
 {
-    fixedPicture.draw (g, getLocalBounds(), beneathKey (*this), true, [this] (juce::Graphics& pg)
+    fixedPicture.draw (g, getLocalBounds(), beneathKey (*this), beneathIsOpaque (*this), [this] (juce::Graphics& pg)
     {
         paintBeneath (*this, pg);
         paintFixed (pg);

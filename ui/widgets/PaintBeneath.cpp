@@ -27,10 +27,6 @@ void paintBeneath (const juce::Component& view, juce::Graphics& g)
 {
     const auto chain = ancestorsDownFromOpaque (view);
 
-    // A view on its own (or under no opaque ancestor) has nothing defined beneath it.
-    if (chain.empty() || ! chain.back()->isOpaque())
-        g.fillAll (juce::Colours::black);
-
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
         auto* ancestor = *it;
@@ -41,6 +37,12 @@ void paintBeneath (const juce::Component& view, juce::Graphics& g)
         g.reduceClipRegion (ancestor->getLocalBounds());
         ancestor->paint (g);
     }
+}
+
+bool beneathIsOpaque (const juce::Component& view)
+{
+    const auto chain = ancestorsDownFromOpaque (view);
+    return ! chain.empty() && chain.back()->isOpaque();
 }
 
 std::uint64_t beneathKey (const juce::Component& view)

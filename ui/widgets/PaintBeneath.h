@@ -14,6 +14,10 @@ namespace ui
         whose ancestors below the opaque one are not transformed. */
     void paintBeneath (const juce::Component& view, juce::Graphics& g);
 
+    /** True when an opaque ancestor lies beneath the view, so that paintBeneath covers every
+        pixel; a view drawn on its own keeps its transparent corners. */
+    bool beneathIsOpaque (const juce::Component& view);
+
     /** Where the view sits in its nearest opaque ancestor: what paintBeneath draws moves with it. */
     std::uint64_t beneathKey (const juce::Component& view);
 } // namespace ui

@@ -3,7 +3,9 @@
 # virtual display of its own with a private PulseAudio (two null sinks: one plays a generated
 # music-like file in a loop and is the program's input, the other takes its output), is driven
 # with xdotool clicks as a person would, and for each state the process's CPU time (utime + stime
-# from /proc) over a fixed span is printed as a share of one core, with the message thread's share.
+# from /proc) over a fixed span is printed as a share of one core, with the message thread's share
+# and every thread's share summed by thread name (JUCE Timer, the audio device's thread, PulseAudio's
+# client threads, the message thread under the program's name), so that one sees where it goes.
 #   bench/editor-cpu.sh [standalone program] [seconds per state]
 # With GLANZWERK_BENCH_SHOTS set to a folder, the editor is also saved there as one PNG per state.
 # Needs (installed here when missing): xvfb, xdotool, pulseaudio, pulseaudio-utils,

@@ -79,10 +79,6 @@ BalancePanel::BalancePanel (GlanzwerkProcessor& p, AnalyzerData& a)
             onOpenCurves();
     };
     addAndMakeVisible (curvesButton);
-
-    // The fixed picture covers the whole panel: the bars that follow the music repaint the panel
-    // alone, never the canvas behind it.
-    setOpaque (true);
 }
 
 BalancePanel::~BalancePanel() = default;

@@ -46,10 +46,6 @@ BassPanel::BassPanel (GlanzwerkProcessor& p, AnalyzerData& a)
 
     for (auto* knob : { &lowKnob, &highKnob, &contrastKnob, &gainKnob })
         addAndMakeVisible (*knob);
-
-    // The fixed picture covers the whole panel: the plot that follows the music repaints the
-    // panel alone, never the canvas behind it.
-    setOpaque (true);
 }
 
 BassPanel::~BassPanel()

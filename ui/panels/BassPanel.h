@@ -30,6 +30,7 @@ public:
     int draggedBorder = bass::none;   // bass::Border
 
 private:
+    ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the fixed picture holds what lies beneath
     juce::RangedAudioParameter* borderParameter (int border) const;
     float borderHz (int border) const;
 

@@ -25,12 +25,7 @@ namespace
     }
 } // namespace
 
-EqDisplay::EqDisplay (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyzer (a)
-{
-    // The backdrop holds what lies beneath the rounded corners, so the spectra and curves that
-    // move repaint this plot alone and never the panel or the canvas behind it.
-    setOpaque (true);
-}
+EqDisplay::EqDisplay (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyzer (a) {}
 
 EqDisplay::~EqDisplay()
 {

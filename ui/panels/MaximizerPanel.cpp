@@ -76,10 +76,6 @@ MaximizerPanel::MaximizerPanel (GlanzwerkProcessor& p, AnalyzerData& a)
     ditherChoice.labelWidth = 60;
     ditherChoice.attach (processor.apvts, "dither");
     addAndMakeVisible (ditherChoice);
-
-    // The fixed picture covers the whole panel: the history that scrolls with the music repaints
-    // the panel alone, never the canvas behind it.
-    setOpaque (true);
 }
 
 MaximizerPanel::~MaximizerPanel()

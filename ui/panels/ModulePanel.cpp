@@ -2,7 +2,6 @@
 
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/widgets/AnalyzerData.h"
-#include "ui/widgets/PaintBeneath.h"
 
 ModulePanel::ModulePanel (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyser (a) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/widgets/CachedPicture.h"
+#include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/ShownKey.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,7 +42,8 @@ protected:
 
     /** Draws, from a picture kept until the panel's size or place changes, what lies beneath the
         panel and then what `paintFixed` draws that never moves. A panel that draws this first
-        covers its whole area and may be opaque: its repaints then never paint the canvas behind. */
+        covers its whole area and may be opaque (ui::OpaqueOverBeneath): its repaints then never
+        paint the canvas behind. */
     void drawFixedPicture (juce::Graphics&, const std::function<void (juce::Graphics&)>& paintFixed);
 
 private:

@@ -17,10 +17,6 @@ MultibandDisplay::MultibandDisplay (GlanzwerkProcessor& p, AnalyzerData& a, cons
     : processor (p), analyser (a), prefix (modulePrefix)
 {
     setTooltip (juce::String::fromUTF8 (dragTip));
-
-    // The backdrop holds what lies beneath the rounded corners, so the spectra that move with the
-    // music repaint this plot alone and never the panel or the canvas behind it.
-    setOpaque (true);
 }
 
 MultibandDisplay::~MultibandDisplay()

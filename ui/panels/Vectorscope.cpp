@@ -34,10 +34,6 @@ Vectorscope::Vectorscope (GlanzwerkProcessor& p)
     : processor (p), left ((size_t) windowLength, 0.0f), right ((size_t) windowLength, 0.0f)
 {
     setInterceptsMouseClicks (false, false);
-
-    // The backdrop holds what lies beneath the rounded corners, so the dots that move with the
-    // music repaint the scope alone and never the card or the canvas behind it.
-    setOpaque (true);
 }
 
 void Vectorscope::refresh()

@@ -46,10 +46,6 @@ MeterPanel::MeterPanel (GlanzwerkProcessor& p)
     resetButton.onClick = [this] { processor.resetLoudnessRequest.store (true); };
     addAndMakeVisible (resetButton);
 
-    // The fixed picture holds what lies beneath the card's rounded corners: the moving bars and
-    // readings repaint this panel alone, never the canvas behind it.
-    setOpaque (true);
-
     // Peaks published while no editor was open would show as one stale spike with a held line.
     for (auto* peak : { &processor.inputPeak[0], &processor.inputPeak[1], &processor.outputPeak[0], &processor.outputPeak[1] })
         peak->exchange (0.0f);

@@ -3,6 +3,7 @@
 #include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/Knob.h"
 #include "ui/widgets/MeterBallistics.h"
+#include "ui/widgets/PaintBeneath.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -68,5 +69,6 @@ namespace ui
         void paintCorrelation (juce::Graphics&);
 
         CachedPicture fixedPicture;
+        OpaqueOverBeneath opaqueOverBeneath { *this }; // the fixed picture holds what lies beneath
     };
 } // namespace ui

@@ -55,4 +55,20 @@ std::uint64_t beneathKey (const juce::Component& view)
     const auto origin = chain.back()->getLocalPoint (&view, juce::Point<int>());
     return ((std::uint64_t) (std::uint32_t) origin.x << 32) | (std::uint32_t) origin.y;
 }
+
+OpaqueOverBeneath::OpaqueOverBeneath (juce::Component& v) : view (v)
+{
+    view.addComponentListener (this);
+    componentParentHierarchyChanged (view);
+}
+
+OpaqueOverBeneath::~OpaqueOverBeneath()
+{
+    view.removeComponentListener (this);
+}
+
+void OpaqueOverBeneath::componentParentHierarchyChanged (juce::Component&)
+{
+    view.setOpaque (beneathIsOpaque (view));
+}
 } // namespace ui

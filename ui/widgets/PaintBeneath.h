@@ -20,4 +20,18 @@ namespace ui
 
     /** Where the view sits in its nearest opaque ancestor: what paintBeneath draws moves with it. */
     std::uint64_t beneathKey (const juce::Component& view);
+
+    /** Keeps a view opaque exactly while an opaque ancestor lies beneath it: only then does a
+        cached background that holds what paintBeneath draws cover each of its pixels. */
+    class OpaqueOverBeneath : private juce::ComponentListener
+    {
+    public:
+        explicit OpaqueOverBeneath (juce::Component& view);
+        ~OpaqueOverBeneath() override;
+
+    private:
+        void componentParentHierarchyChanged (juce::Component&) override;
+
+        juce::Component& view;
+    };
 } // namespace ui

@@ -30,10 +30,10 @@ public:
     int draggedBorder = bass::none;   // bass::Border
 
 private:
-    ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the fixed picture holds what lies beneath
     juce::RangedAudioParameter* borderParameter (int border) const;
     float borderHz (int border) const;
 
+    ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the fixed picture holds what lies beneath
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassPanel)
 };

@@ -37,5 +37,6 @@ public:
 
 private:
     ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the fixed picture holds what lies beneath
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MaximizerPanel)
 };

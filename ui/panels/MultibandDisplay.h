@@ -2,6 +2,7 @@
 
 #include "ui/panels/MultibandMapping.h"
 #include "ui/widgets/CachedPicture.h"
+#include "ui/widgets/PaintBeneath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,6 +58,7 @@ private:
     void endDrag();
 
     ui::CachedPicture backdrop; // background and grid, which change only with the size
+    ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the cached backdrop holds what lies beneath
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandDisplay)
 };

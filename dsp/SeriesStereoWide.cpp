@@ -27,7 +27,7 @@ HWY_FLATTEN void seriesStereoSteady (const FilterStage* const* sections, int sec
 
     // An odd count leaves the last pair's upper half empty: a silent section on silence, whose
     // result nobody reads.
-    static const FilterStage silent = [] { FilterStage s; s.m0 = 0.0; return s; }();
+    constexpr FilterStage silent = [] { FilterStage s; s.m0 = 0.0; return s; }();
     const DoublePair zero = DoublePair::both (0.0);
     for (int p = 0; p < pairs; ++p)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "assistant/AssistantRecords.h"
-#include "assistant/ReferencePlayer.h"
+#include "reference/ReferencePlayer.h"
 #include "assistant/TargetCurve.h"
 #include "assistant/TargetCurveBuilder.h"
 #include "assistant/ToneTargets.h"
@@ -25,7 +25,7 @@
 #include "dsp/juce/ExciterModule.h"
 #include "processor/BridgeSwitchPacing.h"
 #include "processor/HostBypass.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "processor/ParameterPointers.h"
 #include "processor/ProcessorTypes.h"
 #include "processor/StateDecoding.h"

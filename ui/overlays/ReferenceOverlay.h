@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assistant/ReferencePlayer.h"
+#include "reference/ReferencePlayer.h"
 #include "ui/overlays/ReferenceWaveform.h"
 #include "ui/widgets/Segmented.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assistant/ReferencePlayer.h"
+#include "reference/ReferencePlayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

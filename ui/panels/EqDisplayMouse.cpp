@@ -4,7 +4,7 @@
 #include "ui/panels/EqDisplay.h"
 
 #include "processor/GlanzwerkProcessor.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/panels/EqTexts.h"
 
 #include <cmath>

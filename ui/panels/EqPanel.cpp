@@ -1,7 +1,7 @@
 #include "ui/panels/EqPanel.h"
 
 #include "processor/GlanzwerkProcessor.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/panels/EqCurveMath.h"
 #include "ui/panels/EqTexts.h"
 #include "ui/panels/PanelHelpers.h"

@@ -1,6 +1,6 @@
 #include "ui/panels/ModulePanels.h"
 
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/panels/BalancePanel.h"
 #include "ui/panels/BassPanel.h"
 #include "ui/panels/EqPanel.h"

@@ -1,7 +1,7 @@
 #include "ui/panels/MultibandPanel.h"
 
 #include "processor/GlanzwerkProcessor.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
 #include "ui/widgets/Fonts.h"

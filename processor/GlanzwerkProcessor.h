@@ -1,7 +1,6 @@
 #pragma once
 
 #include "assistant/AssistantRecords.h"
-#include "reference/ReferencePlayer.h"
 #include "assistant/TargetCurve.h"
 #include "assistant/TargetCurveBuilder.h"
 #include "assistant/ToneTargets.h"
@@ -29,6 +28,7 @@
 #include "processor/ParameterPointers.h"
 #include "processor/ProcessorTypes.h"
 #include "processor/StateDecoding.h"
+#include "reference/ReferencePlayer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

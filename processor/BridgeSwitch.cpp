@@ -2,7 +2,7 @@
 
 #include "bridge/plugin/AiBridge.h"
 
-bool GlanzwerkProcessor::isAiBridgeForcedOn()
+bool BridgeSwitchControl::isAiBridgeForcedOn()
 {
     // Read on every call, so that the variable can be set while the host runs.
     return juce::SystemStats::getEnvironmentVariable ("GLANZWERK_KI_BRUECKE", {}) == "1";
@@ -21,6 +21,18 @@ bool GlanzwerkProcessor::isAiConfirmEnabled() const
 {
     const juce::ScopedLock lock (stateLock);
     return (bool) apvts.state.getProperty ("ai_confirm", true);
+}
+
+void GlanzwerkProcessor::flipAiBridgeSwitch()
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty ("ai_bridge", ! isAiBridgeEnabled(), nullptr);
+}
+
+void GlanzwerkProcessor::flipAiConfirmSwitch()
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty ("ai_confirm", ! isAiConfirmEnabled(), nullptr);
 }
 
 bool GlanzwerkProcessor::aiBridgeSwitchOnFailed() const

@@ -149,6 +149,13 @@ juce::AudioProcessorEditor* GlanzwerkProcessor::createEditor()
 
 bool GlanzwerkProcessor::hasEditor() const { return true; }
 
+GlanzwerkProcessor::operator ProcessorFaces() noexcept
+{
+    return { apvts, *this, *this, *this, *this, *this, *this, referencePlayer };
+}
+
+AiBridge* GlanzwerkProcessor::bridgeInstance() { return aiBridge.get(); }
+
 int GlanzwerkProcessor::getNumPrograms() { return 1; }
 int GlanzwerkProcessor::getCurrentProgram() { return 0; }
 void GlanzwerkProcessor::setCurrentProgram (int) {}

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/widgets/ShownKey.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-class GlanzwerkProcessor;
 
 namespace ui
 {
@@ -18,14 +17,14 @@ namespace ui
 class ModulePanel : public juce::Component
 {
 public:
-    ModulePanel (GlanzwerkProcessor&, ui::AnalyzerData&);
+    ModulePanel (const ProcessorFaces&, ui::AnalyzerData&);
     ~ModulePanel() override;
 
     /** Called by the editor timer for the visible panel; the base repaints the whole panel when
         a parameter, a spectrum or the sample rate changed. */
     virtual void refresh();
 
-    GlanzwerkProcessor& processor;
+    ProcessorFaces faces;
     ui::AnalyzerData& analyser;
 
 protected:

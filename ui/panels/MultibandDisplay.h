@@ -1,13 +1,12 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/panels/MultibandMapping.h"
 #include "ui/widgets/CachedPicture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
-
-class GlanzwerkProcessor;
 
 namespace ui
 {
@@ -21,7 +20,7 @@ namespace ui
 class MultibandDisplay : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    MultibandDisplay (GlanzwerkProcessor&, ui::AnalyzerData&, const juce::String& prefix);
+    MultibandDisplay (const ProcessorFaces&, ui::AnalyzerData&, const juce::String& prefix);
     ~MultibandDisplay() override;
 
     /** Draws a band's activity into its area of the plot; empty until the panel sets it. */
@@ -47,7 +46,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    GlanzwerkProcessor& processor;
+    ProcessorFaces faces;
     ui::AnalyzerData& analyser;
     juce::String prefix;
     int draggedCrossover = -1;

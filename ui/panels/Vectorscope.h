@@ -1,12 +1,11 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/widgets/ShownKey.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
-
-class GlanzwerkProcessor;
 
 namespace ui
 {
@@ -32,7 +31,7 @@ class Vectorscope : public juce::Component
 public:
     static constexpr int windowLength = 2048;
 
-    explicit Vectorscope (GlanzwerkProcessor&);
+    explicit Vectorscope (const ProcessorFaces&);
 
     /** Takes every pair waiting in the ring into the windows and repaints when they changed.
         Message thread only; it never allocates. */
@@ -40,7 +39,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    GlanzwerkProcessor& processor;
+    ProcessorFaces faces;
     std::vector<float> left, right; // newest pairs, oldest first
 
 private:

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/widgets/Knob.h"
 #include "ui/widgets/MeterBallistics.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-
-class GlanzwerkProcessor;
 
 namespace ui
 {
@@ -16,7 +15,7 @@ namespace ui
     class MeterPanel : public juce::Component
     {
     public:
-        explicit MeterPanel (GlanzwerkProcessor&);
+        explicit MeterPanel (const ProcessorFaces&);
 
         /** Takes the new peaks, advances the ballistics and repaints the parts whose picture
             changed (each bar, the readings, the correlation bar); once per editor tick. */
@@ -35,7 +34,7 @@ namespace ui
 
         Shown shownNow() const;
 
-        GlanzwerkProcessor& processor;
+        ProcessorFaces faces;
         Knob inputKnob, outputKnob;
         juce::TextButton resetButton;
         meter::PeakBallistics bars[4]; // input left, input right, output left, output right

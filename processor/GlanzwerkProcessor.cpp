@@ -3,7 +3,6 @@
 #include "assistant/ToneTargets.h"
 #include "bridge/plugin/AiBridge.h"
 #include "dsp/MaximizerLookahead.h"
-#include "ui/editor/GlanzwerkEditor.h"
 
 namespace
 {
@@ -141,11 +140,6 @@ void GlanzwerkProcessor::releaseResources() {}
 double GlanzwerkProcessor::getTailLengthSeconds() const { return 0.05; }
 bool GlanzwerkProcessor::acceptsMidi() const { return false; }
 bool GlanzwerkProcessor::producesMidi() const { return false; }
-
-juce::AudioProcessorEditor* GlanzwerkProcessor::createEditor()
-{
-    return new GlanzwerkEditor (*this);
-}
 
 bool GlanzwerkProcessor::hasEditor() const { return true; }
 

@@ -43,6 +43,12 @@ namespace
     }
 } // namespace
 
+// The processor's editor is made here, on the editor's floor, so that the processor never includes it.
+juce::AudioProcessorEditor* GlanzwerkProcessor::createEditor()
+{
+    return new GlanzwerkEditor (*this);
+}
+
 GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     : juce::AudioProcessorEditor (p), faces (p), analyserData (faces), chainStrip (faces), meterPanel (faces)
 {

@@ -1,7 +1,6 @@
 #include "processor/GlanzwerkProcessor.h"
 
 #include "assistant/ToneTargets.h"
-#include "bridge/plugin/AiBridge.h"
 #include "dsp/MaximizerLookahead.h"
 
 namespace
@@ -62,7 +61,7 @@ GlanzwerkProcessor::GlanzwerkProcessor()
     // Hosts may read the latency before the first prepare: report the default rate's already.
     setLatencySamples (chainLatencySamples());
 
-    aiBridge = std::make_unique<AiBridge> (*this);
+    aiBridge = createAiBridge (*this);
 
     startTimer (serviceTimerPeriodMs);
 }

@@ -23,6 +23,7 @@
 #include "dsp/ThirdOctaveAnalyser.h"
 #include "dsp/TonalBalanceModule.h"
 #include "dsp/juce/ExciterModule.h"
+#include "processor/AiBridgeLink.h"
 #include "processor/AnalyserFeeds.h"
 #include "processor/AssistantControl.h"
 #include "processor/BridgeSwitchControl.h"
@@ -167,7 +168,7 @@ public:
     void timerCallback() override;
 
     /** The AI bridge of this instance: created in the constructor, released first on destruction. */
-    std::unique_ptr<AiBridge> aiBridge;
+    AiBridgeOwner aiBridge;
 
     /** Reference songs: the audio callback plays the active one when the reference source is a file;
         the player's own worker loads songs and is stopped (never killed) when the processor goes. */

@@ -15,12 +15,6 @@ set(floor_bench 5)
 # The only ui/ and bridge/ files that include the processor's own header.
 set(processor_header_users ui/editor/GlanzwerkEditor.cpp)
 
-# Includes that still climb, each with the reason it has to.
-set(allowed_climbs
-    # The processor creates its AI bridge and drives its switch.
-    "processor/GlanzwerkProcessor.cpp>bridge/plugin/AiBridge.h"
-    "processor/BridgeSwitch.cpp>bridge/plugin/AiBridge.h")
-
 set(problems "")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
      "${SOURCE_DIR}/dsp/*.h" "${SOURCE_DIR}/dsp/*.cpp"
@@ -43,7 +37,7 @@ foreach(source IN LISTS sources)
             continue() # JUCE, generated headers and other outside includes
         endif()
 
-        if(${floor_${included_folder}} GREATER ${floor_${folder}} AND NOT "${source}>${included}" IN_LIST allowed_climbs)
+        if(${floor_${included_folder}} GREATER ${floor_${folder}})
             string(APPEND problems "  ${source} climbs to ${included}\n")
         endif()
 

@@ -131,6 +131,7 @@ public:
     /** Hands a call to the message thread. */
     std::function<void (std::function<void()>)> post;
 
+    /** The processor as the bridge reads and changes it. */
     ProcessorFaces faces;
 
     /** 8 lowercase hex digits, fixed for the object's life. */

@@ -10,8 +10,8 @@ namespace ui
     class AnalyzerData;
 }
 
-// What every module panel shares: the processor whose parameters, meters and services it reads and
-// writes, and the editor's spectrum data. The editor builds one panel per module, places them all
+// What every module panel shares: the processor's faces, through which it reads and writes the
+// parameters, meters and services, and the editor's spectrum data. The editor builds one panel per module, places them all
 // on the same rectangle (856 × 574) and shows one at a time; its 33 ms timer calls refresh() of the
 // visible one. Both references live as long as the editor.
 class ModulePanel : public juce::Component

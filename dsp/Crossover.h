@@ -9,10 +9,9 @@
 // and every band already split off passes a second-order all-pass at each later split point, so
 // all bands stay in phase with each other.
 //
-// Split points glide in the log domain with a time constant of 37 ms, redesigned every block of
-// the split runs (at most 64 samples), so moving a crossover line does not click at any rate or
-// host block size. All multiband modules, the display analyser and the
-// assistant's mid/side measurement own one each.
+// Split points glide in the log domain with a time constant of 37 ms, redesigned every 16
+// samples, so moving a crossover line does not click at any rate or host block size. All
+// multiband modules, the display analyser and the assistant's mid/side measurement own one each.
 //
 // Plain value type; nothing allocates, no method locks. Audio thread (or an analysis worker) only.
 //
@@ -24,6 +23,7 @@ struct Crossover
     static constexpr int maxBands = 4;
     static constexpr int maxSplits = maxBands - 1;
     static constexpr int runBlockSize = 64; // samples per block of splitStereoRun and splitStereoBlocks
+    static constexpr int glideStepSamples = 16; // samples between redesigns while split points glide
 
     double sampleRate = 48000.0;                         // Hz
     int bandCount = 3;                                   // 1 … 4
@@ -60,7 +60,7 @@ struct Crossover
     // Moves the gliding split points on by n samples' time and redesigns all nine sections.
     void glideOver (int n) noexcept;
 
-    // While gliding, every form of splitting steps the split points on once per runBlockSize
+    // While gliding, every form of splitting steps the split points on once per glideStepSamples
     // samples (the sample count of channel 0 for split), so all forms design alike and the glide
     // takes the same time whatever the chunks. Returns how many samples, at most n, may be split
     // before the next step.
@@ -70,8 +70,8 @@ struct Crossover
             return n;
         if (samplesToGlide == 0)
         {
-            glideOver (runBlockSize);
-            samplesToGlide = runBlockSize;
+            glideOver (glideStepSamples);
+            samplesToGlide = glideStepSamples;
         }
         n = n < samplesToGlide ? n : samplesToGlide;
         samplesToGlide -= n;

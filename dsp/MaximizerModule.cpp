@@ -13,8 +13,9 @@ constexpr double releaseMultiplier[modeCount] = { 1.6, 1.0, 0.45, 0.12 };
 // Where the clipper's curve flattens out, above the ceiling. Mode 0 does not clip.
 constexpr double clipKneeDb[modeCount] = { 99.0, 2.5, 1.2, 0.3 };
 
-// The input gain and the transient weight glide towards their targets by this share per second,
-// divided by the rate: 0.2 % of the distance per sample at 48 kHz, about 10 ms at every rate.
+// The input gain, the ceiling and the transient weight glide towards their targets by this share
+// per second, divided by the rate: 0.2 % of the distance per sample at 48 kHz, about 10 ms at
+// every rate.
 constexpr double glidePerSecond = 96.0;
 // While the gain sits deeper than this (about −3.1 dB), the release runs four times slower.
 constexpr double deepReductionGain = 0.7;
@@ -87,6 +88,7 @@ void MaximizerModule::reset() noexcept
     }
     sampleIndex = 0;
     inputGain = 1.0;
+    ceilingNow = -1.0;
     transientWeightNow = 0.0;
     gainReductionDb = 0.0f;
 }
@@ -108,12 +110,13 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
     const bool on = params.on;
     const int mode = clampedMode (params.mode);
     const double ceiling = std::pow (10.0, std::min (params.ceilingDb, 0.0f) * 0.05);
+    if (ceilingNow < 0.0)
+        ceilingNow = ceiling;
     const double targetGain = on ? std::pow (10.0, params.gainDb * 0.05) : 1.0;
     const double releaseMs = maximizerReleaseMs (params.character, mode);
     const double releaseCoef = releaseCoefficient (releaseMs, sampleRate);
     const double slowReleaseCoef = releaseCoefficient (4.0 * releaseMs, sampleRate);
-    const double knee = std::pow (10.0, clipKneeDb[mode] * 0.05) * ceiling;
-    const double clipStart = 0.7 * knee;
+    const double kneeAboveCeiling = std::pow (10.0, clipKneeDb[mode] * 0.05);
     const double link = std::clamp (params.linkPercent * 0.01, 0.0, 1.0);
     const double transients = std::clamp (params.transientsPercent * 0.01, 0.0, 1.0);
     const double targetWeight = transientWeight * transients;
@@ -137,12 +140,22 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
     {
         const int n = std::min (block, count - start);
         double input[2][block];
+        double ceilings[block];
         float truePeaks[2][block];
 
         for (int i = 0; i < n; ++i)
         {
             inputGain += (targetGain - inputGain) * glide;
             transientWeightNow += (targetWeight - transientWeightNow) * glide;
+            if (ceilingNow != ceiling)
+            {
+                ceilingNow += (ceiling - ceilingNow) * glide;
+                if (std::fabs (ceiling - ceilingNow) < 1.0e-9)
+                    ceilingNow = ceiling;
+            }
+            ceilings[i] = ceilingNow;
+            const double knee = kneeAboveCeiling * ceilingNow;
+            const double clipStart = 0.7 * knee;
             for (int c = 0; c < 2; ++c)
             {
                 const float in = buffers[c][start + i];
@@ -195,7 +208,7 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
                     if (mode > 0)
                         peak += std::fabs (channel.nyquistBand.process (delayed));
                 }
-                required[c] = (on && peak > ceiling) ? ceiling / peak : 1.0;
+                required[c] = (on && peak > ceilings[i]) ? ceilings[i] / peak : 1.0;
             }
 
             const double linkedMinimum = std::min (required[0], required[1]);
@@ -220,7 +233,7 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
                 const double y = channel.delayLine[(std::size_t) delayPosition];
                 channel.delayLine[(std::size_t) delayPosition] = (float) x[c];
                 const double out = g * y;
-                buffers[c][start + i] = (float) (on ? clampToCeiling (out, ceiling) : out);
+                buffers[c][start + i] = (float) (on ? clampToCeiling (out, ceilings[i]) : out);
                 smallestGain = std::min (smallestGain, g);
             }
 

@@ -57,6 +57,7 @@ struct MaximizerModule
     // Smoothed linear input gain. Double, so that its glide really arrives: in float a step of
     // 0.2 % of the remaining distance rounds to nothing 0.00026 dB short of the target.
     double inputGain = 1.0;
+    double ceilingNow = -1.0;        // smoothed linear ceiling; below 0 until the first block sets it
     double transientWeightNow = 0.0; // smoothed weight of the transient emphasis (0 … 0.6)
     float gainReductionDb = 0.0f; // smallest gain of the last block, dB (−60 … 0)
     MaximizerChannel channels[2];

@@ -21,6 +21,18 @@ constexpr float bandFloorDb = -100.0f;  // a band this quiet gets no correction 
 // other rates the share per 32-sample update follows, so the bells move as fast at every rate.
 constexpr float correctionStep = 0.05f;
 constexpr double correctionStepRate = 48000.0;
+// Amount and tilt glide with this time constant; within the snap distances they arrive.
+constexpr double settingsGlideSeconds = 0.08;
+constexpr double amountSnap = 1.0e-4;
+constexpr double tiltSnapDbPerOctave = 1.0e-4;
+// After amount and tilt arrive the corrections still move for a while: fine updates go on so long.
+constexpr double fineAfterSeconds = 0.1;
+
+// The share per update of n samples for a glide whose share per updateInterval samples is share.
+float shareFor (int n, float share) noexcept
+{
+    return (float) (1.0 - std::pow (1.0 - (double) share, (double) n / TonalBalanceModule::updateInterval));
+}
 
 // The presence bands (1 kHz … 8 kHz) may boost further when clarity is raised.
 constexpr int firstPresenceBand = 5;
@@ -60,6 +72,9 @@ void TonalBalanceModule::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     correctionShare = (float) (1.0 - std::pow (1.0 - (double) correctionStep, correctionStepRate / sampleRate));
+    settingsShare = (float) (1.0 - std::exp (-(double) updateInterval / (settingsGlideSeconds * sampleRate)));
+    fineCorrectionShare = shareFor (fineUpdateInterval, correctionShare);
+    fineSettingsShare = shareFor (fineUpdateInterval, settingsShare);
     for (int b = 0; b < bandCount; ++b)
     {
         const double f = std::min (std::max (octaveCentresHz[b], 5.0), 0.49 * sampleRate);
@@ -83,6 +98,8 @@ void TonalBalanceModule::reset() noexcept
         correctionDb[b] = 0.0f;
     }
     sampleCounter = 0;
+    fineSamplesLeft = 0;
+    settingsFresh = true;
 }
 
 void TonalBalanceModule::setSettings (float amountPercent, float clarityPercent, int speedIndex, float tiltDbPerOctave,
@@ -91,7 +108,33 @@ void TonalBalanceModule::setSettings (float amountPercent, float clarityPercent,
     amount = std::clamp (amountPercent * 0.01f, 0.0f, 1.0f);
     clarity = std::clamp (clarityPercent * 0.01f, 0.0f, 1.0f);
     meanSquareCoef = tonalBalanceMeanSquareCoef (speedIndex, sampleRate);
+    tilt = tiltDbPerOctave;
+    std::copy (std::begin (targetLevelsDb), std::end (targetLevelsDb), std::begin (untiltedTargetDb));
     tonalBalanceTargetShape (targetLevelsDb, tiltDbPerOctave, targetDb);
+    if (settingsFresh)
+    {
+        amountNow = amount;
+        tiltNow = tilt;
+        settingsFresh = false;
+    }
+}
+
+void TonalBalanceModule::glideAmountAndTilt (float (&shapeDb)[bandCount], bool fine) noexcept
+{
+    const double share = fine ? fineSettingsShare : settingsShare;
+    const auto glide = [share] (double& now, double wanted, double snap)
+    {
+        now += share * (wanted - now);
+        if (std::fabs (wanted - now) < snap)
+            now = wanted;
+    };
+    glide (amountNow, amount, amountSnap);
+    glide (tiltNow, tilt, tiltSnapDbPerOctave);
+
+    if (tiltNow == (double) tilt)
+        std::copy (std::begin (targetDb), std::end (targetDb), std::begin (shapeDb));
+    else
+        tonalBalanceTargetShape (untiltedTargetDb, (float) tiltNow, shapeDb);
 }
 
 void TonalBalanceModule::process (float* left, float* right, int count) noexcept
@@ -105,18 +148,24 @@ void TonalBalanceModule::process (float* left, float* right, int count) noexcept
     int bellsDone = 0; // samples whose bells have run
     for (int i = 0; i < count;)
     {
-        const int n = std::min (std::max (updateInterval - sampleCounter, 1), count - i);
+        if (! (amountNow == (double) amount && tiltNow == (double) tilt))
+            fineSamplesLeft = (int) (fineAfterSeconds * sampleRate);
+        const bool fine = fineSamplesLeft > 0;
+        const int interval = fine ? fineUpdateInterval : updateInterval;
+        const int n = std::min (std::max (interval - sampleCounter % interval, 1), count - i);
         analyse (left + i, right + i, n);
         sampleCounter += n;
         i += n;
+        fineSamplesLeft = std::max (0, fineSamplesLeft - n);
 
-        if (sampleCounter >= updateInterval)
+        if (sampleCounter % interval == 0 || sampleCounter >= updateInterval)
         {
             // The update comes at sample i − 1, whose bells already use the new design.
             runBells (left + bellsDone, right + bellsDone, i - 1 - bellsDone);
             bellsDone = i - 1;
-            sampleCounter = 0;
-            updateCorrection();
+            if (sampleCounter >= updateInterval)
+                sampleCounter = 0;
+            updateCorrection (fine);
         }
     }
     runBells (left + bellsDone, right + bellsDone, count - bellsDone);
@@ -164,13 +213,15 @@ void TonalBalanceModule::runBells (float* left, float* right, int count) noexcep
                          });
 }
 
-void TonalBalanceModule::updateCorrection() noexcept
+void TonalBalanceModule::updateCorrection (bool fine) noexcept
 {
     float level[bandCount];
     for (int b = 0; b < bandCount; ++b)
         level[b] = (float) (10.0 * std::log10 (std::max (meanSquare[b], 1e-14))) - analysisCorrectionDb[b];
 
     const float reference = meanOfReferenceBands (level);
+    float shapeDb[bandCount];
+    glideAmountAndTilt (shapeDb, fine);
     const bool silent = reference < silenceDb;
 
     EqBandSettings bell;
@@ -194,12 +245,12 @@ void TonalBalanceModule::updateCorrection() noexcept
     for (int b = 0; b < bandCount; ++b)
     {
         deviationDb[b] = level[b] - reference;
-        const float error = deviationDb[b] - targetDb[b];
+        const float error = deviationDb[b] - shapeDb[b];
 
         // Silence, or a band too quiet to measure, wants no correction at all (also none from
         // clarity), so the bells fade out instead of lifting the noise floor.
         const bool measured = ! silent && level[b] >= bandFloorDb;
-        float want = measured ? -error * amount : 0.0f;
+        float want = measured ? -error * (float) amountNow : 0.0f;
         float maxBoost = maxBoostDb;
         if (measured && b >= firstPresenceBand && b <= lastPresenceBand && error < 0.0f)
         {
@@ -209,7 +260,7 @@ void TonalBalanceModule::updateCorrection() noexcept
         }
 
         want = std::clamp (want, maxCutDb, maxBoost);
-        correctionDb[b] += correctionShare * (want - correctionDb[b]);
+        correctionDb[b] += (fine ? fineCorrectionShare : correctionShare) * (want - correctionDb[b]);
 
         bell.freqHz = (float) std::min (octaveCentresHz[b], 0.45 * sampleRate);
         correctionBells[b] = designBandPrewarped (bell, correctionDb[b], bellPrewarps[b]).stages[0];

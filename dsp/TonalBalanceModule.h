@@ -20,6 +20,7 @@ struct TonalBalanceModule
     static constexpr int firstReferenceBand = 3;
     static constexpr int lastReferenceBand = 8;
     static constexpr int updateInterval = 32; // samples between correction updates
+    static constexpr int fineUpdateInterval = 4; // while amount or tilt move and shortly after
 
     double sampleRate = 48000.0;
     double meanSquareCoef = 0.999; // per-sample level averaging factor, from the speed setting
@@ -37,6 +38,14 @@ struct TonalBalanceModule
     float targetDb[bandCount] = {};            // target shape, dB, mean of bands 3 … 8 is 0
     float deviationDb[bandCount] = {};         // measured shape: band level minus the mean of bands 3 … 8
     float analysisCorrectionDb[bandCount] = {}; // energy of each analysis band relative to one octave, dB
+    // Amount and tilt as the correction uses them: they glide to the settings in time, so that
+    // automating them moves the bells smoothly; held still they equal the settings exactly.
+    // Double, so that a glide step of a small share still moves them at high rates.
+    double amountNow = 0.5;
+    double tiltNow = 0.0;
+    float tilt = 0.0f;                          // dB per octave, as last set
+    float untiltedTargetDb[bandCount] = {};     // the target levels before the tilt, as last set
+    bool settingsFresh = true;                  // the first settings after prepare or reset apply at once
     int sampleCounter = 0;                     // samples since the last correction update
     bool prepared = false;                     // process passes audio unchanged until prepare
 
@@ -56,14 +65,21 @@ struct TonalBalanceModule
     void process (float* left, float* right, int count) noexcept;
 
     // Measures the shape, moves the corrections correctionShare of the way to what is wanted and
-    // redesigns the bells. Runs every 32 samples from process.
-    void updateCorrection() noexcept;
+    // redesigns the bells. Runs every 32 samples from process, every 4 while amount or tilt move
+    // (fine, with the shares for 4 samples), so that the bells follow them in small steps.
+    void updateCorrection (bool fine = false) noexcept;
 
 private:
     void analyse (const float* left, const float* right, int count) noexcept;
     void runBells (float* left, float* right, int count) noexcept;
 
+    void glideAmountAndTilt (float (&shapeDb)[bandCount], bool fine) noexcept;
+
     double bellPrewarps[bandCount] = {}; // tan(π·f/fs) of each bell at prewarpSampleRate
+    float settingsShare = 0.05f;          // share of the way per update for amount and tilt
+    float fineCorrectionShare = 0.0125f;  // the same shares per fine update
+    float fineSettingsShare = 0.0125f;
+    int fineSamplesLeft = 0;              // fine updates go on this long after amount and tilt arrive
     double prewarpSampleRate = 0.0;
     bool prewarpsTaken = false;
 };

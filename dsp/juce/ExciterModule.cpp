@@ -12,6 +12,17 @@ constexpr double twoPiTimesDcCornerHz = 50.26548245743669; // 2π·8 Hz
 constexpr double driveRangeDecades = 1.5;                   // drive 1 means 10^1.5, 30 dB
 constexpr double harmonicWeightBase = 0.5;                  // weight = drive + 0.5
 constexpr double matchTimeConstantSeconds = 0.01;           // per stage of the level match's averages
+// Drive, harmonics weight and mix glide with this time constant; within snapDistance they arrive.
+constexpr double settingsGlideSeconds = 0.02;
+constexpr double snapDistance = 1.0e-5;
+
+// Moves now by share of the way to wanted; arrives exactly once close.
+void glideTowards (double& now, double wanted, double share) noexcept
+{
+    now += share * (wanted - now);
+    if (std::fabs (wanted - now) < snapDistance)
+        now = wanted;
+}
 } // namespace
 
 namespace
@@ -131,6 +142,7 @@ void ExciterModule::prepare (double sampleRate)
     crossover.primed = false;
     dcBlockCoef = 1.0 - twoPiTimesDcCornerHz / (2.0 * sampleRate);
     matchCoef = std::exp (-1.0 / (matchTimeConstantSeconds * 2.0 * sampleRate));
+    settingsGlidePerSample = 1.0 / (settingsGlideSeconds * 2.0 * sampleRate);
     prepared = true;
     reset();
 }
@@ -146,6 +158,12 @@ void ExciterModule::reset() noexcept
     }
     for (auto& band : match)
         band = {};
+    settingsFresh = true;
+}
+
+double ExciterModule::harmonicWeight (float bandDrive) noexcept
+{
+    return bandDrive > 0.0f ? bandDrive + harmonicWeightBase : 0.0;
 }
 
 void ExciterModule::setParameters (int bandCount, const float splitsHz[Crossover::maxSplits], const float drivePercent[maxBands],
@@ -158,6 +176,15 @@ void ExciterModule::setParameters (int bandCount, const float splitsHz[Crossover
         mode[b] = std::clamp (modes[b], 0, 3);
     }
     mix = std::clamp (mixPercent * 0.01f, 0.0f, 1.0f);
+
+    if (settingsFresh)
+    {
+        std::copy (std::begin (drive), std::end (drive), std::begin (driveNow));
+        for (int b = 0; b < maxBands; ++b)
+            weightNow[b] = harmonicWeight (drive[b]);
+        mixNow = mix;
+        settingsFresh = false;
+    }
 }
 
 void ExciterModule::process (float* left, float* right, int count) noexcept
@@ -177,17 +204,12 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
     const int upCount = 2 * count;
     const int bands = crossover.bandCount;
 
-    // Per band: the gain into the curve and the weight of the harmonics, 0 for undriven bands.
-    double inputGain[maxBands], weight[maxBands];
     int curveMode[maxBands];
     for (int b = 0; b < bands; ++b)
-    {
         curveMode[b] = std::clamp (mode[b], 0, 3);
-        inputGain[b] = std::pow (10.0, driveRangeDecades * drive[b]);
-        weight[b] = drive[b] > 0.0f ? drive[b] + harmonicWeightBase : 0.0;
-    }
 
     const DoublePair dcCoef = DoublePair::both (dcBlockCoef);
+    const double sampleShare = 1.0 - std::exp (-settingsGlidePerSample);
     DoublePair dcInput = DoublePair::load (dcPreviousInput), dcOutput = DoublePair::load (dcPreviousOutput);
     // Per block of the crossover run: the driven bands' harmonics over the whole block first (the
     // bands are independent, and a run of one curve overlaps in the processor), then per sample
@@ -195,9 +217,19 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
     const auto input = [upLeft, upRight] (int n) { return DoublePair::of (upLeft[n], upRight[n]); };
     crossover.splitStereoBlocks (upCount, input, [&] (int start, int m, const DoublePair* const split[maxBands])
     {
+        // Per band: the gain into the curve and the weight of the harmonics, 0 for undriven bands;
+        // drive and weight glide once per block.
+        double inputGain[maxBands], weight[maxBands];
+        const double blockShare = 1.0 - std::exp (-(double) m * settingsGlidePerSample);
         for (int b = 0; b < bands; ++b)
+        {
+            glideTowards (driveNow[b], (double) drive[b], blockShare);
+            glideTowards (weightNow[b], harmonicWeight (drive[b]), blockShare);
+            inputGain[b] = std::pow (10.0, driveRangeDecades * driveNow[b]);
+            weight[b] = weightNow[b];
             if (weight[b] == 0.0)
                 match[b] = {}; // an undriven band starts its match afresh when driven again
+        }
 
         DoublePair harmonics[Crossover::runBlockSize];
         const ExciterHarmonicsBlock work { split, bands, m, inputGain, weight, curveMode, match, matchCoef, harmonics };
@@ -215,7 +247,8 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
             const DoublePair y = dcCoef * dcOutput + (harmonics[t] - dcInput);
             dcInput = harmonics[t];
             dcOutput = y;
-            const DoublePair out = dry + (double) mix * y;
+            glideTowards (mixNow, (double) mix, sampleShare);
+            const DoublePair out = dry + mixNow * y;
             upLeft[start + t] = (float) out.first();
             upRight[start + t] = (float) out.second();
         }

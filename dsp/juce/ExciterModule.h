@@ -40,6 +40,13 @@ struct ExciterModule
     double dcPreviousOutput[2] {};
     double dcBlockCoef = 0.999;             // about 8 Hz at the oversampled rate after prepare
     float mix = 1.0f;                       // 0 … 1, amount of the harmonics added
+    // Drive, harmonics weight and mix as the bands use them: they glide to the settings in time,
+    // held still they equal them exactly. The first settings after prepare or reset apply at once.
+    double driveNow[maxBands] {};
+    double weightNow[maxBands] {};
+    double mixNow = 1.0;
+    double settingsGlidePerSample = 0.0;    // 1 / (glide time · oversampled rate)
+    bool settingsFresh = true;
     bool prepared = false;
 
     ExciterLevelMatch match[maxBands];      // per band, see ExciterHarmonics.h
@@ -71,4 +78,6 @@ struct ExciterModule
 
 private:
     void processPass (float* left, float* right, int count) noexcept;
+    // The harmonics' weight for a band's drive (0 … 1): 0 for an undriven band.
+    static double harmonicWeight (float bandDrive) noexcept;
 };

@@ -225,7 +225,7 @@ TEST (Crossover, BandCountIsClampedAndOneBandPassesTheInput)
 
 TEST (Crossover, SplitPointsGlideInTimeWhileSplittingAtEveryRateAndChunkSize)
 {
-    // ln s(t) = ln target − e^(−t/37 ms)·(ln target − ln s0), stepped once per 64 samples split
+    // ln s(t) = ln target − e^(−t/37 ms)·(ln target − ln s0), stepped once per 16 samples split
     // (each step ahead of the samples it covers), whatever the rate and the chunk length between
     // setSplits calls.
     const float start[3] = { 100.0f, 1000.0f, 5000.0f };
@@ -247,7 +247,8 @@ TEST (Crossover, SplitPointsGlideInTimeWhileSplittingAtEveryRateAndChunkSize)
                 }
                 for (int i = 0; i < 3; ++i)
                 {
-                    const double covered = std::ceil (played / 64.0) * 64.0;
+                    const double step = Crossover::glideStepSamples;
+                    const double covered = std::ceil (played / step) * step;
                     const double expected = targetHz[i] * std::pow (start[i] / targetHz[i], std::exp (-covered / rate / 0.037));
                     EXPECT_NEAR (crossover.splitHz[i], expected, 2e-3 * expected)
                         << rate << " Hz, chunk " << chunk << ", " << played << " samples, split " << i;
@@ -267,7 +268,7 @@ TEST (Crossover, SplitPointsGlideInTimeWhileSplittingAtEveryRateAndChunkSize)
     Crossover gliding;
     gliding.setSplits (2, start);
     gliding.setSplits (2, target);
-    gliding.glideOver (Crossover::runBlockSize);
+    gliding.glideOver (Crossover::glideStepSamples);
     gliding.gliding = false; // held at this point while its responses are measured
     gliding.reset();
     const auto responses = bandImpulseResponses (gliding, 0);

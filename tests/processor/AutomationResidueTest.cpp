@@ -19,6 +19,11 @@
 // Some settings put highs of their own there while nothing moves (a dynamic band or the tonal
 // balance working on noise, the transient emphasis): a sweep then may reach 6 dB above the
 // louder of its two end settings held still, since only what the movement adds is zipper noise.
+// Parameters whose job is to add highs (exciter drive and mix, maximizer gain, ceiling and
+// character) are judged on their clicks: each 10 ms of the sweep may reach 6 dB above the
+// settings held still that it passes through (five renders along the range; a window spans the
+// settings from 50 ms before it, for the glides, to its end), so that the harmonics a setting
+// adds are allowed and only a burst beyond them fails.
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -41,6 +46,7 @@ namespace
         float from, to;
         std::vector<Setting> settings; // besides the module switches
         int module;                    // the one module switched on
+        bool addsHighs = false;        // judged against the settings it passes through
     };
 
     void PrintTo (const Sweep& sweep, std::ostream* os) { *os << sweep.name; }
@@ -148,9 +154,16 @@ namespace
         return { input, output, sweepStart };
     }
 
-    // The loudest 10 ms of the high-passed output from the sweep's start to afterSeconds past its
-    // end, in dB relative to the input's RMS.
-    double residueDb (const Sweep& sweep, const Run& run, float startValue)
+    struct Window
+    {
+        int start;
+        double db;
+    };
+
+    // Each 10 ms (in half-overlapping steps) of the high-passed output from the sweep's start to
+    // afterSeconds past its end, in dB relative to the output over the same 10 ms: a gain sweep's
+    // zipper grows with the gain, and so does what it hides under.
+    std::vector<Window> residueWindows (const Sweep& sweep, const Run& run, float startValue)
     {
         auto [input, output, sweepStart] = play (sweep, run, startValue);
         const Stereo played = output;
@@ -162,14 +175,74 @@ namespace
             output.right[(size_t) n] = (float) highRight.process (output.right[(size_t) n]);
         }
 
-        // Relative to the signal as it leaves the processor over the same 10 ms: a gain sweep's
-        // zipper grows with the gain, and so does what it hides under.
         const auto window = (size_t) (0.01 * run.rate);
-        double loudest = 0.0;
+        std::vector<Window> windows;
         for (auto from = (size_t) sweepStart; from + window <= (size_t) length; from += window / 2)
-            loudest = std::max (loudest, rms (output.left, output.right, from, from + window)
-                                             / (rms (played.left, played.right, from, from + window) + 1e-30));
-        return 20.0 * std::log10 (loudest + 1e-12);
+        {
+            const double ratio = rms (output.left, output.right, from, from + window)
+                               / (rms (played.left, played.right, from, from + window) + 1e-30);
+            windows.push_back ({ (int) from, 20.0 * std::log10 (ratio + 1e-12) });
+        }
+        return windows;
+    }
+
+    double loudest (const std::vector<Window>& windows)
+    {
+        double db = -240.0;
+        for (const auto& w : windows)
+            db = std::max (db, w.db);
+        return db;
+    }
+
+    // The settings held still that a sweep is compared with: its two ends, or for a parameter
+    // that adds highs five points along its range.
+    struct StillReadings
+    {
+        std::vector<double> db; // at 0, 1/(n−1), … 1 of the range
+
+        // The loudest reading over the part of the range from position a to b (0 … 1).
+        double over (double a, double b) const
+        {
+            const auto last = (double) (db.size() - 1);
+            const auto first = (size_t) std::floor (std::clamp (a, 0.0, 1.0) * last);
+            const auto end = (size_t) std::ceil (std::clamp (b, 0.0, 1.0) * last);
+            double louder = -240.0;
+            for (size_t j = first; j <= end; ++j)
+                louder = std::max (louder, db[j]);
+            return louder;
+        }
+    };
+
+    StillReadings stillReadings (const Sweep& sweep, Run run)
+    {
+        run.sweepSeconds = 0.0;
+        const int points = sweep.addsHighs ? 5 : 2;
+        StillReadings still;
+        for (int j = 0; j < points; ++j)
+        {
+            const float value = sweep.from + (sweep.to - sweep.from) * (float) j / (float) (points - 1);
+            still.db.push_back (loudest (residueWindows (sweep, run, value)));
+        }
+        return still;
+    }
+
+    // How far the sweep's loudest window rises above what it may reach (≤ 0 passes): the limit,
+    // or 6 dB above the settings held still it passes through.
+    double excessDb (const Sweep& sweep, const Run& run, const StillReadings& still, double limitDb)
+    {
+        const int sweepStart = (int) (settleSeconds * run.rate);
+        const double sweepLength = run.sweepSeconds * run.rate;
+        const auto position = [&] (double n) { return (n - sweepStart) / sweepLength; };
+        const double window = 0.01 * run.rate, glide = 0.05 * run.rate;
+
+        double excess = -240.0;
+        for (const auto& w : residueWindows (sweep, run, sweep.from))
+        {
+            const double passed = sweep.addsHighs ? still.over (position (w.start - glide), position (w.start + window))
+                                                  : still.over (0.0, 1.0);
+            excess = std::max (excess, w.db - std::max (limitDb, passed + 6.0));
+        }
+        return excess;
     }
 
     std::vector<Setting> everyBand (const char* key, const char* suffix, float value)
@@ -199,6 +272,14 @@ namespace
             { "DynamicsSplit", "dyn_x1", 20.0f, 20000.0f, everyBand ("dyn", "thresh", 0.0f), Modules::dyn },
             { "ImagerSplit", "img_x1", 20.0f, 20000.0f, everyBand ("img", "width", 150.0f), Modules::img },
             { "MaximizerTransients", "max_trans", 0.0f, 100.0f, {}, Modules::max },
+            { "BalanceAmount", "bal_amount", 0.0f, 100.0f, {}, Modules::bal },
+            { "BalanceTilt", "bal_tilt", -3.0f, 3.0f, { { "bal_amount", 100.0f } }, Modules::bal },
+            { "ExciterDrive", makeModuleBandParamId ("exc", 0, "drive"), 0.0f, 100.0f, { { "exc_bands", 1.0f } }, Modules::exc, true },
+            { "ExciterMix", "exc_mix", 0.0f, 100.0f, { { "exc_bands", 1.0f }, { makeModuleBandParamId ("exc", 0, "drive"), 50.0f } },
+              Modules::exc, true },
+            { "MaximizerGain", "max_gain", 0.0f, 24.0f, {}, Modules::max, true },
+            { "MaximizerCeiling", "max_ceiling", -6.0f, 0.0f, { { "max_gain", 12.0f } }, Modules::max, true },
+            { "MaximizerCharacter", "max_char", 0.0f, 10.0f, { { "max_gain", 12.0f } }, Modules::max, true },
         };
     }
 
@@ -214,16 +295,15 @@ TEST_P (AutomationResidue, StaysBelowTheLimitAtEveryRateAndBlockSize)
         for (int blockSize : { 1, 512 })
             for (bool noise : { false, true })
             {
-                const double still = std::max (residueDb (sweep, { rate, blockSize, noise, 0.0 }, sweep.from),
-                                                residueDb (sweep, { rate, blockSize, noise, 0.0 }, sweep.to));
-                const double slow = residueDb (sweep, { rate, blockSize, noise, 2.0 }, sweep.from);
-                const double fast = residueDb (sweep, { rate, blockSize, noise, 0.05 }, sweep.from);
-                std::printf ("%-20s %6.0f Hz block %3d %-5s still %7.1f  slow %7.1f  fast %7.1f dB\n", sweep.name, rate,
-                             blockSize, noise ? "noise" : "tone", still, slow, fast);
+                const StillReadings still = stillReadings (sweep, { rate, blockSize, noise, 0.0 });
+                const double slow = excessDb (sweep, { rate, blockSize, noise, 2.0 }, still, -70.0);
+                const double fast = excessDb (sweep, { rate, blockSize, noise, 0.05 }, still, -50.0);
+                std::printf ("%-20s %6.0f Hz block %3d %-5s still %7.1f  over the allowance: slow %7.1f  fast %7.1f dB\n",
+                             sweep.name, rate, blockSize, noise ? "noise" : "tone", still.over (0.0, 1.0), slow, fast);
                 const auto where = [&] { return std::string (sweep.name) + " at " + std::to_string ((int) rate) + " Hz, block "
                                                 + std::to_string (blockSize) + (noise ? ", noise" : ", tone"); };
-                EXPECT_LE (slow, std::max (-70.0, still + 6.0)) << "slow: " << where();
-                EXPECT_LE (fast, std::max (-50.0, still + 6.0)) << "fast: " << where();
+                EXPECT_LE (slow, 0.0) << "slow: " << where();
+                EXPECT_LE (fast, 0.0) << "fast: " << where();
             }
 }
 

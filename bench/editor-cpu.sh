@@ -3,7 +3,9 @@
 # virtual display of its own with a private PulseAudio (two null sinks: one plays a generated
 # music-like file in a loop and is the program's input, the other takes its output), is driven
 # with xdotool clicks as a person would, and for each state the process's CPU time (utime + stime
-# from /proc) over a fixed span is printed as a share of one core, with the message thread's share.
+# from /proc) over a fixed span is printed as a share of one core, with the message thread's share
+# and every thread's share summed by thread name (JUCE Timer, the audio device's thread, PulseAudio's
+# client threads, the message thread under the program's name), so that one sees where it goes.
 #   bench/editor-cpu.sh [standalone program] [seconds per state]
 # With GLANZWERK_BENCH_SHOTS set to a folder, the editor is also saved there as one PNG per state.
 # Needs (installed here when missing): xvfb, xdotool, pulseaudio, pulseaudio-utils,
@@ -131,19 +133,43 @@ analyser() { click $(( 852 + 58 * $1 + 29 )) 28; }
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "$1"; }
 
+# One line per thread of the program: "tid ticks name" (the name may hold spaces, so it is taken
+# between the first "(" and the last ")" of its stat line).
+thread_ticks()
+{
+    perl -e 'for my $f (glob "/proc/$ARGV[0]/task/*/stat") {
+                 open my $h, "<", $f or next; my $l = <$h>; close $h;
+                 $l =~ /^(\d+) \((.*)\) (.*)$/s or next; my @r = split " ", $3;
+                 print "$1 ", $r[11] + $r[12], " $2\n"; }' "$1"
+}
+
+# The threads' shares over one span, named and summed by name, dearest first, those under 0.1 % left out.
+thread_split()
+{
+    perl -e 'my ($before, $after, $span, $hz) = @ARGV; my (%t0, %share);
+             open my $b, "<", $before or die; while (<$b>) { chomp; my ($id, $t) = split / /, $_, 3; $t0{$id} = $t; } close $b;
+             open my $a, "<", $after or die;
+             while (<$a>) { chomp; my ($id, $t, $n) = split / /, $_, 3; $share{$n} += 100 * ($t - ($t0{$id} // 0)) / $hz / $span; }
+             my @n = grep { $share{$_} >= 0.1 } sort { $share{$b} <=> $share{$a} } keys %share;
+             print join(", ", map { sprintf "%s %.1f", $_, $share{$_} } @n), "\n";' "$1" "$2" "$3" "$ticks"
+}
+
 results=()
 measure()
 {
     local name="$1" label="$2"
     sleep "$settle"
     local p0 m0 t0 p1 m1 t1
+    thread_ticks "$app" > "$work/threads0"
     p0=$(cpu_ticks "/proc/$app/stat"); m0=$(cpu_ticks "/proc/$app/task/$app/stat"); t0=$(date +%s.%N)
     sleep "$seconds"
     p1=$(cpu_ticks "/proc/$app/stat"); m1=$(cpu_ticks "/proc/$app/task/$app/stat"); t1=$(date +%s.%N)
+    thread_ticks "$app" > "$work/threads1"
     local share message
     share=$(awk -v a="$p0" -v b="$p1" -v s="$t0" -v e="$t1" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / (e - s) }')
     message=$(awk -v a="$m0" -v b="$m1" -v s="$t0" -v e="$t1" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / (e - s) }')
     printf '%-40s %6s %%   (message thread %s %%)\n' "$label" "$share" "$message"
+    printf '%-40s threads: %s\n' "" "$(thread_split "$work/threads0" "$work/threads1" "$(awk -v s="$t0" -v e="$t1" 'BEGIN { print e - s }')")"
     results+=("editor_cpu_$name $share")
 
     if [ -n "${GLANZWERK_BENCH_SHOTS:-}" ]; then

@@ -3,6 +3,7 @@
 #include "EditorHarness.h"
 #include "ui/RepaintRecorder.h"
 
+#include "processor/ModuleTable.h"
 #include "ui/editor/CoveredViews.h"
 #include "ui/overlays/AssistantOverlay.h"
 #include "ui/overlays/BridgeOverlay.h"
@@ -11,6 +12,8 @@
 
 #include <cmath>
 #include <functional>
+#include <typeinfo>
+#include <vector>
 
 namespace
 {
@@ -150,6 +153,91 @@ TEST_F (QuietRepaint, NothingBeneathAnOverlaysCardIsRepaintedWhileMusicPlays)
         // Closed again, the views paint without the cover and repaint whole.
         c.show (false);
         EXPECT_EQ (e.panels[0]->getCachedComponentImage(), nullptr);
+    }
+}
+
+TEST_F (QuietRepaint, EveryOpaqueViewCoversEachPixelOfItsArea)
+{
+    // The window paints nothing beneath a view that calls itself opaque: a pixel it leaves out
+    // would show whatever the window's buffer held before.
+    auto& e = editor();
+    e.setVisible (true);
+
+    const std::function<void (juce::Component&, std::vector<juce::Component*>&)> collect = [&] (juce::Component& c, std::vector<juce::Component*>& found)
+    {
+        if (! c.isVisible())
+            return;
+
+        if (c.isOpaque() && &c != &e)
+            found.push_back (&c);
+
+        for (auto* child : c.getChildren())
+            collect (*child, found);
+    };
+
+    const juce::Colour marker (0xffff00ffu);
+
+    for (int module = 0; module < 9; ++module)
+    {
+        SCOPED_TRACE ("module " + std::to_string (module));
+        e.selectModule (module);
+
+        for (int i = 0; i < 5; ++i)
+            tick (0.3f);
+
+        std::vector<juce::Component*> opaque;
+        collect (e, opaque);
+        EXPECT_GE (opaque.size(), 2u); // the canvas and the meters at least
+
+        for (auto* view : opaque)
+        {
+            SCOPED_TRACE (typeid (*view).name());
+            juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), false);
+            image.clear (image.getBounds(), marker);
+
+            {
+                juce::Graphics g (image);
+                view->paintEntireComponent (g, true);
+            }
+
+            int uncovered = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    uncovered += image.getPixelAt (x, y) == marker ? 1 : 0;
+
+            EXPECT_EQ (uncovered, 0);
+        }
+    }
+}
+
+TEST_F (QuietRepaint, MusicOnABandSplitPanelLeavesTheColumnHeadersAlone)
+{
+    // The headers show the band ranges, which follow the crossovers, not the spectra or the
+    // bands' activity.
+    auto& e = editor();
+    e.setVisible (true);
+
+    for (int module : { 3, 5, 6, 7 })
+    {
+        SCOPED_TRACE ("module " + std::to_string (module));
+        e.selectModule (module);
+
+        for (int i = 0; i < 5; ++i)
+            tick (0.3f);
+
+        paintWindow();
+        auto& panel = *e.panels[(size_t) module];
+        const auto headers = juce::Rectangle<int> (0, 300, panel.getWidth(), 40) + panel.getPosition();
+        const auto dirty = dirtyAfter (3, 0.3f);
+
+        EXPECT_TRUE (dirty.intersectsRectangle (panel.getBounds()));
+        EXPECT_FALSE (dirty.intersectsRectangle (headers)) << "repainted " << dirty.getBounds().toString();
+
+        // A moved crossover repaints them.
+        auto* crossover = processor.apvts.getParameter (juce::String (moduleKeys[module]) + "_x1");
+        ASSERT_NE (crossover, nullptr);
+        crossover->setValueNotifyingHost (crossover->getValue() > 0.5f ? 0.3f : 0.6f);
+        EXPECT_TRUE (dirtyAfter (1, 0.3f).intersectsRectangle (headers));
     }
 }
 

@@ -32,7 +32,11 @@ namespace
     }
 } // namespace
 
-GlanzwerkEditor::Content::Content() : logo (loadEmblem()) {}
+GlanzwerkEditor::Content::Content() : logo (loadEmblem())
+{
+    // The canvas covers every pixel, so a child's repaint never paints the window behind it.
+    setOpaque (true);
+}
 
 GlanzwerkEditor::Content::~Content() = default;
 

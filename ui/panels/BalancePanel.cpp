@@ -118,12 +118,23 @@ void BalancePanel::paint (juce::Graphics& g)
     const auto* onSwitch = faces.apvts.getRawParameterValue ("bal_on");
     const bool moduleOn = onSwitch != nullptr && onSwitch->load() > 0.5f;
 
-    drawPlotBackground (g, plotBounds);
-
     const auto plot = curvePlotArea (plotBounds);
     const juce::Rectangle<float> plotRect (plot.x, plot.y, plot.w, plot.h);
-    drawFrequencyGrid (g, plot);
-    drawGainGrid (g, plotRect, curvePlotRangeDb, 3.0f);
+
+    // Background, grids and card, drawn afresh, would be the dearest part of a paint that follows
+    // the music.
+    drawFixedPicture (g, [&] (juce::Graphics& pg)
+    {
+        drawPlotBackground (pg, plotBounds);
+        drawFrequencyGrid (pg, plot);
+        drawGainGrid (pg, plotRect, curvePlotRangeDb, 3.0f);
+
+        const auto card = cardBounds.toFloat();
+        drawCard (pg, card, 12.0f);
+        drawSectionTitle (pg, utf8 (texts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
+                          juce::Justification::centredLeft);
+        drawHint (pg, utf8 (texts::hint), { card.getX() + 14.0f, card.getY() + 148.0f, 300.0f, 80.0f });
+    });
 
     const auto target = shownBalanceTarget (faces);
     const float zeroY = curveLevelY (plot, 0.0f, 0.0f);
@@ -172,10 +183,4 @@ void BalancePanel::paint (juce::Graphics& g)
     drawCurveLegendAndBorder (g, plot, plotBounds, { { utf8 (texts::legendTarget), colours::accent, 12.0f, 90.0f },
                                                      { utf8 (texts::legendBars), colours::titleBlue, 90.0f, 160.0f },
                                                      { utf8 (texts::legendLine), colours::warning, 240.0f, 160.0f } });
-
-    const auto card = cardBounds.toFloat();
-    drawCard (g, card, 12.0f);
-    drawSectionTitle (g, utf8 (texts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
-                      juce::Justification::centredLeft);
-    drawHint (g, utf8 (texts::hint), { card.getX() + 14.0f, card.getY() + 148.0f, 300.0f, 80.0f });
 }

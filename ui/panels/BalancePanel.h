@@ -40,5 +40,7 @@ public:
     ui::Knob clarityKnob;
 
 private:
+    ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the fixed picture holds what lies beneath
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BalancePanel)
 };

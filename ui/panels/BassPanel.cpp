@@ -127,13 +127,22 @@ void BassPanel::paint (juce::Graphics& g)
     juce::Path clip;
     clip.addRoundedRectangle (plotBounds, 12.0f);
 
-    // Drawn afresh, background and grid are the dearest part of a paint that follows the spectra.
-    backdrop.draw (g, plotBounds.getSmallestIntegerContainer(), 0, false, [&] (juce::Graphics& pg)
+    // Drawn afresh, background, grid and card are the dearest part of a paint that follows the spectra.
+    drawFixedPicture (g, [&] (juce::Graphics& pg)
     {
         drawPlotBackground (pg, plotBounds);
-        juce::Graphics::ScopedSaveState clippedGrid (pg);
-        pg.reduceClipRegion (clip);
-        drawFrequencyGrid (pg, plot);
+
+        {
+            juce::Graphics::ScopedSaveState clippedGrid (pg);
+            pg.reduceClipRegion (clip);
+            drawFrequencyGrid (pg, plot);
+        }
+
+        const auto card = cardBounds.toFloat();
+        drawCard (pg, card, 12.0f);
+        drawSectionTitle (pg, utf8 (texts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
+                          juce::Justification::centredLeft);
+        drawHint (pg, utf8 (texts::hint), { card.getX() + 470.0f, card.getY() + 40.0f, card.getWidth() - 490.0f, 120.0f });
     });
 
     {
@@ -175,10 +184,4 @@ void BassPanel::paint (juce::Graphics& g)
     g.setColour (colours::border);
     g.drawRoundedRectangle (plotBounds.getX() + 0.5f, plotBounds.getY() + 0.5f, juce::jmax (plotBounds.getWidth() - 1.0f, 0.0f),
                             juce::jmax (plotBounds.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
-
-    const auto card = cardBounds.toFloat();
-    drawCard (g, card, 12.0f);
-    drawSectionTitle (g, utf8 (texts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
-                      juce::Justification::centredLeft);
-    drawHint (g, utf8 (texts::hint), { card.getX() + 470.0f, card.getY() + 40.0f, card.getWidth() - 490.0f, 120.0f });
 }

@@ -2,7 +2,6 @@
 
 #include "ui/panels/BassMapping.h"
 #include "ui/panels/ModulePanel.h"
-#include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/Knob.h"
 
 // The panel of the Bassfokus: the low end from 15 Hz to 2 kHz with the band the module works on,
@@ -34,7 +33,7 @@ private:
     juce::RangedAudioParameter* borderParameter (int border) const;
     float borderHz (int border) const;
 
-    ui::CachedPicture backdrop; // the plot's background and grid, which change only with the size
+    ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the fixed picture holds what lies beneath
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassPanel)
 };

@@ -7,11 +7,11 @@
 #include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/Fonts.h"
+#include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/Palette.h"
 #include "ui/widgets/Painters.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -178,10 +178,12 @@ void EqDisplay::paint (juce::Graphics& g)
 
     // Background and grid change only with the size and the gain scale; drawn afresh they are the
     // dearest part of a paint that runs on every editor tick.
-    std::uint32_t rangeBits = 0;
-    std::memcpy (&rangeBits, &map.range, sizeof (rangeBits));
-    backdrop.draw (g, getLocalBounds(), rangeBits, false, [&] (juce::Graphics& pg)
+    const auto beneath = ui::beneathKey (*this);
+    ui::ShownKey backdropKey;
+    backdropKey.add (map.range).add (&beneath, sizeof (beneath));
+    backdrop.draw (g, getLocalBounds(), backdropKey.value(), ui::beneathIsOpaque (*this), [&] (juce::Graphics& pg)
     {
+        ui::paintBeneath (*this, pg);
         ui::drawPlotBackground (pg, bounds);
         juce::Graphics::ScopedSaveState clippedGrid (pg);
         pg.reduceClipRegion (roundedClip);

@@ -3,6 +3,7 @@
 #include "processor/ProcessorFaces.h"
 #include "ui/panels/EqCurveMath.h"
 #include "ui/widgets/CachedPicture.h"
+#include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/ShownKey.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -112,6 +113,7 @@ private:
 
     bool menuOpen = false;
     ui::CachedPicture backdrop; // background and grid
+    ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the cached backdrop holds what lies beneath
     ui::ShownState shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)

@@ -126,19 +126,30 @@ void MaximizerPanel::paint (juce::Graphics& g)
 {
     using namespace maximizer;
 
-    drawPlotBackground (g, plotBounds);
-
     const auto area = historyArea (plotBounds);
 
-    g.setFont (makeFont (10.5f, plain));
-    for (int v = -30; v <= 0; v += 6)
+    // Background, level scale and card, drawn afresh, would be the dearest part of a paint that
+    // follows the music.
+    drawFixedPicture (g, [&] (juce::Graphics& pg)
     {
-        const float y = levelY (area, (float) v);
-        g.setColour (colours::border.withAlpha ((juce::uint8) 0x99));
-        g.fillRect (area.getX(), y, area.getWidth(), 1.0f);
-        g.setColour (colours::muted.withAlpha ((juce::uint8) 0xbf));
-        g.drawText (juce::String (v), juce::Rectangle<float> (area.getRight() + 4.0f, y - 7.0f, 34.0f, 14.0f), juce::Justification::centredLeft, true);
-    }
+        drawPlotBackground (pg, plotBounds);
+
+        pg.setFont (makeFont (10.5f, plain));
+        for (int v = -30; v <= 0; v += 6)
+        {
+            const float y = levelY (area, (float) v);
+            pg.setColour (colours::border.withAlpha ((juce::uint8) 0x99));
+            pg.fillRect (area.getX(), y, area.getWidth(), 1.0f);
+            pg.setColour (colours::muted.withAlpha ((juce::uint8) 0xbf));
+            pg.drawText (juce::String (v), juce::Rectangle<float> (area.getRight() + 4.0f, y - 7.0f, 34.0f, 14.0f), juce::Justification::centredLeft, true);
+        }
+
+        const auto card = cardBounds.toFloat();
+        drawCard (pg, card, 12.0f);
+        drawSectionTitle (pg, utf8 (texts::limiterTitle), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
+                          juce::Justification::centredLeft);
+        drawSectionTitle (pg, utf8 (texts::curveTitle), { card.getX() + 560.0f, card.getY() + 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+    });
 
     juce::Path loudness;
     loudness.startNewSubPath (area.getX(), area.getBottom());
@@ -192,10 +203,4 @@ void MaximizerPanel::paint (juce::Graphics& g)
     g.setColour (colours::border);
     g.drawRoundedRectangle (plotBounds.getX() + 0.5f, plotBounds.getY() + 0.5f, juce::jmax (plotBounds.getWidth() - 1.0f, 0.0f),
                             juce::jmax (plotBounds.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
-
-    const auto card = cardBounds.toFloat();
-    drawCard (g, card, 12.0f);
-    drawSectionTitle (g, utf8 (texts::limiterTitle), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
-                      juce::Justification::centredLeft);
-    drawSectionTitle (g, utf8 (texts::curveTitle), { card.getX() + 560.0f, card.getY() + 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
 }

@@ -36,5 +36,7 @@ public:
     float shownReduction = 0.0f;
 
 private:
+    ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the fixed picture holds what lies beneath
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MaximizerPanel)
 };

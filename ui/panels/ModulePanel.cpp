@@ -27,3 +27,12 @@ void ModulePanel::repaintIfChanged (const ui::ShownKey& key, juce::Rectangle<int
     if (shown.changed (key))
         repaint (area);
 }
+
+void ModulePanel::drawFixedPicture (juce::Graphics& g, const std::function<void (juce::Graphics&)>& paintFixed)
+{
+    fixedPicture.draw (g, getLocalBounds(), ui::beneathKey (*this), ui::beneathIsOpaque (*this), [&] (juce::Graphics& pg)
+    {
+        ui::paintBeneath (*this, pg);
+        paintFixed (pg);
+    });
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "processor/ProcessorFaces.h"
+#include "ui/widgets/CachedPicture.h"
+#include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/ShownKey.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,7 +39,14 @@ protected:
         which nothing the panel shows changed paints nothing. */
     void repaintIfChanged (const ui::ShownKey&, juce::Rectangle<int> area);
 
+    /** Draws, from a picture kept until the panel's size or place changes, what lies beneath the
+        panel and then what `paintFixed` draws that never moves. A panel that draws this first
+        covers its whole area and may be opaque (ui::OpaqueOverBeneath): its repaints then never
+        paint the canvas behind. */
+    void drawFixedPicture (juce::Graphics&, const std::function<void (juce::Graphics&)>& paintFixed);
+
 private:
+    ui::CachedPicture fixedPicture;
     ui::ShownState shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulePanel)

@@ -2,6 +2,7 @@
 
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/Fonts.h"
+#include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/Palette.h"
 
 using namespace ui;
@@ -116,8 +117,9 @@ void MultibandDisplay::paint (juce::Graphics& g)
     outline.addRoundedRectangle (0.0f, 0.0f, width, height, 12.0f);
 
     // Drawn afresh, background and grid are the dearest part of a paint that follows the spectra.
-    backdrop.draw (g, getLocalBounds(), 0, false, [&] (juce::Graphics& pg)
+    backdrop.draw (g, getLocalBounds(), beneathKey (*this), beneathIsOpaque (*this), [&] (juce::Graphics& pg)
     {
+        paintBeneath (*this, pg);
         drawPlotBackground (pg, { 0.0f, 0.0f, width, height });
         juce::Graphics::ScopedSaveState clippedGrid (pg);
         pg.reduceClipRegion (outline);

@@ -3,6 +3,7 @@
 #include "processor/ProcessorFaces.h"
 #include "ui/panels/MultibandMapping.h"
 #include "ui/widgets/CachedPicture.h"
+#include "ui/widgets/PaintBeneath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -56,6 +57,7 @@ private:
     void endDrag();
 
     ui::CachedPicture backdrop; // background and grid, which change only with the size
+    ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the cached backdrop holds what lies beneath
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandDisplay)
 };

@@ -138,13 +138,19 @@ void MultibandPanel::refresh()
     if (vectorscope != nullptr)
         vectorscope->refresh();
 
-    // The display shows the spectra, the crossovers and the bands' activity; the column headers
-    // show the band ranges, which follow the crossovers. Both only when something of it changed.
+    // The display shows the spectra, the crossovers and the bands' activity: it follows the music.
+    // The column headers show only the band ranges, which follow the crossovers.
     auto key = shownKey (true);
     key.add (bandValues.data(), sizeof (bandValues)).add (display.draggedCrossover);
+    repaintIfChanged (key, display.getBounds());
 
+    const auto splits = display.splits();
+    ShownKey headerKey;
+    headerKey.add (splits.bandCount).add (splits.hz, sizeof (splits.hz)).add (getWidth()).add (getHeight());
     const int headerHeight = getHeight() < 340 ? getHeight() - 300 : 40;
-    repaintIfChanged (key, display.getBounds().getUnion (headerHeight > 0 ? juce::Rectangle<int> (0, 300, getWidth(), headerHeight) : juce::Rectangle<int>()));
+
+    if (shownHeaders.changed (headerKey) && headerHeight > 0)
+        repaint (0, 300, getWidth(), headerHeight);
 }
 
 void MultibandPanel::resized()

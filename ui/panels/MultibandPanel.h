@@ -74,5 +74,6 @@ public:
     int shownBandCount = -1;
 
 private:
+    ui::ShownState shownHeaders; // the band ranges the column headers last showed
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandPanel)
 };

@@ -2,6 +2,7 @@
 
 #include "processor/AnalyserFeeds.h"
 #include "ui/widgets/Fonts.h"
+#include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
 
@@ -61,22 +62,26 @@ void Vectorscope::paint (juce::Graphics& g)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
-    drawPlotBackground (g, { 0.0f, 0.0f, width, height });
-
     const float r = 0.45f * juce::jmin (width, height);
     const juce::Point<float> centre (width * 0.5f, height * 0.5f);
-    const float cx = centre.x, cy = centre.y;
 
-    g.setColour (colours::border);
-    g.drawLine (cx - r, cy - r, cx + r, cy + r, 1.0f);
-    g.drawLine (cx - r, cy + r, cx + r, cy - r, 1.0f);
-    g.drawLine (cx, cy - r, cx, cy + r, 1.0f);
+    backdrop.draw (g, getLocalBounds(), beneathKey (*this), beneathIsOpaque (*this), [&] (juce::Graphics& pg)
+    {
+        paintBeneath (*this, pg);
+        drawPlotBackground (pg, { 0.0f, 0.0f, width, height });
 
-    g.setColour (colours::muted);
-    g.setFont (makeFont (10.0f, bold));
-    g.drawText ("L", juce::Rectangle<float> (cx - r - 2.0f, cy - r - 2.0f, 14.0f, 12.0f), juce::Justification::centred, false);
-    g.drawText ("R", juce::Rectangle<float> (cx + r - 12.0f, cy - r - 2.0f, 14.0f, 12.0f), juce::Justification::centred, false);
-    g.drawText ("M", juce::Rectangle<float> (cx - 7.0f, 2.0f, 14.0f, 12.0f), juce::Justification::centred, false);
+        const float cx = centre.x, cy = centre.y;
+        pg.setColour (colours::border);
+        pg.drawLine (cx - r, cy - r, cx + r, cy + r, 1.0f);
+        pg.drawLine (cx - r, cy + r, cx + r, cy - r, 1.0f);
+        pg.drawLine (cx, cy - r, cx, cy + r, 1.0f);
+
+        pg.setColour (colours::muted);
+        pg.setFont (makeFont (10.0f, bold));
+        pg.drawText ("L", juce::Rectangle<float> (cx - r - 2.0f, cy - r - 2.0f, 14.0f, 12.0f), juce::Justification::centred, false);
+        pg.drawText ("R", juce::Rectangle<float> (cx + r - 12.0f, cy - r - 2.0f, 14.0f, 12.0f), juce::Justification::centred, false);
+        pg.drawText ("M", juce::Rectangle<float> (cx - 7.0f, 2.0f, 14.0f, 12.0f), juce::Justification::centred, false);
+    });
 
     const float scale = vectorscopeScale (left, right, r);
     g.setColour (colours::titleBlue.withAlpha ((juce::uint8) 0x59));

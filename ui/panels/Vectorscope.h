@@ -1,6 +1,8 @@
 #pragma once
 
 #include "processor/ProcessorFaces.h"
+#include "ui/widgets/CachedPicture.h"
+#include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/ShownKey.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,6 +46,8 @@ public:
 
 private:
     ui::ShownState shown;
+    ui::CachedPicture backdrop; // what lies beneath, background, cross and letters
+    ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the cached backdrop holds what lies beneath
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vectorscope)
 };

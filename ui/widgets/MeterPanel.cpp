@@ -2,6 +2,7 @@
 
 #include "processor/MeterReadings.h"
 #include "ui/widgets/Fonts.h"
+#include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
 
@@ -125,97 +126,79 @@ void MeterPanel::resized()
     shown = shownNow(); // a new size paints everything
 }
 
+juce::Rectangle<float> MeterPanel::integratedRow() const
+{
+    return { loudnessArea.getX(), loudnessArea.getY() + 16.0f, loudnessArea.getWidth(), juce::jmin (juce::jmax (loudnessArea.getHeight() - 16.0f, 0.0f), 34.0f) };
+}
+
+juce::Rectangle<float> MeterPanel::readingRow (int row) const
+{
+    const float top = integratedRow().getBottom() + 17.0f * (float) row;
+    const float height = juce::jlimit (0.0f, 17.0f, loudnessArea.getBottom() - top);
+    return { loudnessArea.getX(), top, loudnessArea.getWidth(), height };
+}
+
 void MeterPanel::paint (juce::Graphics& g)
 {
-    drawCard (g, getLocalBounds().toFloat(), 12.0f);
-    drawSectionTitle (g, texts::levels, { 14.0f, 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+    fixedPicture.draw (g, getLocalBounds(), beneathKey (*this), beneathIsOpaque (*this), [this] (juce::Graphics& pg)
+    {
+        paintBeneath (*this, pg);
+        paintFixed (pg);
+    });
+
     paintBars (g);
     paintLoudness (g);
     paintCorrelation (g);
 }
 
-void MeterPanel::paintBars (juce::Graphics& g)
+void MeterPanel::paintFixed (juce::Graphics& g)
 {
+    drawCard (g, getLocalBounds().toFloat(), 12.0f);
+    drawSectionTitle (g, texts::levels, { 14.0f, 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+
+    // Bars: the scale, the troughs and their names.
     const float bx = barsArea.getX(), by = barsArea.getY(), bw = barsArea.getWidth(), bh = barsArea.getHeight();
     const float bottom = by + bh;
     const float m = bx + (bw - 124.0f) / 2.0f;
-    const auto yOf = [&] (float level) { return meter::levelToY (level, by, bh); };
 
     g.setFont (makeFont (10.0f, plain));
 
     for (int level : scaleLevels)
     {
-        const float y = yOf (std::pow (10.0f, (float) level / 20.0f));
+        const float y = meter::levelToY (std::pow (10.0f, (float) level / 20.0f), by, bh);
         g.setColour (colours::border.withAlpha ((juce::uint8) 0xcc));
         g.fillRect (m, y, 124.0f, 1.0f);
         g.setColour (colours::muted);
         g.drawText (juce::String (level), juce::Rectangle<float> (m + 46.0f, y - 6.0f, 28.0f, 12.0f), juce::Justification::centred, false);
     }
 
-    juce::ColourGradient heat (colours::blue, 0.0f, bottom, colours::clip, 0.0f, yOf (1.3f), false);
-    heat.addColour (0.75, colours::accent);
-
     for (int k = 0; k < 4; ++k)
     {
-        const float x = barColumn (k).getX();
-        const auto picture = meter::barPicture (bars[k], by, bh);
         g.setColour (colours::background);
-        g.fillRoundedRectangle (x, by, 18.0f, bh, 3.0f);
-
-        g.setGradientFill (heat);
-        g.fillRoundedRectangle (x + 2.0f, picture.top, 14.0f, bottom - picture.top, 2.0f);
-
-        g.setColour (picture.over ? colours::clip : colours::white);
-        g.fillRect (x + 2.0f, picture.holdY - 1.0f, 14.0f, 2.0f);
+        g.fillRoundedRectangle (barColumn (k).getX(), by, 18.0f, bh, 3.0f);
     }
 
     g.setColour (colours::titleBlue);
     g.setFont (makeFont (11.0f, bold));
     g.drawText ("IN", juce::Rectangle<float> (m, bottom + 3.0f, 40.0f, 14.0f), juce::Justification::centred, false);
     g.drawText ("OUT", juce::Rectangle<float> (m + 84.0f, bottom + 3.0f, 40.0f, 14.0f), juce::Justification::centred, false);
-}
 
-void MeterPanel::drawReadingRow (juce::Graphics& g, juce::Rectangle<float>& rows, const juce::String& label, const juce::String& value,
-                                 juce::Colour valueColour)
-{
-    const auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), 17.0f));
-
-    g.setColour (colours::muted);
-    g.setFont (makeFont (12.0f, plain));
-    g.drawText (label, row, juce::Justification::centredLeft, true);
-
-    g.setColour (valueColour);
-    g.setFont (makeFont (12.5f, bold));
-    g.drawText (value, row, juce::Justification::centredRight, true);
-}
-
-void MeterPanel::paintLoudness (juce::Graphics& g)
-{
+    // Loudness: the title and the readings' names.
     drawSectionTitle (g, texts::loudness, { 14.0f, loudnessArea.getY() - 2.0f, 200.0f, 14.0f }, juce::Justification::centredLeft);
 
-    auto r = juce::Rectangle<float> (loudnessArea.getX(), loudnessArea.getY() + 16.0f, loudnessArea.getWidth(),
-                                     juce::jmax (loudnessArea.getHeight() - 16.0f, 0.0f));
-
-    const auto shownReadings = readings();
-    const auto big = r.removeFromTop (juce::jmin (r.getHeight(), 34.0f));
-    g.setColour (colours::white);
-    g.setFont (makeFont (30.0f, bold));
-    g.drawText (shownReadings.integrated, big, juce::Justification::centredLeft, true);
-
+    const auto big = integratedRow();
     g.setColour (colours::muted);
     g.setFont (makeFont (11.0f, plain));
-    g.drawText (texts::integrated, juce::Rectangle<float> (r.getX() + 86.0f, r.getY() - 22.0f, 100.0f, 14.0f), juce::Justification::centredLeft, false);
+    g.drawText (texts::integrated, juce::Rectangle<float> (big.getX() + 86.0f, big.getBottom() - 22.0f, 100.0f, 14.0f), juce::Justification::centredLeft, false);
 
-    drawReadingRow (g, r, texts::momentary, shownReadings.momentary, colours::text);
-    drawReadingRow (g, r, texts::shortTerm, shownReadings.shortTerm, colours::text);
-    drawReadingRow (g, r, texts::range, shownReadings.range, colours::text);
-    drawReadingRow (g, r, texts::truePeak, shownReadings.truePeak, shownReadings.over ? colours::danger : colours::text);
-}
+    const char* const names[] = { texts::momentary, texts::shortTerm, texts::range, texts::truePeak };
+    g.setFont (makeFont (12.0f, plain));
 
-void MeterPanel::paintCorrelation (juce::Graphics& g)
-{
+    for (int row = 0; row < 4; ++row)
+        g.drawText (utf8 (names[row]), readingRow (row), juce::Justification::centredLeft, true);
+
+    // Correlation: the title, the trough with its centre line and the ends' names.
     const float cx0 = correlationArea.getX(), cy0 = correlationArea.getY(), cw = correlationArea.getWidth(), ch = correlationArea.getHeight();
-
     drawSectionTitle (g, texts::correlation, { 14.0f, cy0 - 17.0f, 200.0f, 14.0f }, juce::Justification::centredLeft);
 
     g.setColour (colours::background);
@@ -223,14 +206,56 @@ void MeterPanel::paintCorrelation (juce::Graphics& g)
     g.setColour (colours::outline);
     g.fillRect (cx0 + cw / 2.0f, cy0, 1.0f, ch);
 
-    const float c = cx0 + cw / 2.0f, e = correlationEnd();
-    g.setColour (shownCorrelation < 0.0f ? colours::danger : colours::blue);
-    g.fillRoundedRectangle (juce::jmin (c, e), cy0 + 2.0f, std::abs (e - c), ch - 4.0f, 2.0f);
-
     g.setColour (colours::muted);
     g.setFont (makeFont (10.0f, plain));
     const juce::Rectangle<float> labels (cx0, cy0 + 13.0f, cw, ch);
     g.drawText ("-1", labels, juce::Justification::centredLeft, false);
     g.drawText ("+1", labels, juce::Justification::centredRight, false);
+}
+
+void MeterPanel::paintBars (juce::Graphics& g)
+{
+    const float by = barsArea.getY(), bh = barsArea.getHeight();
+    const float bottom = by + bh;
+
+    juce::ColourGradient heat (colours::blue, 0.0f, bottom, colours::clip, 0.0f, meter::levelToY (1.3f, by, bh), false);
+    heat.addColour (0.75, colours::accent);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const float x = barColumn (k).getX();
+        const auto picture = meter::barPicture (bars[k], by, bh);
+
+        g.setGradientFill (heat);
+        g.fillRoundedRectangle (x + 2.0f, picture.top, 14.0f, bottom - picture.top, 2.0f);
+
+        g.setColour (picture.over ? colours::clip : colours::white);
+        g.fillRect (x + 2.0f, picture.holdY - 1.0f, 14.0f, 2.0f);
+    }
+}
+
+void MeterPanel::paintLoudness (juce::Graphics& g)
+{
+    const auto shownReadings = readings();
+    g.setColour (colours::white);
+    g.setFont (makeFont (30.0f, bold));
+    g.drawText (shownReadings.integrated, integratedRow(), juce::Justification::centredLeft, true);
+
+    const juce::String* values[] = { &shownReadings.momentary, &shownReadings.shortTerm, &shownReadings.range, &shownReadings.truePeak };
+    g.setFont (makeFont (12.5f, bold));
+
+    for (int row = 0; row < 4; ++row)
+    {
+        g.setColour (row == 3 && shownReadings.over ? colours::danger : colours::text);
+        g.drawText (*values[row], readingRow (row), juce::Justification::centredRight, true);
+    }
+}
+
+void MeterPanel::paintCorrelation (juce::Graphics& g)
+{
+    const float cy0 = correlationArea.getY(), cw = correlationArea.getWidth(), ch = correlationArea.getHeight();
+    const float c = correlationArea.getX() + cw / 2.0f, e = correlationEnd();
+    g.setColour (shownCorrelation < 0.0f ? colours::danger : colours::blue);
+    g.fillRoundedRectangle (juce::jmin (c, e), cy0 + 2.0f, std::abs (e - c), ch - 4.0f, 2.0f);
 }
 } // namespace ui

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "processor/ProcessorFaces.h"
+#include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/Knob.h"
 #include "ui/widgets/MeterBallistics.h"
+#include "ui/widgets/PaintBeneath.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -53,10 +55,19 @@ namespace ui
         Readings readings() const;
         float correlationEnd() const;
         juce::Rectangle<float> barColumn (int bar) const;
+
+        /** The rows of the big integrated reading and of the four readings beneath it. */
+        juce::Rectangle<float> integratedRow() const;
+        juce::Rectangle<float> readingRow (int row) const;
+
+        // What never moves (card, titles, scales, troughs, labels) is kept as a picture together
+        // with what lies beneath the panel; the moving parts are drawn on top of it.
+        void paintFixed (juce::Graphics&);
         void paintBars (juce::Graphics&);
         void paintLoudness (juce::Graphics&);
         void paintCorrelation (juce::Graphics&);
-        static void drawReadingRow (juce::Graphics&, juce::Rectangle<float>& rows, const juce::String& label,
-                                    const juce::String& value, juce::Colour valueColour);
+
+        CachedPicture fixedPicture;
+        OpaqueOverBeneath opaqueOverBeneath { *this }; // the fixed picture holds what lies beneath
     };
 } // namespace ui

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+
+namespace ui
+{
+    /** Paints into g, in the view's coordinates, what its ancestors paint themselves beneath it:
+        the paint() of each ancestor from the nearest opaque one down to the view's parent (not
+        their other children). A view that keeps this in its cached background and covers its whole
+        area on top may be opaque, so that its repaints paint none of its ancestors. Meant for
+        views that no sibling overlaps, beneath which the ancestors paint something fixed, and
+        whose ancestors below the opaque one are not transformed. */
+    void paintBeneath (const juce::Component& view, juce::Graphics& g);
+
+    /** True when an opaque ancestor lies beneath the view, so that paintBeneath covers every
+        pixel; a view drawn on its own keeps its transparent corners. */
+    bool beneathIsOpaque (const juce::Component& view);
+
+    /** Where the view sits in its nearest opaque ancestor: what paintBeneath draws moves with it. */
+    std::uint64_t beneathKey (const juce::Component& view);
+
+    /** Keeps a view opaque exactly while an opaque ancestor lies beneath it: only then does a
+        cached background that holds what paintBeneath draws cover each of its pixels. */
+    class OpaqueOverBeneath : private juce::ComponentListener
+    {
+    public:
+        explicit OpaqueOverBeneath (juce::Component& view);
+        ~OpaqueOverBeneath() override;
+
+    private:
+        void componentParentHierarchyChanged (juce::Component&) override;
+
+        juce::Component& view;
+    };
+} // namespace ui

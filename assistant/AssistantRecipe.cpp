@@ -4,7 +4,7 @@
 #include "assistant/CorrectionEq.h"
 #include "assistant/ToneTargets.h"
 #include "dsp/EqBandSettings.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "assistant/CurveJson.h"
 
+#include "assistant/BoundedJson.h"
 #include "assistant/RegularFile.h"
-#include "bridge/plugin/BoundedJson.h"
 
 namespace targets
 {

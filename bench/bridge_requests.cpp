@@ -2,7 +2,7 @@
 // on: hostile lines without the token, the heaviest line the request limits let through with
 // it, and juce::JSON::parse on the same bytes for comparison. Prints milliseconds per line.
 
-#include "bridge/plugin/BoundedJson.h"
+#include "assistant/BoundedJson.h"
 #include "bridge/plugin/InstanceProtocol.h"
 
 #include <juce_core/juce_core.h>

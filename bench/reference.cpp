@@ -2,8 +2,8 @@
 // (decode, conversion, loudness, overview, insertion), against the conversion step alone in the
 // same run. Prints seconds of work per minute of audio; each figure is the best of three rounds.
 
-#include "assistant/ReferenceLoading.h"
-#include "assistant/ReferencePlayer.h"
+#include "reference/ReferenceLoading.h"
+#include "reference/ReferencePlayer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,8 +1,6 @@
 #include "processor/GlanzwerkProcessor.h"
 
-#include "bridge/plugin/AiBridge.h"
-
-bool GlanzwerkProcessor::isAiBridgeForcedOn()
+bool BridgeSwitchControl::isAiBridgeForcedOn()
 {
     // Read on every call, so that the variable can be set while the host runs.
     return juce::SystemStats::getEnvironmentVariable ("GLANZWERK_KI_BRUECKE", {}) == "1";
@@ -23,17 +21,29 @@ bool GlanzwerkProcessor::isAiConfirmEnabled() const
     return (bool) apvts.state.getProperty ("ai_confirm", true);
 }
 
+void GlanzwerkProcessor::flipAiBridgeSwitch()
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty ("ai_bridge", ! isAiBridgeEnabled(), nullptr);
+}
+
+void GlanzwerkProcessor::flipAiConfirmSwitch()
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty ("ai_confirm", ! isAiConfirmEnabled(), nullptr);
+}
+
 bool GlanzwerkProcessor::aiBridgeSwitchOnFailed() const
 {
     // The pacing stays in its attempting state from a switch-on that failed until the switch
     // and the bridge agree again; a switch-on that worked leaves the bridge enabled.
-    return aiBridge != nullptr && bridgeSwitchPacing.attempting && ! aiBridge->enabled.load() && isAiBridgeEnabled();
+    return aiBridge != nullptr && bridgeSwitchPacing.attempting && ! isAiBridgeOn (*aiBridge) && isAiBridgeEnabled();
 }
 
 void GlanzwerkProcessor::updateTrackProperties (const TrackProperties& properties)
 {
     if (aiBridge != nullptr)
-        aiBridge->setTrackName (properties.name);
+        setAiBridgeTrackName (*aiBridge, properties.name);
 }
 
 void GlanzwerkProcessor::serviceAiBridgeSwitch()
@@ -41,7 +51,7 @@ void GlanzwerkProcessor::serviceAiBridgeSwitch()
     if (aiBridge == nullptr)
         return;
 
-    const auto decision = bridgeSwitchPacing.tick (isAiBridgeEnabled(), aiBridge->enabled.load());
+    const auto decision = bridgeSwitchPacing.tick (isAiBridgeEnabled(), isAiBridgeOn (*aiBridge));
 
     if (decision.action != BridgeSwitchPacing::Action::none)
     {
@@ -51,10 +61,9 @@ void GlanzwerkProcessor::serviceAiBridgeSwitch()
         if (on)
             displayAnalyserResetRequest.store (true);
 
-        aiBridge->logSwitchOnFailures = decision.logFailure;
-        aiBridge->setEnabled (on);
+        switchAiBridge (*aiBridge, on, decision.logFailure);
     }
 
-    displayAnalysisEnabled.store (aiBridge->enabled.load() || curveViewOpen.load());
-    aiBridge->confirmProposals = isAiConfirmEnabled();
+    displayAnalysisEnabled.store (isAiBridgeOn (*aiBridge) || curveViewOpen.load());
+    setAiBridgeConfirmation (*aiBridge, isAiConfirmEnabled());
 }

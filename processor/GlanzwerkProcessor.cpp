@@ -1,9 +1,7 @@
 #include "processor/GlanzwerkProcessor.h"
 
 #include "assistant/ToneTargets.h"
-#include "bridge/plugin/AiBridge.h"
 #include "dsp/MaximizerLookahead.h"
-#include "ui/editor/GlanzwerkEditor.h"
 
 namespace
 {
@@ -63,7 +61,7 @@ GlanzwerkProcessor::GlanzwerkProcessor()
     // Hosts may read the latency before the first prepare: report the default rate's already.
     setLatencySamples (chainLatencySamples());
 
-    aiBridge = std::make_unique<AiBridge> (*this);
+    aiBridge = createAiBridge (*this);
 
     startTimer (serviceTimerPeriodMs);
 }
@@ -142,12 +140,14 @@ double GlanzwerkProcessor::getTailLengthSeconds() const { return 0.05; }
 bool GlanzwerkProcessor::acceptsMidi() const { return false; }
 bool GlanzwerkProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* GlanzwerkProcessor::createEditor()
+bool GlanzwerkProcessor::hasEditor() const { return true; }
+
+GlanzwerkProcessor::operator ProcessorFaces() noexcept
 {
-    return new GlanzwerkEditor (*this);
+    return { apvts, *this, *this, *this, *this, *this, *this, referencePlayer };
 }
 
-bool GlanzwerkProcessor::hasEditor() const { return true; }
+AiBridge* GlanzwerkProcessor::bridgeInstance() { return aiBridge.get(); }
 
 int GlanzwerkProcessor::getNumPrograms() { return 1; }
 int GlanzwerkProcessor::getCurrentProgram() { return 0; }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "assistant/AssistantRecords.h"
-#include "assistant/ReferencePlayer.h"
+#include "assistant/ModuleTable.h"
 #include "assistant/TargetCurve.h"
 #include "assistant/TargetCurveBuilder.h"
 #include "assistant/ToneTargets.h"
@@ -23,12 +23,20 @@
 #include "dsp/ThirdOctaveAnalyser.h"
 #include "dsp/TonalBalanceModule.h"
 #include "dsp/exciter/ExciterModule.h"
+#include "processor/AiBridgeLink.h"
+#include "processor/AnalyserFeeds.h"
+#include "processor/AssistantControl.h"
+#include "processor/BridgeSwitchControl.h"
 #include "processor/BridgeSwitchPacing.h"
 #include "processor/HostBypass.h"
-#include "processor/ModuleTable.h"
+#include "processor/MatchControl.h"
+#include "processor/MeterReadings.h"
+#include "processor/ParameterControl.h"
 #include "processor/ParameterPointers.h"
+#include "processor/ProcessorFaces.h"
 #include "processor/ProcessorTypes.h"
 #include "processor/StateDecoding.h"
+#include "reference/ReferencePlayer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -44,8 +52,16 @@ struct ReferenceAnalysis;
 
 // The plug-in's audio processor: buses, the parameter tree, the chain order, the audio callback
 // and the 66 ms service timer on the message thread. Readouts written by the audio thread are
-// atomics; the audio thread never takes a lock.
+// atomics; the audio thread never takes a lock. The editor and the AI bridge see it only through
+// its faces (ProcessorFaces.h); this header is for the processor's own code, the places that
+// create the editor and the bridge, and tests and benchmarks that drive the whole processor.
 class GlanzwerkProcessor : public juce::AudioProcessor,
+                           public ParameterControl,
+                           public MeterReadings,
+                           public AnalyserFeeds,
+                           public AssistantControl,
+                           public MatchControl,
+                           public BridgeSwitchControl,
                            private juce::Timer,
                            private juce::AudioProcessorValueTreeState::Listener
 {
@@ -80,135 +96,62 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    /** The faces for the editor and the AI bridge. */
+    operator ProcessorFaces() noexcept;
+
     //==============================================================================
-    // Parameter services (message thread).
-
-    /** Sets the chain order when it is a permutation of 0 … 8; otherwise changes nothing. */
-    void applyOrder (const int order[Modules::count]);
-    std::array<int, Modules::count> getOrder() const;
-    bool isModuleOn (int m) const;
-
-    /** Sets a parameter in its real units as one host gesture; unknown ids do nothing,
-        out-of-range values are clamped and non-finite ones become the parameter's default. */
-    void setParameterValue (const juce::String& id, float value);
+    // Parameter services (ParameterControl.h).
+    void applyOrder (const int order[Modules::count]) override;
+    std::array<int, Modules::count> getOrder() const override;
+    bool isModuleOn (int m) const override;
+    void setParameterValue (const juce::String& id, float value) override;
+    EqBandSettings getEqBandSettings (int band) const override;
+    bool isEqBandUsed (int band) const override;
 
     /** Returns every module setting to its default before an assistant run (see the .cpp for what stays). */
     void resetParametersForAssistant();
 
-    /** One EQ band's settings from its raw parameter values (any thread). */
-    EqBandSettings getEqBandSettings (int band) const;
-    bool isEqBandUsed (int band) const;
+    //==============================================================================
+    // AI bridge switch (BridgeSwitchControl.h).
+    bool isAiBridgeEnabled() const override;
+    bool isAiConfirmEnabled() const override;
+    bool aiBridgeSwitchOnFailed() const override;
+    void flipAiBridgeSwitch() override;
+    void flipAiConfirmSwitch() override;
+    AiBridge* bridgeInstance() override;
 
     //==============================================================================
-    // AI bridge switch (message thread).
-
-    /** On when the environment variable "GLANZWERK_KI_BRUECKE" is exactly "1", otherwise the
-        state property "ai_bridge" (off when missing). */
-    bool isAiBridgeEnabled() const;
-
-    /** The state property "ai_confirm": AI proposals wait for the user (on when missing). */
-    bool isAiConfirmEnabled() const;
-
-    /** The environment variable "GLANZWERK_KI_BRUECKE" is exactly "1": the bridge stays on
-        whatever the state property says. */
-    static bool isAiBridgeForcedOn();
-
-    /** The switch asks for the bridge, the timer tried to switch it on and it is still off (no
-        local port, no secure token); the timer keeps retrying after its pause. */
-    bool aiBridgeSwitchOnFailed() const;
-
-    //==============================================================================
-    // Mastering assistant run (message thread). The audio thread listens in state 1 and moves it
-    // to 2; the timer evaluates in state 2 and fine-tunes the output in state 3.
-
-    /** Begins listening; ignored while listening or waiting for the evaluation. */
-    void startAssistant();
-    /** Back to idle from any state; parameters already set stay as they are. */
-    void cancelAssistant();
-    /** Listening ends after 3 s of music instead of 15 s. */
-    void finishListeningEarly();
-    /** Report lines of the last run (a copy). */
-    juce::StringArray getAssistantLog() const;
-    /** The recipe last applied (a copy). */
-    AssistantRecipe getAssistantRecipe() const;
-    /** The user's targets from ast_loud, ast_tone and ast_intensity. */
-    AssistantContext getAssistantContext() const;
-    /** Resets the modules and the chain order, sets every setting of the recipe as one host gesture
-        each (ids without a parameter are skipped) and keeps the recipe and its report. */
-    void applyAssistantResult (const AssistantRecipe& recipe);
-
-    /** The Tonbalance target in dB on the octave grid for the current bal_target. */
-    std::array<float, octaveBandCount> getTonalBalanceTarget() const;
-
-    //==============================================================================
-    // Own target curve (message thread) and the target-curve builder.
-
-    /** Keeps the curve without its songs (song count and figures stay) as the own target curve
-        and writes it to the state child ZIELKURVE. */
-    void setOwnTargetCurve (const targets::Curve& curve);
-    /** Copies the own target curve into out when there is one; false (out unchanged) otherwise. */
-    bool getOwnTargetCurve (targets::Curve& out) const;
+    // Mastering assistant run, own target curve and the target-curve builder (AssistantControl.h).
+    void startAssistant() override;
+    void cancelAssistant() override;
+    void finishListeningEarly() override;
+    juce::StringArray getAssistantLog() const override;
+    AssistantRecipe getAssistantRecipe() const override;
+    AssistantContext getAssistantContext() const override;
+    void applyAssistantResult (const AssistantRecipe& recipe) override;
+    std::array<float, octaveBandCount> getTonalBalanceTarget() const override;
+    void setOwnTargetCurve (const targets::Curve& curve) override;
+    bool getOwnTargetCurve (targets::Curve& out) const override;
+    targets::Builder& targetCurveBuilder() override;
 
     /** Learns target curves from song folders on its own thread for the processor's lifetime. */
     targets::Builder targetBuilder;
-
-    //==============================================================================
-    std::atomic<int> selectedModule { 0 };
-    std::atomic<float> inputPeak[2] {};
-    std::atomic<float> outputPeak[2] {};
-    std::atomic<float> outputMomentaryLufs { -120.0f };
-    std::atomic<float> outputShortTermLufs { -120.0f };
-    std::atomic<float> outputIntegratedLufs { -120.0f };
-    std::atomic<float> outputLoudnessRange { 0.0f };
-    std::atomic<float> outputTruePeakDb { -120.0f };
-    std::atomic<float> inputShortTermLufs { -120.0f };
-    std::atomic<float> maximizerGainReductionDb { 0.0f };
-    std::atomic<float> correlation { 1.0f };
-    std::atomic<float> bassFocusDeviationDb { 0.0f };
-    std::atomic<float> eqDynamicGainDb[Modules::eqBandCount] {};
-    std::atomic<float> dynamicsGainReductionDb[Modules::maxModuleBands] {};
-    std::atomic<float> impactGainDb[Modules::maxModuleBands] {};
-    std::atomic<float> tonalBalanceCorrectionDb[10] {};
-    std::atomic<float> tonalBalanceDeviationDb[10] {};
-    std::atomic<float> tonalBalanceTargetDb[10] {};
-    std::atomic<bool> curveViewOpen { false };
-    std::atomic<float> referenceLevelOffsetDb { 0.0f };
-    std::atomic<float> sidechainShortTermLufs { -120.0f };
-    std::atomic<bool> sidechainActive { false };
-    std::atomic<float> spectrumDb[31];
-    std::atomic<float> stereoRatioDb[3] {};
-    std::atomic<float> rmsDb { -120.0f };
-    std::atomic<float> peakDb { -120.0f };
-    std::atomic<float> maximizerGainReductionHoldDb { 0.0f };
-    std::atomic<float> dynamicsGainReductionHoldDb[Modules::maxModuleBands] {};
-
-    /** Samples for the editor: the selected module's mono input and output, and the final output. */
-    ScopeFifo analyserPreFifo, analyserPostFifo;
-    StereoScopeFifo vectorscopeFifo;
 
     /** The audio thread runs the display analyser and publishes the spectrum only while this is set
         (the AI bridge is on or the target-curve overlay is open). */
     std::atomic<bool> displayAnalysisEnabled { false };
     /** The next host block clears the display analyser (set when display analysis is switched on). */
     std::atomic<bool> displayAnalyserResetRequest { false };
-    /** The next host block resets the input and output loudness meters. */
-    std::atomic<bool> resetLoudnessRequest { false };
 
     // Assistant listening window and output fine-tune, shared with the audio thread.
-    enum AssistantState { assistantIdle = 0, assistantListening = 1, assistantMeasured = 2, assistantFineTune = 3, assistantDone = 4 };
-    std::atomic<int> assistantState { assistantIdle };
-    std::atomic<float> assistantProgress { 0.0f };
     std::atomic<bool> assistantQuickFinish { false };
     std::atomic<int> fineTuneGeneration { 0 };
     std::atomic<int> fineTuneResultGeneration { -1 };
     std::atomic<float> fineTuneLufs { -120.0f };
     std::atomic<int> fineTuneBlocks { 0 };
 
-    /** Fitted Match-EQ bell gains in dB, written by the timer; the Match-EQ eases towards them. */
-    std::atomic<float> matchGainsDb[MatchEqModule::bellCount] {};
-
-    // Match-EQ learning handshake: the message thread starts and asks to stop, the audio thread finishes.
-    std::atomic<bool> matchLearning { false };
+    // Match-EQ learning handshake (matchLearning is in MatchControl.h): the message thread starts
+    // and asks to stop, the audio thread finishes.
     std::atomic<bool> matchLearnStopRequest { false };
     std::atomic<bool> matchLearnDone { false };
 
@@ -225,7 +168,7 @@ public:
     void timerCallback() override;
 
     /** The AI bridge of this instance: created in the constructor, released first on destruction. */
-    std::unique_ptr<AiBridge> aiBridge;
+    AiBridgeOwner aiBridge;
 
     /** Reference songs: the audio callback plays the active one when the reference source is a file;
         the player's own worker loads songs and is stopped (never killed) when the processor goes. */
@@ -401,16 +344,12 @@ private:
     // the message thread takes it for every read and write of the guarded members below; the audio
     // thread never takes it and reads only matchGainsDb and the learning flags.
 public:
-    /** Starts analysing the file on a worker thread of its own. Returns false, and changes
-        nothing, while another analysis is still running. */
-    bool loadReference (const juce::File& file);
-    /** Forgets the reference: it no longer counts and loses its name; the timer refits the gains. */
-    void clearReference();
+    // The Match-EQ reference and learning (MatchControl.h).
+    bool loadReference (const juce::File& file) override;
+    void clearReference() override;
 
-    /** Begins learning the source curve at the Match position; ignored while learning. */
-    void startMatchLearning();
-    /** Asks the audio thread to end learning; the timer completes it (after nine ticks at the latest). */
-    void stopMatchLearning();
+    void startMatchLearning() override;
+    void stopMatchLearning() override;
 
     /** The wanted Match-EQ correction in dB: the smoothed, scaled difference of the normalised
         reference and source curves; all 0 without both curves. */
@@ -418,15 +357,14 @@ public:
     /** Fits the bell gains to the correction and publishes them in matchGainsDb. */
     void updateMatchTarget();
 
-    BandCurve getMatchReferenceCurve() const;
-    BandCurve getMatchSourceCurve() const;
-    float getReferenceLufs() const;
-    juce::String getReferenceName() const;
-    bool isReferenceValid() const;
-    bool isSourceValid() const;
+    BandCurve getMatchReferenceCurve() const override;
+    BandCurve getMatchSourceCurve() const override;
+    float getReferenceLufs() const override;
+    juce::String getReferenceName() const override;
+    bool isReferenceValid() const override;
+    bool isSourceValid() const override;
+    juce::String getReferenceError() const override;
 
-    /** A reference analysis is running (set by loadReference, cleared when the job ends). */
-    std::atomic<bool> referenceLoading { false };
     /** The MATCH state child must be written again (curves, names or flags changed). */
     std::atomic<bool> matchStateDirty { false };
 
@@ -458,12 +396,6 @@ private:
 
     // The last reference analysis that failed, for the Match panel's reference row: a file that
     // cannot be analysed changes nothing else, so without it the row would fall back to "keine".
-public:
-    /** A short German message naming the file whose analysis failed last; empty again when the
-        next analysis starts and after clearReference. */
-    juce::String getReferenceError() const;
-
-private:
     juce::String referenceError; // guarded by referenceLock
 
     std::shared_ptr<ReferenceLoader> referenceLoader = std::make_shared<ReferenceLoader>();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ProcessorTypes.h"
+#include "reference/TransportSnapshot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

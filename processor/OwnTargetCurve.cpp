@@ -28,6 +28,8 @@ void GlanzwerkProcessor::setOwnTargetCurve (const targets::Curve& curve)
         .setProperty (targetCurveData, juce::JSON::toString (json, true), nullptr);
 }
 
+targets::Builder& GlanzwerkProcessor::targetCurveBuilder() { return targetBuilder; }
+
 bool GlanzwerkProcessor::getOwnTargetCurve (targets::Curve& out) const
 {
     const juce::ScopedLock lock (ownTargetLock);

@@ -58,10 +58,10 @@ namespace
     };
 } // namespace
 
-AiBridge::AiBridge (GlanzwerkProcessor& owner)
+AiBridge::AiBridge (const ProcessorFaces& owner)
     : juce::Thread ("Glanzwerk KI-Bruecke"),
       post ([] (std::function<void()> call) { juce::MessageManager::callAsync (std::move (call)); }),
-      processor (owner),
+      faces (owner),
       instanceId (makeInstanceId()),
       alive (std::make_shared<bool> (true))
 {

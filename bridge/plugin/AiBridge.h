@@ -2,6 +2,7 @@
 
 #include "bridge/plugin/Proposal.h"
 #include "bridge/plugin/Snapshot.h"
+#include "processor/ProcessorFaces.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,8 +11,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-class GlanzwerkProcessor;
 
 /** The plug-in side of the AI bridge, one per processor.
 
@@ -24,7 +23,7 @@ class GlanzwerkProcessor;
 class AiBridge : public juce::Thread
 {
 public:
-    explicit AiBridge (GlanzwerkProcessor& owner);
+    explicit AiBridge (const ProcessorFaces& owner);
 
     /** Turns late message-thread calls into no-ops, then switches off (thread stopped,
         announcement deleted). */
@@ -132,7 +131,8 @@ public:
     /** Hands a call to the message thread. */
     std::function<void (std::function<void()>)> post;
 
-    GlanzwerkProcessor& processor;
+    /** The processor as the bridge reads and changes it. */
+    ProcessorFaces faces;
 
     /** 8 lowercase hex digits, fixed for the object's life. */
     const juce::String instanceId;

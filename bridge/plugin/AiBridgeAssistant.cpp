@@ -6,7 +6,7 @@
 #include "bridge/plugin/BridgeValues.h"
 #include "bridge/plugin/ParameterReading.h"
 #include "bridge/plugin/RequestTexts.h"
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/AssistantControl.h"
 
 // "assistent_starten" proposes a run of the mastering assistant with the wished targets (the AI
 // may not set them directly); "assistent_status" follows the run.
@@ -72,11 +72,11 @@ juce::var AiBridge::proposeAssistantRun (const juce::var& parameter, const juce:
             return false;
         }
 
-        proposal.changes.push_back (targetChange (*processor.apvts.getParameter (parameterId), (float) index, options[index]));
+        proposal.changes.push_back (targetChange (*faces.apvts.getParameter (parameterId), (float) index, options[index]));
         return true;
     };
 
-    if (! addChoiceFromText ("lautheit", bridge::choiceOptions (processor.apvts.getParameter ("ast_loud")), "ast_loud"))
+    if (! addChoiceFromText ("lautheit", bridge::choiceOptions (faces.apvts.getParameter ("ast_loud")), "ast_loud"))
         return {};
 
     if (! addChoiceFromText ("klangziel", toneTargetChoices(), "ast_tone"))
@@ -94,7 +94,7 @@ juce::var AiBridge::proposeAssistantRun (const juce::var& parameter, const juce:
         }
 
         const auto held = (float) juce::jlimit (0.0, 100.0, *number);
-        proposal.changes.push_back (targetChange (*processor.apvts.getParameter ("ast_intensity"), held,
+        proposal.changes.push_back (targetChange (*faces.apvts.getParameter ("ast_intensity"), held,
                                                   juce::String (juce::roundToInt (held)) + " %"));
     }
 
@@ -103,11 +103,11 @@ juce::var AiBridge::proposeAssistantRun (const juce::var& parameter, const juce:
 
 juce::var AiBridge::getAssistantStatus() const
 {
-    const auto state = processor.assistantState.load();
-    const auto progress = processor.assistantProgress.load();
+    const auto state = faces.assistant.assistantState.load();
+    const auto progress = faces.assistant.assistantProgress.load();
     juce::Array<juce::var> report;
 
-    for (const auto& line : processor.getAssistantLog())
+    for (const auto& line : faces.assistant.getAssistantLog())
         report.add (line);
 
     auto status = bridge::makeObject();
@@ -115,7 +115,7 @@ juce::var AiBridge::getAssistantStatus() const
     bridge::setObjectProperty (status, "fortschritt_prozent", juce::roundToInt (progress * 100.0f));
     bridge::setObjectProperty (status, "bericht", report);
 
-    if (state == GlanzwerkProcessor::assistantListening)
+    if (state == AssistantControl::assistantListening)
         bridge::setObjectProperty (status, "hinweis", bridge::text (bridge::texts::listeningHint));
 
     return status;

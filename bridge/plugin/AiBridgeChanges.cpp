@@ -6,7 +6,7 @@
 #include "bridge/plugin/ModuleNames.h"
 #include "bridge/plugin/ParameterReading.h"
 #include "bridge/plugin/RequestTexts.h"
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/ParameterControl.h"
 
 #include <cmath>
 
@@ -61,7 +61,7 @@ namespace
 
 bool AiBridge::isChangeable (const juce::String& id) const
 {
-    return ! lockedIds.contains (id) && processor.apvts.getParameter (id) != nullptr;
+    return ! lockedIds.contains (id) && faces.apvts.getParameter (id) != nullptr;
 }
 
 juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::String& client, juce::String& error)
@@ -86,7 +86,7 @@ juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::Stri
                 continue;
             }
 
-            auto& p = *processor.apvts.getParameter (id);
+            auto& p = *faces.apvts.getParameter (id);
             const auto& range = p.getNormalisableRange();
             const auto current = bridge::currentPlainValue (p);
 
@@ -155,7 +155,7 @@ juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::Stri
                 named.push_back (m);
         }
 
-        proposal.order = reorderedChain (processor.getOrder(), named);
+        proposal.order = reorderedChain (faces.parameters.getOrder(), named);
     }
 
     if (proposal.changes.empty() && proposal.order.empty())

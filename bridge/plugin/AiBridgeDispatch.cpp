@@ -3,7 +3,7 @@
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
 #include "bridge/plugin/EchoText.h"
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/MeterReadings.h"
 
 namespace
 {
@@ -21,7 +21,7 @@ namespace
     juce::var resetLoudnessMeasurement (AiBridge& bridge, const juce::var&, const juce::String& client, juce::String&)
     {
         // The audio callback resets the input and output meters at its next block.
-        bridge.processor.resetLoudnessRequest.store (true);
+        bridge.faces.meters.resetLoudnessRequest.store (true);
         bridge.addLogEntry (client + bridge::text (bridge::texts::loudnessResetLog));
 
         auto result = bridge::makeObject();

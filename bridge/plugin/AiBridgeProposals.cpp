@@ -2,7 +2,8 @@
 
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/AssistantControl.h"
+#include "processor/ParameterControl.h"
 
 namespace
 {
@@ -83,15 +84,15 @@ juce::var AiBridge::submitProposal (Proposal proposal)
 void AiBridge::applyProposal (const Proposal& proposal)
 {
     for (const auto& change : proposal.changes)
-        processor.setParameterValue (change.id, change.toValue);
+        faces.parameters.setParameterValue (change.id, change.toValue);
 
     // applyOrder ignores anything that is not a permutation of the nine modules.
     if (proposal.order.size() == (size_t) Modules::count)
-        processor.applyOrder (proposal.order.data());
+        faces.parameters.applyOrder (proposal.order.data());
 
     // Does nothing while the assistant is already listening or evaluating.
     if (proposal.kind == Proposal::assistantKind)
-        processor.startAssistant();
+        faces.assistant.startAssistant();
 }
 
 void AiBridge::acceptProposal (int id)

@@ -5,7 +5,7 @@
 #include "bridge/plugin/ModuleNames.h"
 #include "bridge/plugin/ParameterReading.h"
 #include "bridge/plugin/RequestTexts.h"
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/ParameterControl.h"
 
 // "einstellungen": per module its chain position, on/off state and the parameters the AI may
 // change. Unless "alle" is set, bands that do nothing right now (EQ bands not in use, multiband
@@ -21,9 +21,9 @@ namespace
         return id.fromFirstOccurrenceOf (marker, false, false).getIntValue();
     }
 
-    int chainPosition (const GlanzwerkProcessor& processor, int m)
+    int chainPosition (const ProcessorFaces& faces, int m)
     {
-        const auto order = processor.getOrder();
+        const auto order = faces.parameters.getOrder();
         return (int) (std::find (order.begin(), order.end(), m) - order.begin());
     }
 
@@ -52,7 +52,7 @@ juce::var AiBridge::getSettings (const juce::var& parameter) const
     {
         describeModule (bridge::globalModule, all, reply);
 
-        for (const auto module : processor.getOrder())
+        for (const auto module : faces.parameters.getOrder())
             describeModule (module, all, reply);
     }
     else
@@ -67,9 +67,9 @@ void AiBridge::describeModule (int moduleIndex, bool all, juce::var& reply) cons
 {
     juce::Array<juce::var> parameters, freeBands;
     const auto bandCountId = moduleIndex >= 0 ? juce::String (moduleKeys[moduleIndex]) + "_bands" : juce::String();
-    const auto* bandCount = bandCountId.isNotEmpty() ? processor.apvts.getRawParameterValue (bandCountId) : nullptr;
+    const auto* bandCount = bandCountId.isNotEmpty() ? faces.apvts.getRawParameterValue (bandCountId) : nullptr;
 
-    for (auto* p : processor.getParameters())
+    for (auto* p : faces.apvts.processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
 
@@ -85,7 +85,7 @@ void AiBridge::describeModule (int moduleIndex, bool all, juce::var& reply) cons
         {
             const auto band = bandNumberAfter (id, "eq_b");
 
-            if (band >= 1 && band <= Modules::eqBandCount && ! processor.isEqBandUsed (band - 1))
+            if (band >= 1 && band <= Modules::eqBandCount && ! faces.parameters.isEqBandUsed (band - 1))
             {
                 if (id.endsWith ("_used"))
                     freeBands.add (band);
@@ -109,8 +109,8 @@ void AiBridge::describeModule (int moduleIndex, bool all, juce::var& reply) cons
 
     if (moduleIndex >= 0)
     {
-        setObjectProperty (module, "position", chainPosition (processor, moduleIndex) + 1);
-        setObjectProperty (module, "an", processor.isModuleOn (moduleIndex));
+        setObjectProperty (module, "position", chainPosition (faces, moduleIndex) + 1);
+        setObjectProperty (module, "an", faces.parameters.isModuleOn (moduleIndex));
     }
 
     if (moduleIndex == Modules::eq)

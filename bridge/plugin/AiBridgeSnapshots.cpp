@@ -7,7 +7,7 @@
 #include "bridge/plugin/EchoText.h"
 #include "bridge/plugin/ParameterReading.h"
 #include "bridge/plugin/RequestTexts.h"
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/ParameterControl.h"
 
 // Snapshots let the AI remember a setting and later propose a return to it through the ordinary
 // change rules; "referenz_laden" starts the analysis of a song as the Match-EQ reference.
@@ -52,7 +52,7 @@ juce::var AiBridge::saveSnapshot (const juce::var& parameter, juce::String& erro
     if ((int) snapshots.size() >= maxSnapshots && snapshots.count (name) == 0)
         snapshots.erase (snapshots.begin());
 
-    snapshots[name] = Snapshot { processor.apvts.copyState(), processor.getOrder() };
+    snapshots[name] = Snapshot { faces.apvts.copyState(), faces.parameters.getOrder() };
     addLogEntry (bridge::text (bridge::texts::snapshotOpen) + name + bridge::text (bridge::texts::snapshotSavedClose));
 
     auto reply = bridge::makeObject();
@@ -139,7 +139,7 @@ juce::var AiBridge::loadReferenceFile (const juce::var& parameter, juce::String&
         return {};
     }
 
-    if (! bridge::startMatchReferenceAnalysis (processor, file))
+    if (! bridge::startMatchReferenceAnalysis (faces.match, file))
     {
         error = bridge::text (referenceBusy);
         return {};

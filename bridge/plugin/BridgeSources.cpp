@@ -1,20 +1,20 @@
 #include "bridge/plugin/BridgeSources.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/AssistantControl.h"
+#include "processor/MatchControl.h"
+#include "reference/ReferencePlayer.h"
 
 namespace bridge
 {
-    MatchReferenceReading readMatchReference (const GlanzwerkProcessor& processor)
+    MatchReferenceReading readMatchReference (const MatchControl& match)
     {
-        return { processor.isReferenceValid(), processor.getReferenceName(), processor.getReferenceLufs(),
-                 processor.referenceLoading.load() };
+        return { match.isReferenceValid(), match.getReferenceName(), match.getReferenceLufs(), match.referenceLoading.load() };
     }
 
-    ReferencePlayerReading readReferencePlayer (const GlanzwerkProcessor& processor)
+    ReferencePlayerReading readReferencePlayer (const ReferencePlayer& player)
     {
         // Only the player's published face is read (its snapshot, taken under its own lock, and
         // the active index), so that how it loads and plays its songs stays its own business.
-        const auto& player = processor.referencePlayer;
         ReferencePlayerReading reading;
 
         for (const auto& track : player.snapshot())
@@ -24,16 +24,16 @@ namespace bridge
         return reading;
     }
 
-    OwnTargetCurveReading readOwnTargetCurve (const GlanzwerkProcessor& processor)
+    OwnTargetCurveReading readOwnTargetCurve (const AssistantControl& assistant)
     {
         // The assistant's context is where the processor hands out its own target curve, so the
         // reply and the assistant always agree on whether there is one.
-        const auto context = processor.getAssistantContext();
+        const auto context = assistant.getAssistantContext();
         return { context.hasOwnCurve, context.ownName, context.ownLufs };
     }
 
-    bool startMatchReferenceAnalysis (GlanzwerkProcessor& processor, const juce::File& file)
+    bool startMatchReferenceAnalysis (MatchControl& match, const juce::File& file)
     {
-        return processor.loadReference (file);
+        return match.loadReference (file);
     }
 } // namespace bridge

@@ -4,7 +4,9 @@
 
 #include <vector>
 
-class GlanzwerkProcessor;
+class AssistantControl;
+class MatchControl;
+class ReferencePlayer;
 
 // What the bridge reads from the Match-EQ reference, the reference player and the own target
 // curve, each through one function, so that every reply built from them has a single source.
@@ -43,11 +45,11 @@ namespace bridge
         float lufs = -11.0f;
     };
 
-    MatchReferenceReading readMatchReference (const GlanzwerkProcessor& processor);
-    ReferencePlayerReading readReferencePlayer (const GlanzwerkProcessor& processor);
-    OwnTargetCurveReading readOwnTargetCurve (const GlanzwerkProcessor& processor);
+    MatchReferenceReading readMatchReference (const MatchControl& match);
+    ReferencePlayerReading readReferencePlayer (const ReferencePlayer& player);
+    OwnTargetCurveReading readOwnTargetCurve (const AssistantControl& assistant);
 
     /** Starts the background analysis of the file as the Match-EQ reference. Returns false when it
         did not start (another reference is still being analysed). */
-    bool startMatchReferenceAnalysis (GlanzwerkProcessor& processor, const juce::File& file);
+    bool startMatchReferenceAnalysis (MatchControl& match, const juce::File& file);
 } // namespace bridge

@@ -1,6 +1,6 @@
 #include "bridge/plugin/InstanceAnnouncement.h"
 
-#include "bridge/plugin/BoundedJson.h"
+#include "assistant/BoundedJson.h"
 
 namespace bridge
 {

@@ -1,6 +1,6 @@
 #include "bridge/plugin/InstanceProtocol.h"
 
-#include "bridge/plugin/BoundedJson.h"
+#include "assistant/BoundedJson.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/EchoText.h"
 #include "bridge/plugin/LineFraming.h"

@@ -1,6 +1,6 @@
 #include "bridge/plugin/ModuleNames.h"
 
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 
 namespace bridge
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,6 +1,6 @@
 #include "bridge/program/InstanceClient.h"
 
-#include "bridge/plugin/BoundedJson.h"
+#include "assistant/BoundedJson.h"
 #include "bridge/plugin/EchoText.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/Deadline.h"

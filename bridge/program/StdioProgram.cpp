@@ -1,6 +1,6 @@
 #include "bridge/program/StdioProgram.h"
 
-#include "bridge/plugin/BoundedJson.h"
+#include "assistant/BoundedJson.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/InstanceClient.h"
 #include "bridge/program/JsonText.h"

@@ -1,7 +1,7 @@
 #include "assistant/AssistantRecipe.h"
 #include "assistant/AssistantTargets.h"
 #include "assistant/CorrectionEq.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // sees it: the line framing, the request checks (token, then the bounded JSON reader) and the
 // replies; and the bounded JSON reader on its own, with small limits so that they are reached.
 
-#include "bridge/plugin/BoundedJson.h"
+#include "assistant/BoundedJson.h"
 #include "bridge/plugin/BridgeValues.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/LineFraming.h"

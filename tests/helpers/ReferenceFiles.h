@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assistant/ReferencePlayer.h"
+#include "reference/ReferencePlayer.h"
 #include "helpers/MessagePump.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

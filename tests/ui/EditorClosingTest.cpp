@@ -1,5 +1,5 @@
 #include "helpers/GestureRecorder.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/EditorHarness.h"
 #include "ui/panels/BassMapping.h"
 #include "ui/panels/BassPanel.h"

@@ -1,5 +1,5 @@
 #include "helpers/MessagePump.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/EditorHarness.h"
 #include "ui/overlays/AssistantOverlay.h"
 #include "ui/overlays/BridgeOverlay.h"

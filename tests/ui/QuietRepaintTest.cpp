@@ -3,7 +3,7 @@
 #include "EditorHarness.h"
 #include "ui/RepaintRecorder.h"
 
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/editor/CoveredViews.h"
 #include "ui/overlays/AssistantOverlay.h"
 #include "ui/overlays/BridgeOverlay.h"

@@ -3,7 +3,10 @@
 #include "ui/editor/GlanzwerkEditor.h"
 
 #include "bridge/plugin/AiBridge.h"
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/AssistantControl.h"
+#include "processor/BridgeSwitchControl.h"
+#include "processor/MeterReadings.h"
+#include "reference/ReferencePlayer.h"
 #include "ui/editor/HeaderTexts.h"
 #include "ui/overlays/AssistantOverlay.h"
 #include "ui/overlays/BridgeOverlay.h"
@@ -14,16 +17,16 @@
 
 namespace
 {
-    float rawValue (GlanzwerkProcessor& processor, const char* id)
+    float rawValue (const ProcessorFaces& faces, const char* id)
     {
-        const auto* value = processor.apvts.getRawParameterValue (id);
+        const auto* value = faces.apvts.getRawParameterValue (id);
         return value != nullptr ? value->load() : 0.0f;
     }
 } // namespace
 
 void GlanzwerkEditor::timerCallback()
 {
-    const int shownMode = ui::header::shownListenMode (rawValue (processor, "ref_listen") > 0.5f, rawValue (processor, "compare") > 0.5f);
+    const int shownMode = ui::header::shownListenMode (rawValue (faces, "ref_listen") > 0.5f, rawValue (faces, "compare") > 0.5f);
 
     for (int i = 0; i < 3; ++i)
         listenButtons[(size_t) i].setToggleState (i == shownMode, juce::dontSendNotification);
@@ -36,8 +39,9 @@ void GlanzwerkEditor::timerCallback()
     if (curveOverlay != nullptr && curveOverlay->isVisible())
         refreshView (curveOverlay.get());
 
-    const int pending = processor.aiBridge != nullptr ? processor.aiBridge->pendingProposalCount() : 0;
-    const bool bridgeOn = processor.aiBridge != nullptr && processor.aiBridge->enabled.load();
+    auto* bridge = faces.bridgeSwitch.bridgeInstance();
+    const int pending = bridge != nullptr ? bridge->pendingProposalCount() : 0;
+    const bool bridgeOn = bridge != nullptr && bridge->enabled.load();
     const auto look = ui::header::bridgeButtonLook (pending, bridgeOn);
     ui::setTextIfChanged (bridgeButton, look.text);
     ui::setColourIfChanged (bridgeButton, juce::TextButton::buttonColourId, look.fill);
@@ -63,12 +67,12 @@ void GlanzwerkEditor::timerCallback()
     if (assistantOverlay != nullptr && assistantOverlay->isVisible())
         refreshView (assistantOverlay.get());
 
-    ui::setTextIfChanged (assistantButton, ui::header::assistantButtonText (processor.assistantState.load(), processor.assistantProgress.load()));
+    ui::setTextIfChanged (assistantButton, ui::header::assistantButtonText (faces.assistant.assistantState.load(), faces.assistant.assistantProgress.load()));
 }
 
 void GlanzwerkEditor::setBoolParameter (const juce::String& id, bool on)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = faces.apvts.getParameter (id);
 
     if (parameter == nullptr || (parameter->getValue() > 0.5f) == on)
         return;
@@ -80,7 +84,7 @@ void GlanzwerkEditor::setBoolParameter (const juce::String& id, bool on)
 
 void GlanzwerkEditor::setListenMode (int mode)
 {
-    if (mode == 2 && (int) rawValue (processor, "ref_source") == 0 && loadedReferenceTracks() <= 0)
+    if (mode == 2 && (int) rawValue (faces, "ref_source") == 0 && loadedReferenceTracks() <= 0)
         showReferenceOverlay (true);
 
     setBoolParameter ("compare", mode == 1);
@@ -132,15 +136,15 @@ void GlanzwerkEditor::discardReadoutsHeldFor (int module)
     // that was hidden must start from what is published from now on, not from one old spike.
     switch (module)
     {
-        case Modules::max: processor.maximizerGainReductionDb.exchange (0.0f); break;
-        case Modules::bass: processor.bassFocusDeviationDb.exchange (0.0f); break;
-        case Modules::dyn: for (auto& r : processor.dynamicsGainReductionDb) r.exchange (0.0f); break;
-        case Modules::imp: for (auto& r : processor.impactGainDb) r.exchange (0.0f); break;
+        case Modules::max: faces.meters.maximizerGainReductionDb.exchange (0.0f); break;
+        case Modules::bass: faces.meters.bassFocusDeviationDb.exchange (0.0f); break;
+        case Modules::dyn: for (auto& r : faces.meters.dynamicsGainReductionDb) r.exchange (0.0f); break;
+        case Modules::imp: for (auto& r : faces.meters.impactGainDb) r.exchange (0.0f); break;
         default: break;
     }
 }
 
 int GlanzwerkEditor::loadedReferenceTracks() const
 {
-    return processor.referencePlayer.numTracks();
+    return faces.referencePlayer.numTracks();
 }

@@ -1,6 +1,6 @@
 #include "ui/editor/GlanzwerkEditor.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/GlanzwerkProcessor.h" // the editor is created here: the one ui file that sees the whole processor
 #include "ui/editor/CanvasScale.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/overlays/AssistantOverlay.h"
@@ -43,8 +43,14 @@ namespace
     }
 } // namespace
 
+// The processor's editor is made here, on the editor's floor, so that the processor never includes it.
+juce::AudioProcessorEditor* GlanzwerkProcessor::createEditor()
+{
+    return new GlanzwerkEditor (*this);
+}
+
 GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), analyserData (p), chainStrip (p), meterPanel (p)
+    : juce::AudioProcessorEditor (p), faces (p), analyserData (faces), chainStrip (faces), meterPanel (faces)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
@@ -58,7 +64,7 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     analyserLabel.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (analyserLabel);
 
-    if (auto* analyser = processor.apvts.getParameter ("analyzer"))
+    if (auto* analyser = faces.apvts.getParameter ("analyzer"))
     {
         analyserSelector = std::make_unique<ui::Segmented> (*analyser, juce::StringArray());
 
@@ -88,8 +94,8 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     setUpButton (levelMatchButton, texts::levelMatch, texts::levelMatchTip);
     levelMatchButton.setClickingTogglesState (true);
 
-    if (processor.apvts.getParameter ("match_level") != nullptr)
-        levelMatchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.apvts, "match_level",
+    if (faces.apvts.getParameter ("match_level") != nullptr)
+        levelMatchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (faces.apvts, "match_level",
                                                                                                         levelMatchButton);
     content.addAndMakeVisible (levelMatchButton);
 
@@ -108,7 +114,7 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
     chainStrip.onSelect = [this] (int module) { selectModule (module); };
 
     for (int module = 0; module < (int) panels.size(); ++module)
-        panels[(size_t) module] = createModulePanel (module, processor, analyserData);
+        panels[(size_t) module] = createModulePanel (module, faces, analyserData);
 
     for (auto& panel : panels)
         if (panel != nullptr)
@@ -119,11 +125,11 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
 
     buildAssistantAndBridgeOverlays();
 
-    auto curves = std::make_unique<CurveOverlay> (processor);
+    auto curves = std::make_unique<CurveOverlay> (faces);
     curves->onClose = [this] { showCurveOverlay (false); };
     curveOverlay = std::move (curves);
 
-    auto reference = std::make_unique<ReferenceOverlay> (processor);
+    auto reference = std::make_unique<ReferenceOverlay> (faces);
     reference->onClose = [this] { showReferenceOverlay (false); };
     referenceOverlay = std::move (reference);
 
@@ -142,7 +148,7 @@ GlanzwerkEditor::GlanzwerkEditor (GlanzwerkProcessor& p)
 
     setSize (ui::canvas::width, ui::canvas::height);
 
-    selectModule (processor.selectedModule.load());
+    selectModule (faces.feeds.selectedModule.load());
     watchCoveredViews();
     startTimer (33);
 }
@@ -191,7 +197,7 @@ void GlanzwerkEditor::selectModule (int module)
 {
     module = juce::jlimit (0, 8, module);
     selectedPanel = module;
-    processor.selectedModule.store (module);
+    faces.feeds.selectedModule.store (module);
     discardReadoutsHeldFor (module);
 
     for (size_t i = 0; i < panels.size(); ++i)
@@ -232,12 +238,12 @@ void GlanzwerkEditor::watchCoveredViews()
 
 void GlanzwerkEditor::buildAssistantAndBridgeOverlays()
 {
-    auto assistant = std::make_unique<AssistantOverlay> (processor);
+    auto assistant = std::make_unique<AssistantOverlay> (faces);
     assistant->onClose = [this] { showAssistantOverlay (false); };
     assistant->onOpenCurves = [this] { showCurveOverlay (true); };
     assistantOverlay = std::move (assistant);
 
-    auto bridge = std::make_unique<BridgeOverlay> (processor);
+    auto bridge = std::make_unique<BridgeOverlay> (faces);
     bridge->onClose = [this] { showBridgeOverlay (false); };
     bridgeOverlay = std::move (bridge);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/editor/CoveredViews.h"
 #include "ui/panels/ModulePanel.h"
 #include "ui/widgets/AnalyzerData.h"
@@ -67,7 +68,8 @@ public:
         ui::CachedPicture picture;
     };
 
-    GlanzwerkProcessor& processor;
+    /** The processor as the editor and its views see it. */
+    ProcessorFaces faces;
     BrannvikLookAndFeel lookAndFeel; // outlives every component below
     Content content;
     juce::TooltipWindow tooltipWindow { this, 600 };

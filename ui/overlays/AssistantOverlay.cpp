@@ -1,6 +1,6 @@
 #include "ui/overlays/AssistantOverlay.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/AssistantControl.h"
 #include "ui/overlays/AssistantOverlayLook.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
@@ -21,23 +21,23 @@ namespace
     }
 } // namespace
 
-AssistantOverlay::AssistantOverlay (GlanzwerkProcessor& p)
-    : processor (p),
+AssistantOverlay::AssistantOverlay (const ProcessorFaces& p)
+    : faces (p),
       loudChoice (look::texts::loudness(), look::texts::loudnessTip()),
       toneChoice (look::texts::tone(), look::texts::toneTip()),
       evaluateArming (look::evaluateArmingMs)
 {
     loudChoice.labelWidth = 100;
     toneChoice.labelWidth = 100;
-    loudChoice.attach (processor.apvts, "ast_loud");
-    toneChoice.attach (processor.apvts, "ast_tone");
+    loudChoice.attach (faces.apvts, "ast_loud");
+    toneChoice.attach (faces.apvts, "ast_tone");
 
     intensityLabel.setText (look::texts::intensity(), juce::dontSendNotification);
     intensitySlider.setSliderStyle (juce::Slider::LinearHorizontal);
     intensitySlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
     intensitySlider.setTooltip (look::texts::intensityTip());
 
-    if (auto* intensity = processor.apvts.getParameter ("ast_intensity"))
+    if (auto* intensity = faces.apvts.getParameter ("ast_intensity"))
         intensityAttachment = std::make_unique<juce::SliderParameterAttachment> (*intensity, intensitySlider);
 
     startButton.setButtonText (look::texts::start());
@@ -45,7 +45,7 @@ AssistantOverlay::AssistantOverlay (GlanzwerkProcessor& p)
     startButton.setColour (juce::TextButton::textColourOffId, colours::white);
     startButton.onClick = [this]
     {
-        processor.startAssistant();
+        faces.assistant.startAssistant();
         refresh();
     };
 
@@ -56,7 +56,7 @@ AssistantOverlay::AssistantOverlay (GlanzwerkProcessor& p)
     cancelButton.setButtonText (look::texts::cancel());
     cancelButton.onClick = [this]
     {
-        processor.cancelAssistant();
+        faces.assistant.cancelAssistant();
         refresh();
     };
 
@@ -91,12 +91,12 @@ void AssistantOverlay::evaluateClicked()
     if (! evaluateArming.isArmed (clock()))
         return;
 
-    processor.finishListeningEarly();
+    faces.assistant.finishListeningEarly();
 }
 
 void AssistantOverlay::refresh()
 {
-    const int state = processor.assistantState.load();
+    const int state = faces.assistant.assistantState.load();
     const auto shown = look::lookFor (state);
 
     // The intensity's label dims with its slider, as the two lists' labels do with theirs.
@@ -156,7 +156,7 @@ void AssistantOverlay::paint (juce::Graphics& g)
     g.setColour (colours::outline);
     g.drawRoundedRectangle (card.reduced (0.5f), 16.0f, 1.0f);
 
-    const int state = processor.assistantState.load();
+    const int state = faces.assistant.assistantState.load();
     auto column = juce::Rectangle<float> (card.getX() + 28.0f, card.getY() + 22.0f, card.getWidth() - 56.0f, 456.0f);
 
     g.setColour (colours::titleBlue);
@@ -176,11 +176,11 @@ void AssistantOverlay::paintBody (juce::Graphics& g, juce::Rectangle<float> colu
     const auto body = ui::makeFont (13.0f, ui::plain);
     const float x = column.getX(), w = column.getWidth();
 
-    if (state == GlanzwerkProcessor::assistantDone)
+    if (state == AssistantControl::assistantDone)
     {
         g.setFont (body);
 
-        for (const auto& line : processor.getAssistantLog())
+        for (const auto& line : faces.assistant.getAssistantLog())
         {
             const auto row = takeRow (column, 20.0f);
 
@@ -202,7 +202,7 @@ void AssistantOverlay::paintBody (juce::Graphics& g, juce::Rectangle<float> colu
     g.setColour (colours::text);
     g.setFont (body);
 
-    if (state == GlanzwerkProcessor::assistantIdle || state > GlanzwerkProcessor::assistantDone)
+    if (state == AssistantControl::assistantIdle || state > AssistantControl::assistantDone)
     {
         g.drawFittedText (look::texts::introduction(), takeRow (column, 78.0f).toNearestInt(), juce::Justification::topLeft, 5, 1.0f);
         return;
@@ -210,7 +210,7 @@ void AssistantOverlay::paintBody (juce::Graphics& g, juce::Rectangle<float> colu
 
     g.drawFittedText (look::lookFor (state).hint, takeRow (column, 40.0f).toNearestInt(), juce::Justification::topLeft, 3, 1.0f);
 
-    const float progress = processor.assistantProgress.load();
+    const float progress = faces.assistant.assistantProgress.load();
     const auto track = takeRow (column, 18.0f);
 
     g.setColour (colours::background);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/overlays/ArmingDelay.h"
 #include "ui/widgets/Choice.h"
 
@@ -8,8 +9,6 @@
 #include <functional>
 #include <memory>
 
-class GlanzwerkProcessor;
-
 /** The layer through which the user runs the mastering assistant: the three targets, start,
     finish early or cancel, the listening and fine-tuning progress and the final report. It shows
     only what the processor's assistant state says, so closing and reopening it (or the editor)
@@ -17,7 +16,7 @@ class GlanzwerkProcessor;
 class AssistantOverlay : public juce::Component
 {
 public:
-    explicit AssistantOverlay (GlanzwerkProcessor&);
+    explicit AssistantOverlay (const ProcessorFaces&);
     ~AssistantOverlay() override;
 
     /** Brings the controls in line with the assistant state; repaints while the assistant is busy
@@ -28,7 +27,7 @@ public:
     void resized() override;
 
     std::function<void()> onClose;
-    GlanzwerkProcessor& processor;
+    ProcessorFaces faces;
     juce::Rectangle<float> card;
 
     ui::Choice loudChoice, toneChoice;

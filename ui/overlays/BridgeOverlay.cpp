@@ -2,7 +2,7 @@
 
 #include "bridge/plugin/AiBridge.h"
 #include "bridge/plugin/BridgeProgramLocation.h"
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/BridgeSwitchControl.h"
 #include "ui/overlays/BridgeOverlayTexts.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
@@ -40,7 +40,7 @@ namespace
     }
 } // namespace
 
-BridgeOverlay::BridgeOverlay (GlanzwerkProcessor& p) : processor (p)
+BridgeOverlay::BridgeOverlay (const ProcessorFaces& p) : faces (p)
 {
     bridgeToggle.setColour (juce::TextButton::buttonOnColourId, colours::blue);
     bridgeToggle.onClick = [this] { toggleBridge(); };
@@ -89,24 +89,16 @@ void BridgeOverlay::toggleBridge()
     // While the environment holds the bridge on, a stored "off" would do nothing but surprise
     // the user at the next start without the variable; the switch is disabled then, and this
     // guards any other way in.
-    if (GlanzwerkProcessor::isAiBridgeForcedOn())
+    if (BridgeSwitchControl::isAiBridgeForcedOn())
         return;
 
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        processor.apvts.state.setProperty ("ai_bridge", ! processor.isAiBridgeEnabled(), nullptr);
-    }
-
+    faces.bridgeSwitch.flipAiBridgeSwitch();
     refresh();
 }
 
 void BridgeOverlay::toggleConfirmation()
 {
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        processor.apvts.state.setProperty ("ai_confirm", ! processor.isAiConfirmEnabled(), nullptr);
-    }
-
+    faces.bridgeSwitch.flipAiConfirmSwitch();
     refresh();
 }
 
@@ -118,12 +110,12 @@ bool BridgeOverlay::canActOnShownProposal() const
 void BridgeOverlay::decideShownProposal (bool accept)
 {
     // The bridge acts only while that proposal still waits in its live list.
-    if (canActOnShownProposal() && processor.aiBridge != nullptr)
+    if (auto* bridge = faces.bridgeSwitch.bridgeInstance(); canActOnShownProposal() && bridge != nullptr)
     {
         if (accept)
-            processor.aiBridge->acceptProposal (paintedProposalId);
+            bridge->acceptProposal (paintedProposalId);
         else
-            processor.aiBridge->rejectProposal (paintedProposalId);
+            bridge->rejectProposal (paintedProposalId);
     }
 
     refresh();
@@ -158,13 +150,13 @@ void BridgeOverlay::visibilityChanged()
 
 void BridgeOverlay::refresh()
 {
-    auto* bridge = processor.aiBridge.get();
+    auto* bridge = faces.bridgeSwitch.bridgeInstance();
     proposals = bridge != nullptr ? bridge->proposals : std::vector<Proposal>();
 
     const bool running = bridge != nullptr && bridge->enabled.load();
-    const bool failed = processor.aiBridgeSwitchOnFailed();
-    const bool forced = GlanzwerkProcessor::isAiBridgeForcedOn();
-    const bool confirm = processor.isAiConfirmEnabled();
+    const bool failed = faces.bridgeSwitch.aiBridgeSwitchOnFailed();
+    const bool forced = BridgeSwitchControl::isAiBridgeForcedOn();
+    const bool confirm = faces.bridgeSwitch.isAiConfirmEnabled();
 
     const auto switchLook = look::bridgeSwitchLook (running, failed, forced);
     ui::setTextIfChanged (bridgeToggle, switchLook.text);
@@ -265,8 +257,9 @@ void BridgeOverlay::paint (juce::Graphics& g)
     g.setFont (ui::makeFont (22.0f, ui::bold));
     g.drawText (look::texts::subtitle(), juce::Rectangle<float> (x0 + 26.0f, y0 + 36.0f, 808.0f, 32.0f), juce::Justification::centredLeft, true);
 
-    const bool failed = processor.aiBridgeSwitchOnFailed();
-    const auto status = processor.aiBridge != nullptr ? processor.aiBridge->statusText() : juce::String();
+    const bool failed = faces.bridgeSwitch.aiBridgeSwitchOnFailed();
+    auto* bridge = faces.bridgeSwitch.bridgeInstance();
+    const auto status = bridge != nullptr ? bridge->statusText() : juce::String();
     g.setColour (failed ? colours::danger : colours::muted);
     g.setFont (ui::makeFont (12.0f, ui::plain));
     g.drawText (look::statusLine (failed, status), juce::Rectangle<float> (x0 + 26.0f, y0 + 108.0f, 808.0f, 18.0f),
@@ -291,10 +284,11 @@ void BridgeOverlay::paintProposal (juce::Graphics& g)
 
     if (proposal == nullptr)
     {
-        const bool running = processor.aiBridge != nullptr && processor.aiBridge->enabled.load();
+        auto* bridge = faces.bridgeSwitch.bridgeInstance();
+        const bool running = bridge != nullptr && bridge->enabled.load();
         g.setColour (colours::muted);
         g.setFont (ui::makeFont (12.5f, ui::italic));
-        g.drawFittedText (look::idleCardText (running, processor.aiBridgeSwitchOnFailed()), column.toNearestInt(),
+        g.drawFittedText (look::idleCardText (running, faces.bridgeSwitch.aiBridgeSwitchOnFailed()), column.toNearestInt(),
                           juce::Justification::topLeft, 10, 1.0f);
         return;
     }
@@ -385,7 +379,8 @@ void BridgeOverlay::paintLog (juce::Graphics& g)
 
     const auto lineFont = ui::makeFont (11.5f, ui::plain);
     g.setFont (lineFont);
-    const auto lines = processor.aiBridge != nullptr ? processor.aiBridge->log : juce::StringArray();
+    auto* bridge = faces.bridgeSwitch.bridgeInstance();
+    const auto lines = bridge != nullptr ? bridge->log : juce::StringArray();
 
     if (lines.isEmpty())
     {

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "bridge/plugin/Proposal.h"
+#include "processor/ProcessorFaces.h"
 #include "ui/overlays/ArmingDelay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
-
-class GlanzwerkProcessor;
 
 /** The user's side of the AI bridge: the bridge and confirmation switches, the status line, the
     first waiting proposal with "Übernehmen" and "Verwerfen", the MCP client set-up texts to copy
@@ -17,7 +16,7 @@ class GlanzwerkProcessor;
 class BridgeOverlay : public juce::Component
 {
 public:
-    explicit BridgeOverlay (GlanzwerkProcessor&);
+    explicit BridgeOverlay (const ProcessorFaces&);
     ~BridgeOverlay() override;
 
     /** Takes a fresh copy of the proposals, brings the switches and buttons in line and repaints
@@ -43,7 +42,7 @@ public:
     void copyCliCommand();
 
     std::function<void()> onClose;
-    GlanzwerkProcessor& processor;
+    ProcessorFaces faces;
     juce::Rectangle<float> panelArea, proposalCard, connectCard, logCard;
     juce::TextButton bridgeToggle, confirmToggle, acceptButton, rejectButton, desktopCopyButton, cliCopyButton, closeButton;
     std::vector<Proposal> proposals;

@@ -1,6 +1,6 @@
 #include "ui/overlays/BridgeOverlayTexts.h"
 
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,11 @@
 
 #include "assistant/AssistantTargets.h"
 #include "assistant/SongAnalysis.h"
-#include "processor/GlanzwerkProcessor.h"
+#include "assistant/TargetCurveBuilder.h"
+#include "processor/AnalyserFeeds.h"
+#include "processor/AssistantControl.h"
+#include "processor/MeterReadings.h"
+#include "processor/ParameterControl.h"
 #include "ui/overlays/CurveOverlayLogic.h"
 #include "ui/widgets/BackgroundRead.h"
 #include "ui/widgets/FileDialogs.h"
@@ -96,14 +100,14 @@ namespace
 
     // The master's line is drawn only from a live spectrum: loud enough, and with data in every
     // band up to 15 kHz (a band above may be empty at low sample rates).
-    bool masterSpectrumUsable (const GlanzwerkProcessor& processor, BandCurve& spectrum)
+    bool masterSpectrumUsable (const ProcessorFaces& faces, BandCurve& spectrum)
     {
-        if (! (processor.outputShortTermLufs.load() > -60.0f))
+        if (! (faces.meters.outputShortTermLufs.load() > -60.0f))
             return false;
 
         for (int i = 0; i < bandCurveSize; ++i)
         {
-            spectrum[(size_t) i] = processor.spectrumDb[i].load();
+            spectrum[(size_t) i] = faces.meters.spectrumDb[i].load();
 
             if (! (spectrum[(size_t) i] > -130.0f) && ! (bandCentreHz (i) > 15000.0))
                 return false;
@@ -125,8 +129,8 @@ namespace
     };
 } // namespace
 
-CurveOverlay::CurveOverlay (GlanzwerkProcessor& p, CurveLister listSaved)
-    : processor (p), songList ("Songs", this), lister (std::move (listSaved))
+CurveOverlay::CurveOverlay (const ProcessorFaces& p, CurveLister listSaved)
+    : faces (p), songList ("Songs", this), lister (std::move (listSaved))
 {
     learnButton.setButtonText (utf8 (texts::learn));
     learnButton.setTooltip (ui::curves::learnTooltip (ui::curves::readableSongFormats()));
@@ -162,7 +166,7 @@ CurveOverlay::CurveOverlay (GlanzwerkProcessor& p, CurveLister listSaved)
 void CurveOverlay::showOwnOrFirstCurve()
 {
     targets::Curve own;
-    const int ownIndex = processor.getOwnTargetCurve (own) ? indexOfCurve (own.name) : -1;
+    const int ownIndex = faces.assistant.getOwnTargetCurve (own) ? indexOfCurve (own.name) : -1;
 
     if (ownIndex >= 0)
         loadCurve (ownIndex);
@@ -173,12 +177,12 @@ void CurveOverlay::showOwnOrFirstCurve()
 CurveOverlay::~CurveOverlay()
 {
     // Closing the editor hides the overlay without telling it; nobody looks at the spectrum then.
-    processor.curveViewOpen.store (false);
+    faces.feeds.curveViewOpen.store (false);
 }
 
 void CurveOverlay::refresh()
 {
-    auto& builder = processor.targetBuilder;
+    auto& builder = faces.assistant.targetCurveBuilder();
     targets::Curve result;
     juce::String status;
 
@@ -210,10 +214,10 @@ void CurveOverlay::refresh()
     key.add (running).add (builder.processed.load()).add (builder.total.load()).add (curveLoaded).add (firstCurveRow).add ((int) curves.size());
     targets::Curve own;
     const auto texts = statusText + "|" + builder.currentFileName() + "|" + shownCurve.name + "|"
-                       + (processor.getOwnTargetCurve (own) ? own.name : juce::String());
+                       + (faces.assistant.getOwnTargetCurve (own) ? own.name : juce::String());
     key.add (texts.toRawUTF8(), texts.getNumBytesAsUTF8());
 
-    if (BandCurve spectrum {}; masterSpectrumUsable (processor, spectrum))
+    if (BandCurve spectrum {}; masterSpectrumUsable (faces, spectrum))
         key.add (spectrum.data(), sizeof (spectrum));
 
     if (shown.changed (key))
@@ -339,7 +343,7 @@ juce::Rectangle<float> CurveOverlay::curveRowBounds (int i) const
 void CurveOverlay::visibilityChanged()
 {
     // While set, the processor publishes the master's third-octave spectrum for the plot.
-    processor.curveViewOpen.store (isVisible());
+    faces.feeds.curveViewOpen.store (isVisible());
 }
 
 void CurveOverlay::mouseDown (const juce::MouseEvent& e)
@@ -387,8 +391,8 @@ void CurveOverlay::listBoxItemClicked (int row, const juce::MouseEvent&)
 
     targets::Curve own;
 
-    if (processor.getOwnTargetCurve (own) && own.name == shownCurve.name && shownCurve.songCount > 0)
-        processor.setOwnTargetCurve (shownCurve);
+    if (faces.assistant.getOwnTargetCurve (own) && own.name == shownCurve.name && shownCurve.songCount > 0)
+        faces.assistant.setOwnTargetCurve (shownCurve);
 
     songList.repaint();
     refresh();
@@ -417,7 +421,7 @@ void CurveOverlay::onFolderChosen (const juce::File& folder)
 
 void CurveOverlay::learnFromFolder (const juce::File& folderOrFile)
 {
-    auto& builder = processor.targetBuilder;
+    auto& builder = faces.assistant.targetCurveBuilder();
 
     if (! builder.isThreadRunning())
     {
@@ -434,9 +438,9 @@ void CurveOverlay::useAsTarget()
     if (! curveLoaded || shownCurve.songCount <= 0)
         return;
 
-    processor.setOwnTargetCurve (shownCurve);
-    processor.setParameterValue ("ast_tone", (float) ToneChoice::ownCurve);
-    processor.setParameterValue ("bal_target", (float) ToneChoice::ownCurve);
+    faces.assistant.setOwnTargetCurve (shownCurve);
+    faces.parameters.setParameterValue ("ast_tone", (float) ToneChoice::ownCurve);
+    faces.parameters.setParameterValue ("bal_target", (float) ToneChoice::ownCurve);
     statusText = ui::curves::texts::useAsTargetDone (shownCurve.name, shownCurve.lufs);
     repaint();
 }
@@ -477,7 +481,7 @@ void CurveOverlay::deleteCurve()
 
 void CurveOverlay::cancelLearning()
 {
-    auto& builder = processor.targetBuilder;
+    auto& builder = faces.assistant.targetCurveBuilder();
 
     if (! builder.isThreadRunning())
         return;
@@ -567,7 +571,7 @@ void CurveOverlay::paintSavedCurves (juce::Graphics& g)
     }
 
     targets::Curve own;
-    const int ownIndex = processor.getOwnTargetCurve (own) ? indexOfCurve (own.name) : -1;
+    const int ownIndex = faces.assistant.getOwnTargetCurve (own) ? indexOfCurve (own.name) : -1;
     const int shownIndex = indexOfShownCurve();
     const int rows = ui::curves::visibleCurveRows (listBounds);
 
@@ -620,7 +624,7 @@ void CurveOverlay::paintSavedCurves (juce::Graphics& g)
 
 void CurveOverlay::paintProgress (juce::Graphics& g)
 {
-    auto& builder = processor.targetBuilder;
+    auto& builder = faces.assistant.targetCurveBuilder();
 
     if (! builder.isThreadRunning())
         return;
@@ -688,7 +692,7 @@ void CurveOverlay::paintCurvePlot (juce::Graphics& g)
         g.strokePath (line, juce::PathStrokeType (2.2f));
     }
 
-    if (BandCurve spectrum {}; masterSpectrumUsable (processor, spectrum))
+    if (BandCurve spectrum {}; masterSpectrumUsable (faces, spectrum))
     {
         g.setColour (colours::withAlphaFraction (colours::titleBlue, 0.85f));
         g.strokePath (plot.bandCurvePath (normaliseCurve (spectrum)), juce::PathStrokeType (1.4f));

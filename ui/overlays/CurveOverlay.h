@@ -2,6 +2,7 @@
 
 #include "assistant/TargetCurve.h"
 #include "assistant/TargetCurveStore.h"
+#include "processor/ProcessorFaces.h"
 #include "ui/widgets/ShownKey.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,8 +10,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class GlanzwerkProcessor;
 
 // "EIGENE ZIELKURVEN": lists the saved target curves, learns a new one from a folder of finished
 // songs on the processor's builder thread, and shows a curve with the spread of its songs against
@@ -27,7 +26,7 @@ public:
     /** Reads the saved curves of the curve folder; called on a background thread. */
     using CurveLister = std::function<std::vector<targets::StoredCurve>()>;
 
-    explicit CurveOverlay (GlanzwerkProcessor&, CurveLister lister = targets::listStoredCurves);
+    explicit CurveOverlay (const ProcessorFaces&, CurveLister lister = targets::listStoredCurves);
     ~CurveOverlay() override;
 
     /** Takes a finished build over, sets the buttons for the builder's state and repaints. */
@@ -75,7 +74,7 @@ public:
 
     std::function<void()> onClose;
 
-    GlanzwerkProcessor& processor;
+    ProcessorFaces faces;
 
     // Found with each listing, on its thread: finding it reads the system's folder settings from
     // disk, and the saved curves' rows look their files up on every paint.

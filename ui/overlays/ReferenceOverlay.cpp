@@ -1,6 +1,8 @@
 #include "ui/overlays/ReferenceOverlay.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/MatchControl.h"
+#include "processor/MeterReadings.h"
+#include "reference/ReferencePlayer.h"
 #include "ui/overlays/ReferenceFormat.h"
 #include "ui/widgets/FileDialogs.h"
 #include "ui/widgets/Fonts.h"
@@ -60,16 +62,16 @@ namespace
 
     // The one place where a song is handed to the Match-EQ; true when its analysis started, false
     // while another reference is still being analysed.
-    bool startMatchAnalysis (GlanzwerkProcessor& processor, const juce::File& file)
+    bool startMatchAnalysis (const ProcessorFaces& faces, const juce::File& file)
     {
-        return processor.loadReference (file);
+        return faces.match.loadReference (file);
     }
 } // namespace
 
-ReferenceOverlay::ReferenceOverlay (GlanzwerkProcessor& p)
-    : processor (p), waveform (p)
+ReferenceOverlay::ReferenceOverlay (const ProcessorFaces& p)
+    : faces (p), waveform (p)
 {
-    if (auto* source = processor.apvts.getParameter ("ref_source"))
+    if (auto* source = faces.apvts.getParameter ("ref_source"))
     {
         sourceSelector = std::make_unique<ui::Segmented> (*source, juce::StringArray { text (texts::fileSource), text (texts::sidechainSource) });
         sourceSelector->buttons[0]->setTooltip (text (texts::fileSourceTip));
@@ -113,14 +115,14 @@ void ReferenceOverlay::setupToggle (juce::TextButton& button, const char* button
     button.setButtonText (text (buttonText));
     button.setTooltip (text (tooltip));
     button.setClickingTogglesState (true);
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.apvts, parameterId, button);
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (faces.apvts, parameterId, button);
     addAndMakeVisible (button);
 }
 
 //==============================================================================
 bool ReferenceOverlay::fileMode() const
 {
-    return (int) processor.apvts.getRawParameterValue ("ref_source")->load() == 0;
+    return (int) faces.apvts.getRawParameterValue ("ref_source")->load() == 0;
 }
 
 const ReferencePlayer::TrackInfo* ReferenceOverlay::activeTrack() const
@@ -130,7 +132,7 @@ const ReferencePlayer::TrackInfo* ReferenceOverlay::activeTrack() const
 
 bool ReferenceOverlay::refresh()
 {
-    auto& player = processor.referencePlayer;
+    auto& player = faces.referencePlayer;
 
     // The audio thread only tries the player's lock and plays silence when it is taken, so the
     // snapshot is taken only after the list changed (and copies just the track pointers under the lock).
@@ -211,9 +213,9 @@ void ReferenceOverlay::mouseDown (const juce::MouseEvent& e)
     const juce::File file (tracks[(size_t) hit.index].path);
 
     if (hit.onRemoveButton)
-        processor.referencePlayer.removeFile (file);
+        faces.referencePlayer.removeFile (file);
     else
-        processor.referencePlayer.setActiveFile (file);
+        faces.referencePlayer.setActiveFile (file);
 
     refresh();
 }
@@ -243,11 +245,11 @@ void ReferenceOverlay::fileDragExit (const juce::StringArray&)
 void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
 {
     dragHover = false;
-    processor.referencePlayer.clearErrors();
+    faces.referencePlayer.clearErrors();
 
     for (const auto& path : files)
         if (ui::isReferenceAudioFile (juce::File (path)))
-            processor.referencePlayer.load (juce::File (path));
+            faces.referencePlayer.load (juce::File (path));
 
     refresh();
     repaint();
@@ -266,11 +268,11 @@ void ReferenceOverlay::chooseFiles()
 void ReferenceOverlay::onFilesChosen (const juce::Array<juce::File>& files)
 {
     // Each file of this choice that fails shows its message until the user chooses again.
-    processor.referencePlayer.clearErrors();
+    faces.referencePlayer.clearErrors();
 
     for (const auto& file : files)
         if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-            processor.referencePlayer.load (file);
+            faces.referencePlayer.load (file);
 
     refresh();
 }
@@ -282,7 +284,7 @@ void ReferenceOverlay::useAsMatchTarget()
     if (track == nullptr)
         return;
 
-    if (startMatchAnalysis (processor, juce::File (track->path)))
+    if (startMatchAnalysis (faces, juce::File (track->path)))
         statusText = text (texts::quoteOpen) + track->name + text (texts::analysing);
     else
         statusText = text (texts::analysisBusy);
@@ -302,8 +304,8 @@ juce::String ReferenceOverlay::playbackLine() const
 {
     if (! fileMode())
     {
-        if (processor.sidechainActive.load())
-            return text (texts::sidechainConnected) + ui::formatLevel (processor.sidechainShortTermLufs.load(), "LUFS");
+        if (faces.meters.sidechainActive.load())
+            return text (texts::sidechainConnected) + ui::formatLevel (faces.meters.sidechainShortTermLufs.load(), "LUFS");
 
         return text (texts::sidechainMissing);
     }
@@ -321,13 +323,13 @@ juce::String ReferenceOverlay::levelMatchLine() const
 {
     juce::String matching = "aus";
 
-    if (processor.apvts.getRawParameterValue ("match_level")->load() > 0.5f)
+    if (faces.apvts.getRawParameterValue ("match_level")->load() > 0.5f)
     {
-        const float offset = processor.referenceLevelOffsetDb.load();
+        const float offset = faces.meters.referenceLevelOffsetDb.load();
         matching = (offset >= 0.0f ? "+" : "") + juce::String (offset, 1) + " dB";
     }
 
-    return "Master kurzzeit " + ui::formatLevel (processor.outputShortTermLufs.load(), "LUFS") + text (texts::dot)
+    return "Master kurzzeit " + ui::formatLevel (faces.meters.outputShortTermLufs.load(), "LUFS") + text (texts::dot)
            + "Pegelausgleich der Referenz " + matching;
 }
 
@@ -431,7 +433,7 @@ void ReferenceOverlay::paint (juce::Graphics& g)
         g.drawLine (sx + 17.0f, sy + 7.0f, sx + 7.0f, sy + 17.0f, 1.6f);
     }
 
-    auto& player = processor.referencePlayer;
+    auto& player = faces.referencePlayer;
     const float y0 = list.getY() + rowTop + rowPitch * (float) tracks.size() + 4.0f;
     const float textX = list.getX() + 14.0f;
     const float textWidth = list.getWidth() - 28.0f;
@@ -479,7 +481,7 @@ void ReferenceOverlay::paint (juce::Graphics& g)
         g.setColour (colours::text);
         g.drawFittedText (text (texts::sidechainHelp), juce::Rectangle<float> (lineX, play.getY() + 40.0f, lineWidth, 120.0f).toNearestInt(),
                           juce::Justification::topLeft, 6);
-        g.setColour (processor.sidechainActive.load() ? colours::white : errorColour);
+        g.setColour (faces.meters.sidechainActive.load() ? colours::white : errorColour);
     }
     else
     {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "assistant/ReferencePlayer.h"
+#include "processor/ProcessorFaces.h"
+#include "reference/ReferencePlayer.h"
 #include "ui/overlays/ReferenceWaveform.h"
 #include "ui/widgets/Segmented.h"
 
@@ -10,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-class GlanzwerkProcessor;
-
 // "REFERENZ-PLAYER": where the reference comes from (files or the host's sidechain), the up to
 // four reference songs with their loudness, loading by dialog or drop, choosing and removing a
 // song, listening and playback options, the waveform of the active song, the loudness comparison
@@ -20,7 +19,7 @@ class GlanzwerkProcessor;
 class ReferenceOverlay : public juce::Component, public juce::FileDragAndDropTarget
 {
 public:
-    explicit ReferenceOverlay (GlanzwerkProcessor&);
+    explicit ReferenceOverlay (const ProcessorFaces&);
     ~ReferenceOverlay() override;
 
     /** Takes a new snapshot of the player and repaints the card only when what it shows changed.
@@ -53,7 +52,7 @@ public:
 
     std::function<void()> onClose;
 
-    GlanzwerkProcessor& processor;
+    ProcessorFaces faces;
     juce::Rectangle<float> cardBounds, trackListBounds, playbackBounds;
     std::unique_ptr<ui::Segmented> sourceSelector;
     juce::TextButton followButton, lockButton, loopButton, listenButton;

@@ -1,6 +1,5 @@
 #include "ui/overlays/ReferenceWaveform.h"
 
-#include "processor/GlanzwerkProcessor.h"
 #include "ui/overlays/ReferenceFormat.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
@@ -42,7 +41,7 @@ bool isLoopDrag (float pressX, float x)
 }
 } // namespace ui::waveform
 
-ReferenceWaveform::ReferenceWaveform (GlanzwerkProcessor& p)
+ReferenceWaveform::ReferenceWaveform (const ProcessorFaces& p)
     : player (p.referencePlayer)
 {
     setTooltip (juce::String::fromUTF8 (tooltip));

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "assistant/ReferencePlayer.h"
+#include "processor/ProcessorFaces.h"
+#include "reference/ReferencePlayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
-
-class GlanzwerkProcessor;
 
 // The mapping between a strip's x and a time in the track, kept apart for tests.
 namespace ui::waveform
@@ -30,7 +29,7 @@ namespace ui::waveform
 class ReferenceWaveform : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    explicit ReferenceWaveform (GlanzwerkProcessor&);
+    explicit ReferenceWaveform (const ProcessorFaces&);
     ~ReferenceWaveform() override;
 
     /** Shows the track (a private copy of its overview and length); null shows none. */

@@ -1,6 +1,7 @@
 #include "ui/panels/BalancePanel.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/AssistantControl.h"
+#include "processor/MeterReadings.h"
 #include "ui/panels/CurvePlot.h"
 #include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/Fonts.h"
@@ -39,13 +40,13 @@ namespace
     constexpr int bandCount = TonalBalanceModule::bandCount;
 } // namespace
 
-std::array<float, TonalBalanceModule::bandCount> shownBalanceTarget (const GlanzwerkProcessor& processor)
+std::array<float, TonalBalanceModule::bandCount> shownBalanceTarget (const ProcessorFaces& faces)
 {
-    const auto levels = processor.getTonalBalanceTarget();
+    const auto levels = faces.assistant.getTonalBalanceTarget();
     float raw[bandCount] {};
     std::copy (levels.begin(), levels.end(), raw);
 
-    const auto* tilt = processor.apvts.getRawParameterValue ("bal_tilt");
+    const auto* tilt = faces.apvts.getRawParameterValue ("bal_tilt");
     float shape[bandCount] {};
     tonalBalanceTargetShape (raw, tilt != nullptr ? tilt->load() : 0.0f, shape);
 
@@ -54,7 +55,7 @@ std::array<float, TonalBalanceModule::bandCount> shownBalanceTarget (const Glanz
     return result;
 }
 
-BalancePanel::BalancePanel (GlanzwerkProcessor& p, AnalyzerData& a)
+BalancePanel::BalancePanel (const ProcessorFaces& p, AnalyzerData& a)
     : ModulePanel (p, a),
       targetChoice (utf8 (texts::targetLabel), utf8 (texts::targetTip)),
       speedChoice (utf8 (texts::speedLabel), utf8 (texts::speedTip)),
@@ -62,11 +63,11 @@ BalancePanel::BalancePanel (GlanzwerkProcessor& p, AnalyzerData& a)
       tiltKnob (utf8 (texts::tiltLabel), utf8 (texts::tiltTip)),
       clarityKnob (utf8 (texts::clarityLabel), utf8 (texts::clarityTip))
 {
-    targetChoice.attach (processor.apvts, "bal_target");
-    speedChoice.attach (processor.apvts, "bal_speed");
-    amountKnob.attach (processor.apvts, "bal_amount");
-    tiltKnob.attach (processor.apvts, "bal_tilt");
-    clarityKnob.attach (processor.apvts, "bal_clarity");
+    targetChoice.attach (faces.apvts, "bal_target");
+    speedChoice.attach (faces.apvts, "bal_speed");
+    amountKnob.attach (faces.apvts, "bal_amount");
+    tiltKnob.attach (faces.apvts, "bal_tilt");
+    clarityKnob.attach (faces.apvts, "bal_clarity");
 
     for (auto* c : std::initializer_list<juce::Component*> { &targetChoice, &speedChoice, &amountKnob, &tiltKnob, &clarityKnob })
         addAndMakeVisible (*c);
@@ -103,18 +104,18 @@ void BalancePanel::refresh()
     // The card below holds only fixed texts; its controls repaint themselves.
     auto key = shownKey (false);
 
-    for (float level : shownBalanceTarget (processor))
+    for (float level : shownBalanceTarget (faces))
         key.add (level);
 
     for (int j = 0; j < bandCount; ++j)
-        key.add (processor.tonalBalanceDeviationDb[j].load()).add (processor.tonalBalanceCorrectionDb[j].load());
+        key.add (faces.meters.tonalBalanceDeviationDb[j].load()).add (faces.meters.tonalBalanceCorrectionDb[j].load());
 
     repaintIfChanged (key, plotBounds.getSmallestIntegerContainer().expanded (1));
 }
 
 void BalancePanel::paint (juce::Graphics& g)
 {
-    const auto* onSwitch = processor.apvts.getRawParameterValue ("bal_on");
+    const auto* onSwitch = faces.apvts.getRawParameterValue ("bal_on");
     const bool moduleOn = onSwitch != nullptr && onSwitch->load() > 0.5f;
 
     const auto plot = curvePlotArea (plotBounds);
@@ -135,7 +136,7 @@ void BalancePanel::paint (juce::Graphics& g)
         drawHint (pg, utf8 (texts::hint), { card.getX() + 14.0f, card.getY() + 148.0f, 300.0f, 80.0f });
     });
 
-    const auto target = shownBalanceTarget (processor);
+    const auto target = shownBalanceTarget (faces);
     const float zeroY = curveLevelY (plot, 0.0f, 0.0f);
     juce::Path targetPath;
 
@@ -151,7 +152,7 @@ void BalancePanel::paint (juce::Graphics& g)
 
         if (moduleOn)
         {
-            const float deviationY = curveLevelY (plot, processor.tonalBalanceDeviationDb[j].load(), 0.0f);
+            const float deviationY = curveLevelY (plot, faces.meters.tonalBalanceDeviationDb[j].load(), 0.0f);
             g.setColour (colours::blue.withAlpha ((juce::uint8) 0x73));
             g.fillRoundedRectangle (x - 10.0f, juce::jmin (deviationY, zeroY), 20.0f, std::abs (deviationY - zeroY), 3.0f);
         }
@@ -167,9 +168,9 @@ void BalancePanel::paint (juce::Graphics& g)
     {
         std::vector<CurveBell> bells;
         for (int j = 0; j < bandCount; ++j)
-            bells.push_back ({ TonalBalanceModule::octaveCentresHz[j], processor.tonalBalanceCorrectionDb[j].load() });
+            bells.push_back ({ TonalBalanceModule::octaveCentresHz[j], faces.meters.tonalBalanceCorrectionDb[j].load() });
 
-        const auto points = bellCurvePoints (plot, bells, 1.0, displaySampleRate (processor.getSampleRate()), 0.0f);
+        const auto points = bellCurvePoints (plot, bells, 1.0, displaySampleRate (faces.apvts.processor.getSampleRate()), 0.0f);
         strokeCorrectionLine (g, plot, points, colours::accent.withAlpha ((juce::uint8) 0x40));
     }
     else

@@ -12,7 +12,7 @@
     "bal_tilt": the processor's target levels, tilted and shifted as the module shapes them. Read
     from the settings rather than from what the audio thread published last, so it follows the
     choice also while the module is off and publishes nothing. */
-std::array<float, TonalBalanceModule::bandCount> shownBalanceTarget (const GlanzwerkProcessor&);
+std::array<float, TonalBalanceModule::bandCount> shownBalanceTarget (const ProcessorFaces&);
 
 // The panel of the Tonbalance: the target per octave band as a dashed line, the song's current
 // deviation from it as bars and the correction as a line, above the module's controls and the
@@ -21,7 +21,7 @@ std::array<float, TonalBalanceModule::bandCount> shownBalanceTarget (const Glanz
 class BalancePanel : public ModulePanel
 {
 public:
-    BalancePanel (GlanzwerkProcessor&, ui::AnalyzerData&);
+    BalancePanel (const ProcessorFaces&, ui::AnalyzerData&);
     ~BalancePanel() override;
 
     void refresh() override;

@@ -1,6 +1,6 @@
 #include "ui/panels/BassPanel.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/MeterReadings.h"
 #include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/Fonts.h"
@@ -32,17 +32,17 @@ namespace
     const char* const borderIds[] = { "bass_lo", "bass_hi" };
 } // namespace
 
-BassPanel::BassPanel (GlanzwerkProcessor& p, AnalyzerData& a)
+BassPanel::BassPanel (const ProcessorFaces& p, AnalyzerData& a)
     : ModulePanel (p, a),
       lowKnob (utf8 (texts::lowLabel), utf8 (texts::lowTip)),
       highKnob (utf8 (texts::highLabel), utf8 (texts::highTip)),
       contrastKnob (utf8 (texts::contrastLabel), utf8 (texts::contrastTip)),
       gainKnob (utf8 (texts::gainLabel), utf8 (texts::gainTip))
 {
-    lowKnob.attach (processor.apvts, "bass_lo");
-    highKnob.attach (processor.apvts, "bass_hi");
-    contrastKnob.attach (processor.apvts, "bass_contrast");
-    gainKnob.attach (processor.apvts, "bass_gain");
+    lowKnob.attach (faces.apvts, "bass_lo");
+    highKnob.attach (faces.apvts, "bass_hi");
+    contrastKnob.attach (faces.apvts, "bass_contrast");
+    gainKnob.attach (faces.apvts, "bass_gain");
 
     for (auto* knob : { &lowKnob, &highKnob, &contrastKnob, &gainKnob })
         addAndMakeVisible (*knob);
@@ -57,12 +57,12 @@ BassPanel::~BassPanel()
 
 juce::RangedAudioParameter* BassPanel::borderParameter (int border) const
 {
-    return border == bass::lower || border == bass::upper ? processor.apvts.getParameter (borderIds[border]) : nullptr;
+    return border == bass::lower || border == bass::upper ? faces.apvts.getParameter (borderIds[border]) : nullptr;
 }
 
 float BassPanel::borderHz (int border) const
 {
-    const auto* value = processor.apvts.getRawParameterValue (borderIds[border]);
+    const auto* value = faces.apvts.getRawParameterValue (borderIds[border]);
     return value != nullptr ? value->load() : 0.0f;
 }
 
@@ -78,8 +78,8 @@ void BassPanel::resized()
 
 void BassPanel::refresh()
 {
-    const float published = processor.bassFocusDeviationDb.exchange (0.0f);
-    const auto* onSwitch = processor.apvts.getRawParameterValue ("bass_on");
+    const float published = faces.meters.bassFocusDeviationDb.exchange (0.0f);
+    const auto* onSwitch = faces.apvts.getRawParameterValue ("bass_on");
     activity = bass::nextActivity (activity, published, onSwitch != nullptr && onSwitch->load() > 0.5f);
 
     // The card below holds only fixed texts; its controls repaint themselves.
@@ -156,7 +156,7 @@ void BassPanel::paint (juce::Graphics& g)
         // The tint shows the band the audio path splits out, which the module widens when the
         // borders come close or cross; the handles stay where the parameters are.
         const float lowHz = borderHz (bass::lower), highHz = borderHz (bass::upper);
-        const auto band = bass::effectiveBand (lowHz, highHz, processor.getSampleRate());
+        const auto band = bass::effectiveBand (lowHz, highHz, faces.apvts.processor.getSampleRate());
         const float bandLowX = plot.frequencyToX (band.getStart()), bandHighX = plot.frequencyToX (band.getEnd());
 
         g.setGradientFill (juce::ColourGradient (colours::warning.withAlpha ((juce::uint8) 0x40), 0.0f, plot.y,

@@ -10,7 +10,7 @@
 class BassPanel : public ModulePanel
 {
 public:
-    BassPanel (GlanzwerkProcessor&, ui::AnalyzerData&);
+    BassPanel (const ProcessorFaces&, ui::AnalyzerData&);
     ~BassPanel() override;
 
     void paint (juce::Graphics&) override;

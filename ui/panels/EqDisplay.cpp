@@ -1,7 +1,8 @@
 #include "ui/panels/EqDisplay.h"
 
 #include "dsp/FilterCore.h"
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/MeterReadings.h"
+#include "processor/ParameterControl.h"
 #include "ui/panels/EqTexts.h"
 #include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/AnalyzerData.h"
@@ -25,7 +26,7 @@ namespace
     }
 } // namespace
 
-EqDisplay::EqDisplay (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyzer (a) {}
+EqDisplay::EqDisplay (const ProcessorFaces& p, ui::AnalyzerData& a) : faces (p), analyzer (a) {}
 
 EqDisplay::~EqDisplay()
 {
@@ -53,7 +54,7 @@ juce::Rectangle<float> EqDisplay::plotBounds() const
 
 float EqDisplay::gainRange() const
 {
-    const auto* scale = processor.apvts.getRawParameterValue ("eq_scale");
+    const auto* scale = faces.apvts.getRawParameterValue ("eq_scale");
     return ui::eq::gainRangeForScale (scale != nullptr ? (int) scale->load() : 1);
 }
 
@@ -65,13 +66,13 @@ ui::eq::PlotMapping EqDisplay::mapping() const
 
 juce::Point<float> EqDisplay::handlePosition (int band) const
 {
-    const auto s = processor.getEqBandSettings (band);
+    const auto s = faces.parameters.getEqBandSettings (band);
     return mapping().handlePosition (s.type, s.freqHz, s.gainDb);
 }
 
 juce::String EqDisplay::describeBand (int band) const
 {
-    return ui::eq::describeBand (band, processor.getEqBandSettings (band));
+    return ui::eq::describeBand (band, faces.parameters.getEqBandSettings (band));
 }
 
 juce::Path EqDisplay::responsePath (const std::vector<float>& values) const
@@ -97,7 +98,7 @@ juce::Path EqDisplay::responsePath (const std::vector<float>& values) const
 
 double EqDisplay::sampleRate() const
 {
-    const double fs = processor.getSampleRate();
+    const double fs = faces.apvts.processor.getSampleRate();
     return fs > 0.0 ? fs : 48000.0;
 }
 
@@ -117,8 +118,8 @@ EqDisplay::Curves EqDisplay::computeCurves() const
 
     for (int band = 0; band < ui::eq::bandCount; ++band)
     {
-        const auto s = processor.getEqBandSettings (band);
-        const float dyn = ui::eq::hasGain (s.type) ? processor.eqDynamicGainDb[band].load() : 0.0f;
+        const auto s = faces.parameters.getEqBandSettings (band);
+        const float dyn = ui::eq::hasGain (s.type) ? faces.meters.eqDynamicGainDb[band].load() : 0.0f;
         curves.dynamicGainDb[(size_t) band] = dyn;
 
         if (! isBandUsed (band))
@@ -150,15 +151,15 @@ EqDisplay::Curves EqDisplay::computeCurves() const
 //==============================================================================
 juce::Colour EqDisplay::drawnColour (int band) const
 {
-    return processor.getEqBandSettings (band).active ? bandColour (band) : ui::colours::muted;
+    return faces.parameters.getEqBandSettings (band).active ? bandColour (band) : ui::colours::muted;
 }
 
 void EqDisplay::repaintIfChanged()
 {
     ui::ShownKey key;
-    key.add (analyzer.preSpectrum).add (analyzer.postSpectrum).addParameters (processor).add (sampleRate());
+    key.add (analyzer.preSpectrum).add (analyzer.postSpectrum).addParameters (faces.apvts.processor).add (sampleRate());
 
-    for (auto& gain : processor.eqDynamicGainDb)
+    for (auto& gain : faces.meters.eqDynamicGainDb)
         key.add (gain.load());
 
     key.add (selectedBand).add (hoverBand).add (dragBand).add (dragDynamics).add (menuOpen).add (getWidth()).add (getHeight());
@@ -298,7 +299,7 @@ void EqDisplay::paintCurves (juce::Graphics& g, const Curves& curves) const
 
 void EqDisplay::paintHandle (juce::Graphics& g, int band, const Curves& curves) const
 {
-    const auto s = processor.getEqBandSettings (band);
+    const auto s = faces.parameters.getEqBandSettings (band);
     const auto map = mapping();
     const auto plot = plotBounds();
     const auto h = map.handlePosition (s.type, s.freqHz, s.gainDb);

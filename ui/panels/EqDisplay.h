@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/panels/EqCurveMath.h"
 #include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/PaintBeneath.h"
@@ -10,8 +11,6 @@
 #include <array>
 #include <functional>
 #include <vector>
-
-class GlanzwerkProcessor;
 
 namespace ui
 {
@@ -25,12 +24,12 @@ namespace ui
 class EqDisplay : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    EqDisplay (GlanzwerkProcessor&, ui::AnalyzerData&);
+    EqDisplay (const ProcessorFaces&, ui::AnalyzerData&);
     ~EqDisplay() override;
 
     std::function<void (int band)> onBandSelected; // the new selection, −1 for none
 
-    GlanzwerkProcessor& processor;
+    ProcessorFaces faces;
     int selectedBand = -1;
     int hoverBand = -1;
     int dragBand = -1;

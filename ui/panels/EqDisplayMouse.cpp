@@ -3,8 +3,8 @@
 
 #include "ui/panels/EqDisplay.h"
 
-#include "processor/GlanzwerkProcessor.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
+#include "processor/ParameterControl.h"
 #include "ui/panels/EqTexts.h"
 
 #include <cmath>
@@ -22,36 +22,36 @@ namespace
 
     bool dynamicsModifier (const juce::ModifierKeys& keys) { return keys.isCtrlDown() || keys.isAltDown(); }
 
-    juce::RangedAudioParameter* bandParameter (GlanzwerkProcessor& processor, int band, const char* suffix)
+    juce::RangedAudioParameter* bandParameter (const ProcessorFaces& faces, int band, const char* suffix)
     {
         if (band < 0 || band >= ui::eq::bandCount)
             return nullptr;
 
-        return processor.apvts.getParameter (makeEqBandParamId (band, suffix));
+        return faces.apvts.getParameter (makeEqBandParamId (band, suffix));
     }
 } // namespace
 
 //==============================================================================
 bool EqDisplay::isBandUsed (int band) const
 {
-    return band >= 0 && band < ui::eq::bandCount && processor.isEqBandUsed (band);
+    return band >= 0 && band < ui::eq::bandCount && faces.parameters.isEqBandUsed (band);
 }
 
 void EqDisplay::beginBandGesture (int band, const char* suffix)
 {
-    if (auto* parameter = bandParameter (processor, band, suffix))
+    if (auto* parameter = bandParameter (faces, band, suffix))
         parameter->beginChangeGesture();
 }
 
 void EqDisplay::endBandGesture (int band, const char* suffix)
 {
-    if (auto* parameter = bandParameter (processor, band, suffix))
+    if (auto* parameter = bandParameter (faces, band, suffix))
         parameter->endChangeGesture();
 }
 
 void EqDisplay::setBandValue (int band, const char* suffix, float value)
 {
-    auto* parameter = bandParameter (processor, band, suffix);
+    auto* parameter = bandParameter (faces, band, suffix);
 
     if (parameter == nullptr || ! std::isfinite (value))
         return;
@@ -61,7 +61,7 @@ void EqDisplay::setBandValue (int band, const char* suffix, float value)
 
 float EqDisplay::getBandValue (int band, const char* suffix) const
 {
-    auto* parameter = bandParameter (processor, band, suffix);
+    auto* parameter = bandParameter (faces, band, suffix);
     return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
 }
 
@@ -305,7 +305,7 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
 //==============================================================================
 juce::PopupMenu EqDisplay::buildBandMenu (int band) const
 {
-    const auto s = processor.getEqBandSettings (band);
+    const auto s = faces.parameters.getEqBandSettings (band);
     const auto utf8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
 
     juce::PopupMenu menu;

@@ -1,7 +1,7 @@
 #include "ui/panels/EqPanel.h"
 
-#include "processor/GlanzwerkProcessor.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
+#include "processor/ParameterControl.h"
 #include "ui/panels/EqCurveMath.h"
 #include "ui/panels/EqTexts.h"
 #include "ui/panels/PanelHelpers.h"
@@ -53,7 +53,7 @@ bool EqPanel::ScaleSelector::hitTest (int x, int y)
 }
 
 //==============================================================================
-EqPanel::EqPanel (GlanzwerkProcessor& p, ui::AnalyzerData& a)
+EqPanel::EqPanel (const ProcessorFaces& p, ui::AnalyzerData& a)
     : ModulePanel (p, a),
       display (p, a),
       typeChoice ("Typ", "Filtertyp"),
@@ -62,7 +62,7 @@ EqPanel::EqPanel (GlanzwerkProcessor& p, ui::AnalyzerData& a)
 {
     addAndMakeVisible (display);
 
-    if (auto* scale = processor.apvts.getParameter ("eq_scale"))
+    if (auto* scale = faces.apvts.getParameter ("eq_scale"))
     {
         scaleSelector = std::make_unique<ScaleSelector> (*scale, display);
         addAndMakeVisible (*scaleSelector);
@@ -120,7 +120,7 @@ EqPanel::~EqPanel()
 
 juce::RangedAudioParameter* EqPanel::bandParameter (int band, const char* suffix) const
 {
-    return processor.apvts.getParameter (makeEqBandParamId (band, suffix));
+    return faces.apvts.getParameter (makeEqBandParamId (band, suffix));
 }
 
 bool EqPanel::isUsed (int band) const
@@ -150,14 +150,14 @@ void EqPanel::showBand (int band)
     if (band >= 0)
     {
         for (size_t i = 0; i < knobs.size(); ++i)
-            knobs[i]->attach (processor.apvts, makeEqBandParamId (band, knobSpecs[i].suffix));
+            knobs[i]->attach (faces.apvts, makeEqBandParamId (band, knobSpecs[i].suffix));
 
         if (auto* on = bandParameter (band, "on"))
             activeAttachment = std::make_unique<juce::ButtonParameterAttachment> (*on, activeButton);
 
-        typeChoice.attach (processor.apvts, makeEqBandParamId (band, "type"));
-        slopeChoice.attach (processor.apvts, makeEqBandParamId (band, "slope"));
-        channelChoice.attach (processor.apvts, makeEqBandParamId (band, "place"));
+        typeChoice.attach (faces.apvts, makeEqBandParamId (band, "type"));
+        slopeChoice.attach (faces.apvts, makeEqBandParamId (band, "slope"));
+        channelChoice.attach (faces.apvts, makeEqBandParamId (band, "place"));
     }
 
     stateKey.clear();
@@ -216,7 +216,7 @@ void EqPanel::refresh()
 
     if (sel >= 0)
     {
-        settings = processor.getEqBandSettings (sel);
+        settings = faces.parameters.getEqBandSettings (sel);
         key << sel << "|" << settings.type << "|" << (settings.active ? 1 : 0) << "|" << settings.slopeIndex;
     }
 

@@ -15,7 +15,7 @@
 class EqPanel : public ModulePanel
 {
 public:
-    EqPanel (GlanzwerkProcessor&, ui::AnalyzerData&);
+    EqPanel (const ProcessorFaces&, ui::AnalyzerData&);
     ~EqPanel() override;
 
     void paint (juce::Graphics&) override;

@@ -1,6 +1,6 @@
 #include "ui/panels/MatchPanel.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/MatchControl.h"
 #include "ui/panels/CurvePlot.h"
 #include "ui/panels/MatchTexts.h"
 #include "ui/panels/PanelHelpers.h"
@@ -50,7 +50,7 @@ namespace
     }
 } // namespace
 
-MatchPanel::MatchPanel (GlanzwerkProcessor& p, AnalyzerData& a)
+MatchPanel::MatchPanel (const ProcessorFaces& p, AnalyzerData& a)
     : ModulePanel (p, a),
       amountKnob (utf8 (texts::amountLabel), utf8 (texts::amountTip)),
       smoothKnob (utf8 (texts::smoothLabel), utf8 (texts::smoothTip))
@@ -60,15 +60,15 @@ MatchPanel::MatchPanel (GlanzwerkProcessor& p, AnalyzerData& a)
     loadButton.onClick = [this] { chooseReferenceFile(); };
 
     // Named at once rather than at the first refresh, so the button never shows up blank.
-    learnButton.setButtonText (match::learnButtonText (processor.matchLearning.load()));
+    learnButton.setButtonText (match::learnButtonText (faces.match.matchLearning.load()));
     learnButton.setTooltip (utf8 (texts::learnTip));
     learnButton.onClick = [this] { toggleLearning(); };
 
     resetButton.setButtonText (utf8 (texts::resetButton));
     resetButton.onClick = [this] { resetMatch(); };
 
-    amountKnob.attach (processor.apvts, "match_amount");
-    smoothKnob.attach (processor.apvts, "match_smooth");
+    amountKnob.attach (faces.apvts, "match_amount");
+    smoothKnob.attach (faces.apvts, "match_smooth");
 
     for (auto* c : std::initializer_list<juce::Component*> { &loadButton, &learnButton, &resetButton, &amountKnob, &smoothKnob })
         addAndMakeVisible (*c);
@@ -86,45 +86,45 @@ void MatchPanel::chooseReferenceFile()
 void MatchPanel::onReferenceChosen (const juce::Array<juce::File>& results)
 {
     if (! results.isEmpty() && match::isChosenReference (results.getFirst()))
-        processor.loadReference (results.getFirst());
+        faces.match.loadReference (results.getFirst());
 }
 
 void MatchPanel::toggleLearning()
 {
-    if (processor.matchLearning.load())
-        processor.stopMatchLearning();
+    if (faces.match.matchLearning.load())
+        faces.match.stopMatchLearning();
     else
-        processor.startMatchLearning();
+        faces.match.startMatchLearning();
 }
 
 void MatchPanel::resetMatch()
 {
-    processor.clearReference();
+    faces.match.clearReference();
 }
 
 void MatchPanel::refresh()
 {
-    const bool learning = processor.matchLearning.load();
+    const bool learning = faces.match.matchLearning.load();
     const auto text = match::learnButtonText (learning);
 
     if (learnButton.getButtonText() != text)
         learnButton.setButtonText (text);
 
     learnButton.setToggleState (learning, juce::dontSendNotification);
-    loadButton.setEnabled (! processor.referenceLoading.load());
+    loadButton.setEnabled (! faces.match.referenceLoading.load());
 
     // Curves and rows change only when a reference loads or the learning moves on.
     auto key = shownKey (false);
     const auto addCurve = [&key] (const BandCurve& curve) { key.add (curve.data(), curve.size() * sizeof (float)); };
-    addCurve (processor.getMatchReferenceCurve());
-    addCurve (processor.getMatchSourceCurve());
+    addCurve (faces.match.getMatchReferenceCurve());
+    addCurve (faces.match.getMatchSourceCurve());
 
-    for (auto& gain : processor.matchGainsDb)
+    for (auto& gain : faces.match.matchGainsDb)
         key.add (gain.load());
 
-    key.add (processor.isReferenceValid()).add (processor.isSourceValid()).add (processor.referenceLoading.load()).add (learning);
-    key.add (processor.getReferenceLufs());
-    const auto name = processor.getReferenceName() + "|" + processor.getReferenceError();
+    key.add (faces.match.isReferenceValid()).add (faces.match.isSourceValid()).add (faces.match.referenceLoading.load()).add (learning);
+    key.add (faces.match.getReferenceLufs());
+    const auto name = faces.match.getReferenceName() + "|" + faces.match.getReferenceError();
     key.add (name.toRawUTF8(), name.getNumBytesAsUTF8());
     repaintIfChanged (key, getLocalBounds());
 }
@@ -144,10 +144,10 @@ void MatchPanel::resized()
 void MatchPanel::paint (juce::Graphics& g)
 {
     // One consistent copy of what the loader thread publishes under the lock.
-    const bool referenceValid = processor.isReferenceValid();
-    const bool sourceValid = processor.isSourceValid();
-    const auto referenceCurve = processor.getMatchReferenceCurve();
-    const auto sourceCurve = processor.getMatchSourceCurve();
+    const bool referenceValid = faces.match.isReferenceValid();
+    const bool sourceValid = faces.match.isSourceValid();
+    const auto referenceCurve = faces.match.getMatchReferenceCurve();
+    const auto sourceCurve = faces.match.getMatchSourceCurve();
 
     drawPlotBackground (g, plotBounds);
 
@@ -164,8 +164,8 @@ void MatchPanel::paint (juce::Graphics& g)
 
     if (referenceValid && sourceValid)
     {
-        const double sampleRate = displaySampleRate (processor.getSampleRate());
-        const auto points = bellCurvePoints (plot, match::correctionBells (processor.matchGainsDb, sampleRate), 2.15, sampleRate, 1.0f);
+        const double sampleRate = displaySampleRate (faces.apvts.processor.getSampleRate());
+        const auto points = bellCurvePoints (plot, match::correctionBells (faces.match.matchGainsDb, sampleRate), 2.15, sampleRate, 1.0f);
         strokeCorrectionLine (g, plot, points, colours::warning.withAlpha ((juce::uint8) 0x40));
     }
     else
@@ -202,9 +202,9 @@ void MatchPanel::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, true);
     };
 
-    paintRow (texts::referenceRow, match::referenceRow (processor.referenceLoading.load(), referenceValid, processor.getReferenceName(),
-                                                        processor.getReferenceLufs(), processor.getReferenceError()));
-    paintRow (texts::sourceRow, match::sourceRow (processor.matchLearning.load(), sourceValid));
+    paintRow (texts::referenceRow, match::referenceRow (faces.match.referenceLoading.load(), referenceValid, faces.match.getReferenceName(),
+                                                        faces.match.getReferenceLufs(), faces.match.getReferenceError()));
+    paintRow (texts::sourceRow, match::sourceRow (faces.match.matchLearning.load(), sourceValid));
 
     drawHint (g, utf8 (texts::tip), { values.getX(), values.getY() + 6.0f, values.getWidth(), juce::jmax (values.getHeight() - 6.0f, 0.0f) });
 }

@@ -12,7 +12,7 @@
 class MatchPanel : public ModulePanel
 {
 public:
-    MatchPanel (GlanzwerkProcessor&, ui::AnalyzerData&);
+    MatchPanel (const ProcessorFaces&, ui::AnalyzerData&);
     ~MatchPanel() override;
 
     void paint (juce::Graphics&) override;

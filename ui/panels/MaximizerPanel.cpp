@@ -1,6 +1,6 @@
 #include "ui/panels/MaximizerPanel.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/MeterReadings.h"
 #include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
@@ -42,7 +42,7 @@ namespace
     const char* const knobIds[] = { "max_gain", "max_ceiling", "max_char", "max_trans", "max_link" };
 } // namespace
 
-MaximizerPanel::MaximizerPanel (GlanzwerkProcessor& p, AnalyzerData& a)
+MaximizerPanel::MaximizerPanel (const ProcessorFaces& p, AnalyzerData& a)
     : ModulePanel (p, a),
       gainKnob (utf8 (texts::knobs[0][0]), utf8 (texts::knobs[0][1])),
       ceilingKnob (utf8 (texts::knobs[1][0]), utf8 (texts::knobs[1][1])),
@@ -54,11 +54,11 @@ MaximizerPanel::MaximizerPanel (GlanzwerkProcessor& p, AnalyzerData& a)
     int i = 0;
     for (auto* knob : { &gainKnob, &ceilingKnob, &characterKnob, &transientKnob, &linkKnob })
     {
-        knob->attach (processor.apvts, knobIds[i++]);
+        knob->attach (faces.apvts, knobIds[i++]);
         addAndMakeVisible (*knob);
     }
 
-    if (auto* mode = processor.apvts.getParameter ("max_mode"))
+    if (auto* mode = faces.apvts.getParameter ("max_mode"))
     {
         modeSelector = std::make_unique<Segmented> (*mode, juce::StringArray());
         for (size_t b = 0; b < modeSelector->buttons.size() && b < std::size (texts::modeTips); ++b)
@@ -69,12 +69,12 @@ MaximizerPanel::MaximizerPanel (GlanzwerkProcessor& p, AnalyzerData& a)
     truePeakButton.setButtonText (utf8 (texts::truePeak));
     truePeakButton.setClickingTogglesState (true);
     truePeakButton.setTooltip (utf8 (texts::truePeakTip));
-    if (auto* truePeak = processor.apvts.getParameter ("max_tp"))
+    if (auto* truePeak = faces.apvts.getParameter ("max_tp"))
         truePeakAttachment = std::make_unique<juce::ButtonParameterAttachment> (*truePeak, truePeakButton);
     addAndMakeVisible (truePeakButton);
 
     ditherChoice.labelWidth = 60;
-    ditherChoice.attach (processor.apvts, "dither");
+    ditherChoice.attach (faces.apvts, "dither");
     addAndMakeVisible (ditherChoice);
 }
 
@@ -102,8 +102,8 @@ void MaximizerPanel::resized()
 
 void MaximizerPanel::refresh()
 {
-    const float published = processor.maximizerGainReductionDb.exchange (0.0f);
-    history.push (published, processor.outputMomentaryLufs.load());
+    const float published = faces.meters.maximizerGainReductionDb.exchange (0.0f);
+    history.push (published, faces.meters.outputMomentaryLufs.load());
     shownReduction = maximizer::nextShownReduction (shownReduction, published);
 
     // The history scrolls, but a steady one draws the same lines: keyed on where its points are
@@ -192,7 +192,7 @@ void MaximizerPanel::paint (juce::Graphics& g)
     g.drawText (utf8 (texts::loudness), juce::Rectangle<float> (plotBounds.getRight() - 230.0f, plotBounds.getY() + 8.0f, 180.0f, 18.0f),
                 juce::Justification::centredRight, true);
 
-    const auto* onSwitch = processor.apvts.getRawParameterValue ("max_on");
+    const auto* onSwitch = faces.apvts.getRawParameterValue ("max_on");
     if (onSwitch == nullptr || onSwitch->load() <= 0.5f)
     {
         g.setColour (colours::text);

@@ -14,7 +14,7 @@
 class MaximizerPanel : public ModulePanel
 {
 public:
-    MaximizerPanel (GlanzwerkProcessor&, ui::AnalyzerData&);
+    MaximizerPanel (const ProcessorFaces&, ui::AnalyzerData&);
     ~MaximizerPanel() override;
 
     void paint (juce::Graphics&) override;

@@ -1,9 +1,8 @@
 #include "ui/panels/ModulePanel.h"
 
-#include "processor/GlanzwerkProcessor.h"
 #include "ui/widgets/AnalyzerData.h"
 
-ModulePanel::ModulePanel (GlanzwerkProcessor& p, ui::AnalyzerData& a) : processor (p), analyser (a) {}
+ModulePanel::ModulePanel (const ProcessorFaces& p, ui::AnalyzerData& a) : faces (p), analyser (a) {}
 
 ModulePanel::~ModulePanel() = default;
 
@@ -15,7 +14,7 @@ void ModulePanel::refresh()
 ui::ShownKey ModulePanel::shownKey (bool drawsSpectra) const
 {
     ui::ShownKey key;
-    key.addParameters (processor).add (processor.getSampleRate()).add (getWidth()).add (getHeight());
+    key.addParameters (faces.apvts.processor).add (faces.apvts.processor.getSampleRate()).add (getWidth()).add (getHeight());
 
     if (drawsSpectra)
         key.add (analyser.preSpectrum).add (analyser.postSpectrum);

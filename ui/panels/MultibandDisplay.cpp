@@ -1,6 +1,5 @@
 #include "ui/panels/MultibandDisplay.h"
 
-#include "processor/GlanzwerkProcessor.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/PaintBeneath.h"
@@ -13,8 +12,8 @@ namespace
     const char* const dragTip = "Senkrechte Linien ziehen: Trennfrequenzen";
 } // namespace
 
-MultibandDisplay::MultibandDisplay (GlanzwerkProcessor& p, AnalyzerData& a, const juce::String& modulePrefix)
-    : processor (p), analyser (a), prefix (modulePrefix)
+MultibandDisplay::MultibandDisplay (const ProcessorFaces& p, AnalyzerData& a, const juce::String& modulePrefix)
+    : faces (p), analyser (a), prefix (modulePrefix)
 {
     setTooltip (juce::String::fromUTF8 (dragTip));
 }
@@ -39,7 +38,7 @@ multiband::Splits MultibandDisplay::splits() const
 {
     auto value = [this] (const juce::String& id)
     {
-        const auto* raw = processor.apvts.getRawParameterValue (id);
+        const auto* raw = faces.apvts.getRawParameterValue (id);
         return raw != nullptr ? raw->load() : 0.0f;
     };
 
@@ -47,7 +46,7 @@ multiband::Splits MultibandDisplay::splits() const
     for (int i = 0; i < multiband::maxSplits; ++i)
         requested[i] = value (prefix + "_x" + juce::String (i + 1));
 
-    return multiband::effectiveSplits (value (prefix + "_bands"), requested, processor.getSampleRate());
+    return multiband::effectiveSplits (value (prefix + "_bands"), requested, faces.apvts.processor.getSampleRate());
 }
 
 int MultibandDisplay::crossoverAt (float x) const
@@ -62,7 +61,7 @@ PlotArea MultibandDisplay::plotArea() const
 
 juce::RangedAudioParameter* MultibandDisplay::crossoverParameter (int index) const
 {
-    return processor.apvts.getParameter (prefix + "_x" + juce::String (index + 1));
+    return faces.apvts.getParameter (prefix + "_x" + juce::String (index + 1));
 }
 
 void MultibandDisplay::mouseMove (const juce::MouseEvent& e)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/panels/MultibandMapping.h"
 #include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/PaintBeneath.h"
@@ -7,8 +8,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
-
-class GlanzwerkProcessor;
 
 namespace ui
 {
@@ -22,7 +21,7 @@ namespace ui
 class MultibandDisplay : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    MultibandDisplay (GlanzwerkProcessor&, ui::AnalyzerData&, const juce::String& prefix);
+    MultibandDisplay (const ProcessorFaces&, ui::AnalyzerData&, const juce::String& prefix);
     ~MultibandDisplay() override;
 
     /** Draws a band's activity into its area of the plot; empty until the panel sets it. */
@@ -48,7 +47,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    GlanzwerkProcessor& processor;
+    ProcessorFaces faces;
     ui::AnalyzerData& analyser;
     juce::String prefix;
     int draggedCrossover = -1;

@@ -1,7 +1,7 @@
 #include "ui/panels/MultibandPanel.h"
 
-#include "processor/GlanzwerkProcessor.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
+#include "processor/MeterReadings.h"
 #include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
 #include "ui/widgets/Fonts.h"
@@ -19,14 +19,14 @@ namespace
     juce::String utf8 (const char* text) { return stringOrEmpty (text); }
 } // namespace
 
-MultibandPanel::MultibandPanel (GlanzwerkProcessor& p, AnalyzerData& a, MultibandSpec moduleSpec)
+MultibandPanel::MultibandPanel (const ProcessorFaces& p, AnalyzerData& a, MultibandSpec moduleSpec)
     : ModulePanel (p, a), display (p, a, utf8 (moduleSpec.prefix)), setup (std::move (moduleSpec))
 {
     addAndMakeVisible (display);
 
     const juce::String prefix = utf8 (setup.prefix);
 
-    if (auto* bandCount = processor.apvts.getParameter (prefix + "_bands"))
+    if (auto* bandCount = faces.apvts.getParameter (prefix + "_bands"))
     {
         bandCountSelector = std::make_unique<Segmented> (*bandCount, juce::StringArray { "1", "2", "3", "4" });
         addAndMakeVisible (*bandCountSelector);
@@ -47,14 +47,14 @@ MultibandPanel::MultibandPanel (GlanzwerkProcessor& p, AnalyzerData& a, Multiban
             {
                 auto choice = std::make_unique<Choice> (utf8 (control.label), utf8 (control.tooltip));
                 choice->labelWidth = 44;
-                choice->attach (processor.apvts, id);
+                choice->attach (faces.apvts, id);
                 addAndMakeVisible (*choice);
                 bandChoices[(size_t) band].push_back (std::move (choice));
             }
             else
             {
                 auto knob = std::make_unique<Knob> (utf8 (control.label), utf8 (control.tooltip));
-                knob->attach (processor.apvts, id);
+                knob->attach (faces.apvts, id);
                 addAndMakeVisible (*knob);
                 bandKnobs[(size_t) band].push_back (std::move (knob));
             }
@@ -64,14 +64,14 @@ MultibandPanel::MultibandPanel (GlanzwerkProcessor& p, AnalyzerData& a, Multiban
     for (const auto& control : setup.globalControls)
     {
         auto knob = std::make_unique<Knob> (utf8 (control.label), utf8 (control.tooltip));
-        knob->attach (processor.apvts, control.id);
+        knob->attach (faces.apvts, control.id);
         addAndMakeVisible (*knob);
         globalKnobs.push_back (std::move (knob));
     }
 
     if (setup.showVectorscope)
     {
-        vectorscope = std::make_unique<Vectorscope> (processor);
+        vectorscope = std::make_unique<Vectorscope> (faces);
         addAndMakeVisible (*vectorscope);
     }
 
@@ -87,7 +87,7 @@ void MultibandPanel::refresh()
 {
     const juce::String prefix = utf8 (setup.prefix);
     const auto readout = multiband::readoutFor (prefix);
-    const auto* onSwitch = processor.apvts.getRawParameterValue (prefix + "_on");
+    const auto* onSwitch = faces.apvts.getRawParameterValue (prefix + "_on");
     const bool moduleOn = onSwitch == nullptr || onSwitch->load() > 0.5f;
 
     for (int band = 0; band < multiband::maxBands; ++band)
@@ -97,15 +97,15 @@ void MultibandPanel::refresh()
         switch (readout)
         {
             case multiband::Readout::gainReduction:
-                incoming = processor.dynamicsGainReductionDb[band].exchange (0.0f);
+                incoming = faces.meters.dynamicsGainReductionDb[band].exchange (0.0f);
                 break;
             case multiband::Readout::impactGain:
-                incoming = processor.impactGainDb[band].exchange (0.0f);
+                incoming = faces.meters.impactGainDb[band].exchange (0.0f);
                 break;
             case multiband::Readout::drive:
             case multiband::Readout::width:
             {
-                const auto* value = processor.apvts.getRawParameterValue (
+                const auto* value = faces.apvts.getRawParameterValue (
                     makeModuleBandParamId (setup.prefix, band, readout == multiband::Readout::drive ? "drive" : "width"));
                 incoming = value != nullptr ? value->load() : 0.0f;
                 break;

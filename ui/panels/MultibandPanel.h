@@ -47,7 +47,7 @@ MultibandSpec makeMultibandSpec (int module);
 class MultibandPanel : public ModulePanel
 {
 public:
-    MultibandPanel (GlanzwerkProcessor&, ui::AnalyzerData&, MultibandSpec);
+    MultibandPanel (const ProcessorFaces&, ui::AnalyzerData&, MultibandSpec);
     ~MultibandPanel() override;
 
     void paint (juce::Graphics&) override;

@@ -1,6 +1,6 @@
 #include "ui/panels/MultibandPanel.h"
 
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 
 // The German texts of the four band-split panels, in one place.
 MultibandSpec makeMultibandSpec (int module)

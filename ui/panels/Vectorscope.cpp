@@ -1,6 +1,6 @@
 #include "ui/panels/Vectorscope.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/AnalyserFeeds.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/Painters.h"
@@ -30,15 +30,15 @@ juce::Point<float> vectorscopeDot (float left, float right, juce::Point<float> c
 
 using namespace ui;
 
-Vectorscope::Vectorscope (GlanzwerkProcessor& p)
-    : processor (p), left ((size_t) windowLength, 0.0f), right ((size_t) windowLength, 0.0f)
+Vectorscope::Vectorscope (const ProcessorFaces& p)
+    : faces (p), left ((size_t) windowLength, 0.0f), right ((size_t) windowLength, 0.0f)
 {
     setInterceptsMouseClicks (false, false);
 }
 
 void Vectorscope::refresh()
 {
-    processor.vectorscopeFifo.pull (left, right);
+    faces.feeds.vectorscopeFifo.pull (left, right);
 
     // Keyed on where the dots are drawn: the output's dither in silence jitters them by far less
     // than a sixteenth of a unit.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/ShownKey.h"
@@ -7,8 +8,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
-
-class GlanzwerkProcessor;
 
 namespace ui
 {
@@ -34,7 +33,7 @@ class Vectorscope : public juce::Component
 public:
     static constexpr int windowLength = 2048;
 
-    explicit Vectorscope (GlanzwerkProcessor&);
+    explicit Vectorscope (const ProcessorFaces&);
 
     /** Takes every pair waiting in the ring into the windows and repaints when they changed.
         Message thread only; it never allocates. */
@@ -42,7 +41,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    GlanzwerkProcessor& processor;
+    ProcessorFaces faces;
     std::vector<float> left, right; // newest pairs, oldest first
 
 private:

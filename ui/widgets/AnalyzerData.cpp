@@ -1,15 +1,15 @@
 #include "ui/widgets/AnalyzerData.h"
+#include "processor/AnalyserFeeds.h"
 
-#include "processor/GlanzwerkProcessor.h"
 
 #include <cmath>
 
 namespace ui
 {
-AnalyzerData::AnalyzerData (GlanzwerkProcessor& p)
+AnalyzerData::AnalyzerData (const ProcessorFaces& p)
     : preWindow ((size_t) fftSize, 0.0f),
       postWindow ((size_t) fftSize, 0.0f),
-      processor (p),
+      faces (p),
       fftBuffer ((size_t) (2 * fftSize), 0.0f),
       hannWindow ((size_t) fftSize)
 {
@@ -22,17 +22,17 @@ AnalyzerData::AnalyzerData (GlanzwerkProcessor& p)
 
 double AnalyzerData::sampleRate() const
 {
-    const double fs = processor.getSampleRate();
+    const double fs = faces.apvts.processor.getSampleRate();
     return fs > 0.0 ? fs : 48000.0;
 }
 
 void AnalyzerData::update()
 {
-    const auto* modeValue = processor.apvts.getRawParameterValue ("analyzer");
+    const auto* modeValue = faces.apvts.getRawParameterValue ("analyzer");
     const int mode = modeValue != nullptr ? (int) modeValue->load() : 0;
 
-    processor.analyserPreFifo.pull (preWindow);
-    processor.analyserPostFifo.pull (postWindow);
+    faces.feeds.analyserPreFifo.pull (preWindow);
+    faces.feeds.analyserPostFifo.pull (postWindow);
 
     if (mode == 1 || mode == 3)
         computeSpectrum (preWindow, preSpectrum);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
-
-class GlanzwerkProcessor;
 
 namespace ui
 {
@@ -26,7 +26,7 @@ namespace ui
         static constexpr int fftSize = 1 << fftOrder; // 4096
         static constexpr int binCount = fftSize / 2;  // 2048
 
-        explicit AnalyzerData (GlanzwerkProcessor&);
+        explicit AnalyzerData (const ProcessorFaces&);
 
         /** Pulls both rings (always, so they never fill up) and recomputes the spectra the
             parameter "analyzer" asks for (0 Aus, 1 Pre, 2 Post, 3 Beide); the others are emptied. */
@@ -47,7 +47,7 @@ namespace ui
     private:
         double sampleRate() const;
 
-        GlanzwerkProcessor& processor;
+        ProcessorFaces faces;
         juce::dsp::FFT fft { fftOrder };
         std::vector<float> fftBuffer;
         std::vector<float> hannWindow;

@@ -1,6 +1,6 @@
 #include "ui/widgets/ChainStrip.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/ParameterControl.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Palette.h"
 
@@ -13,7 +13,7 @@ namespace
     const char* const stripTooltip = "Klick: Modul öffnen · Punkt: ein/aus · Ziehen: Reihenfolge ändern";
 }
 
-ChainStrip::ChainStrip (GlanzwerkProcessor& p) : processor (p)
+ChainStrip::ChainStrip (const ProcessorFaces& p) : faces (p)
 {
     setTooltip (juce::String::fromUTF8 (stripTooltip));
 }
@@ -27,11 +27,11 @@ void ChainStrip::setSelected (int module)
 ChainStrip::ShownState ChainStrip::currentState() const
 {
     ShownState state;
-    state.order = processor.getOrder();
+    state.order = faces.parameters.getOrder();
     state.onMask = 0;
 
     for (int m = 0; m < chain::slotCount; ++m)
-        state.onMask |= processor.isModuleOn (m) ? (1 << m) : 0;
+        state.onMask |= faces.parameters.isModuleOn (m) ? (1 << m) : 0;
 
     state.selected = selected;
     return state;
@@ -58,7 +58,7 @@ void ChainStrip::mouseMove (const juce::MouseEvent& e)
 void ChainStrip::mouseDown (const juce::MouseEvent& e)
 {
     pressedSlot = dragTarget = slotAt (e.position);
-    pressedModule = processor.getOrder()[(size_t) pressedSlot];
+    pressedModule = faces.parameters.getOrder()[(size_t) pressedSlot];
     downPosition = e.position;
     dragging = false;
 }
@@ -91,7 +91,7 @@ void ChainStrip::mouseUp (const juce::MouseEvent& e)
     {
         // Move the module taken at the press from wherever it stands now; the order may have been
         // changed by the assistant or an AI proposal while the mouse was down.
-        const auto order = processor.getOrder();
+        const auto order = faces.parameters.getOrder();
         const int from = (int) (std::find (order.begin(), order.end(), pressedModule) - order.begin());
 
         if (dragTarget >= 0 && from < chain::slotCount && ! g.isFarOutside (e.position))
@@ -99,7 +99,7 @@ void ChainStrip::mouseUp (const juce::MouseEvent& e)
             const auto moved = chain::moveSlot (order, from, dragTarget);
 
             if (moved != order)
-                processor.applyOrder (moved.data());
+                faces.parameters.applyOrder (moved.data());
         }
     }
     else if (g.dotHitArea (pressedSlot).contains (e.position))
@@ -130,10 +130,10 @@ void ChainStrip::toggleModule (int module)
     if (module < 0 || module >= chain::slotCount)
         return;
 
-    if (auto* parameter = processor.apvts.getParameter (juce::String (moduleKeys[module]) + "_on"))
+    if (auto* parameter = faces.apvts.getParameter (juce::String (moduleKeys[module]) + "_on"))
     {
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (processor.isModuleOn (module) ? 0.0f : 1.0f);
+        parameter->setValueNotifyingHost (faces.parameters.isModuleOn (module) ? 0.0f : 1.0f);
         parameter->endChangeGesture();
     }
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/widgets/ChainStripGeometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-
-class GlanzwerkProcessor;
 
 namespace ui
 {
@@ -15,7 +14,7 @@ namespace ui
     class ChainStrip : public juce::Component, public juce::SettableTooltipClient
     {
     public:
-        explicit ChainStrip (GlanzwerkProcessor&);
+        explicit ChainStrip (const ProcessorFaces&);
 
         /** Called with the module index when a slot is clicked. */
         std::function<void (int)> onSelect;
@@ -59,7 +58,7 @@ namespace ui
 
         ShownState currentState() const;
 
-        GlanzwerkProcessor& processor;
+        ProcessorFaces faces;
         ShownState painted;
         int selected = 0;
         int pressedSlot = -1;

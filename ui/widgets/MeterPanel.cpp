@@ -1,6 +1,6 @@
 #include "ui/widgets/MeterPanel.h"
 
-#include "processor/GlanzwerkProcessor.h"
+#include "processor/MeterReadings.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/Painters.h"
@@ -33,32 +33,32 @@ namespace
     constexpr int scaleLevels[] = { 0, -6, -12, -18, -24, -36, -48 };
 } // namespace
 
-MeterPanel::MeterPanel (GlanzwerkProcessor& p)
-    : processor (p), inputKnob (utf8 (texts::input), utf8 (texts::inputTip)), outputKnob (utf8 (texts::output), utf8 (texts::outputTip))
+MeterPanel::MeterPanel (const ProcessorFaces& p)
+    : faces (p), inputKnob (utf8 (texts::input), utf8 (texts::inputTip)), outputKnob (utf8 (texts::output), utf8 (texts::outputTip))
 {
-    inputKnob.attach (processor.apvts, "in_gain");
-    outputKnob.attach (processor.apvts, "out_gain");
+    inputKnob.attach (faces.apvts, "in_gain");
+    outputKnob.attach (faces.apvts, "out_gain");
     addAndMakeVisible (inputKnob);
     addAndMakeVisible (outputKnob);
 
     resetButton.setButtonText (utf8 (texts::reset));
     resetButton.setTooltip (utf8 (texts::resetTip));
-    resetButton.onClick = [this] { processor.resetLoudnessRequest.store (true); };
+    resetButton.onClick = [this] { faces.meters.resetLoudnessRequest.store (true); };
     addAndMakeVisible (resetButton);
 
     // Peaks published while no editor was open would show as one stale spike with a held line.
-    for (auto* peak : { &processor.inputPeak[0], &processor.inputPeak[1], &processor.outputPeak[0], &processor.outputPeak[1] })
+    for (auto* peak : { &faces.meters.inputPeak[0], &faces.meters.inputPeak[1], &faces.meters.outputPeak[0], &faces.meters.outputPeak[1] })
         peak->exchange (0.0f);
 }
 
 void MeterPanel::tick()
 {
-    std::atomic<float>* peaks[] = { &processor.inputPeak[0], &processor.inputPeak[1], &processor.outputPeak[0], &processor.outputPeak[1] };
+    std::atomic<float>* peaks[] = { &faces.meters.inputPeak[0], &faces.meters.inputPeak[1], &faces.meters.outputPeak[0], &faces.meters.outputPeak[1] };
 
     for (int k = 0; k < 4; ++k)
         bars[k].step (peaks[k]->exchange (0.0f));
 
-    shownCorrelation = meter::easeCorrelation (shownCorrelation, processor.correlation.load());
+    shownCorrelation = meter::easeCorrelation (shownCorrelation, faces.meters.correlation.load());
 
     // Only the parts whose picture changed: in silence the bars rest at the bottom and nothing
     // here is painted again.
@@ -79,11 +79,11 @@ void MeterPanel::tick()
 
 MeterPanel::Readings MeterPanel::readings() const
 {
-    const float truePeak = processor.outputTruePeakDb.load();
-    return { meter::formatLoudness (processor.outputIntegratedLufs.load()),
-             meter::formatLoudness (processor.outputMomentaryLufs.load()) + " LUFS",
-             meter::formatLoudness (processor.outputShortTermLufs.load()) + " LUFS",
-             juce::String (processor.outputLoudnessRange.load(), 1) + " LU",
+    const float truePeak = faces.meters.outputTruePeakDb.load();
+    return { meter::formatLoudness (faces.meters.outputIntegratedLufs.load()),
+             meter::formatLoudness (faces.meters.outputMomentaryLufs.load()) + " LUFS",
+             meter::formatLoudness (faces.meters.outputShortTermLufs.load()) + " LUFS",
+             juce::String (faces.meters.outputLoudnessRange.load(), 1) + " LU",
              meter::formatTruePeak (truePeak) + " dBTP",
              meter::isTruePeakOver (truePeak) };
 }

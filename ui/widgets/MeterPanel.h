@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ProcessorFaces.h"
 #include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/Knob.h"
 #include "ui/widgets/MeterBallistics.h"
@@ -9,8 +10,6 @@
 
 #include <array>
 
-class GlanzwerkProcessor;
-
 namespace ui
 {
     /** The right-hand column: input and output gain, peak bars with hold, the output loudness
@@ -18,7 +17,7 @@ namespace ui
     class MeterPanel : public juce::Component
     {
     public:
-        explicit MeterPanel (GlanzwerkProcessor&);
+        explicit MeterPanel (const ProcessorFaces&);
 
         /** Takes the new peaks, advances the ballistics and repaints the parts whose picture
             changed (each bar, the readings, the correlation bar); once per editor tick. */
@@ -37,7 +36,7 @@ namespace ui
 
         Shown shownNow() const;
 
-        GlanzwerkProcessor& processor;
+        ProcessorFaces faces;
         Knob inputKnob, outputKnob;
         juce::TextButton resetButton;
         meter::PeakBallistics bars[4]; // input left, input right, output left, output right

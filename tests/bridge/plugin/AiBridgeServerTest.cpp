@@ -1,7 +1,7 @@
 #include "BridgeFixture.h"
 
+#include "assistant/BoundedJson.h"
 #include "bridge/plugin/AnnouncementWriter.h"
-#include "bridge/plugin/BoundedJson.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/LineFraming.h"

@@ -1,4 +1,4 @@
-#include "bridge/plugin/BoundedJson.h"
+#include "assistant/BoundedJson.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/program/InstanceClient.h"
 #include "bridge/program/McpServer.h"

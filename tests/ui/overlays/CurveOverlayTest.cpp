@@ -91,7 +91,7 @@ namespace
 
     bool waitForBuilder (CurveOverlay& overlay, int timeoutMs = 120000)
     {
-        return pumpMessagesUntil ([&] { return ! overlay.processor.targetBuilder.isThreadRunning(); }, timeoutMs);
+        return pumpMessagesUntil ([&] { return ! overlay.faces.assistant.targetCurveBuilder().isThreadRunning(); }, timeoutMs);
     }
 
     // Finished songs: pink noise with a little white noise for each song's own brightness.

@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
 #include "assistant/ToneTargets.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/panels/BalancePanel.h"
 #include "ui/panels/CurvePlot.h"
 #include "ui/panels/ModulePanels.h"

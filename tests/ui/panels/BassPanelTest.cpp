@@ -2,7 +2,7 @@
 
 #include "helpers/GestureRecorder.h"
 #include "helpers/ProcessorRunner.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/panels/BassPanel.h"
 #include "ui/panels/ModulePanels.h"
 

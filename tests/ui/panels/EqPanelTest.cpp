@@ -2,7 +2,7 @@
 #include "helpers/GestureRecorder.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorRunner.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/EditorHarness.h"
 #include "ui/panels/EqPanel.h"
 #include "ui/panels/EqTexts.h"

@@ -3,7 +3,7 @@
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorRunner.h"
 #include "helpers/ReferenceFiles.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/panels/CurvePlot.h"
 #include "ui/panels/MatchPanel.h"
 #include "ui/panels/ModulePanels.h"

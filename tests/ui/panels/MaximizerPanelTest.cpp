@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
 #include "helpers/ProcessorRunner.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/panels/MaximizerPanel.h"
 #include "ui/panels/ModulePanels.h"
 

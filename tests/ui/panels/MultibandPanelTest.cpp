@@ -1,6 +1,6 @@
 #include "helpers/GestureRecorder.h"
 #include "helpers/ProcessorRunner.h"
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 #include "ui/EditorHarness.h"
 #include "ui/panels/MultibandPanel.h"
 #include "ui/panels/PanelFixture.h"

@@ -3,9 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
-#include "assistant/ReferenceLoading.h"
 #include "dsp/CosineGlide.h"
-#include "processor/ProcessorTypes.h"
+#include "reference/ReferenceLoading.h"
+#include "reference/TransportSnapshot.h"
 
 #include <array>
 #include <atomic>

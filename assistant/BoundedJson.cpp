@@ -1,4 +1,4 @@
-#include "bridge/plugin/BoundedJson.h"
+#include "assistant/BoundedJson.h"
 
 #include <rapidjson/error/error.h>
 #include <rapidjson/memorystream.h>

@@ -1,4 +1,4 @@
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 
 const char* const moduleKeys[Modules::count] = { "eq", "match", "bal", "dyn", "bass", "imp", "exc", "img", "max" };
 

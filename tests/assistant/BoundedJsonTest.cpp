@@ -1,4 +1,4 @@
-#include "bridge/plugin/BoundedJson.h"
+#include "assistant/BoundedJson.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "assistant/ReferencePlayer.h"
+#include "reference/ReferencePlayer.h"
 #include "helpers/ReferenceFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processor/ModuleTable.h"
+#include "assistant/ModuleTable.h"
 
 #include <gtest/gtest.h>
 

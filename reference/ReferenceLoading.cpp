@@ -1,4 +1,4 @@
-#include "assistant/ReferenceLoading.h"
+#include "reference/ReferenceLoading.h"
 
 #include "assistant/AudioFileDecoder.h"
 #include "dsp/LoudnessMeter.h"

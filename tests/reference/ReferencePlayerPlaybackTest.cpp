@@ -1,5 +1,5 @@
-#include "assistant/ReferenceLoading.h"
-#include "assistant/ReferencePlayer.h"
+#include "reference/ReferenceLoading.h"
+#include "reference/ReferencePlayer.h"
 #include "helpers/ReferenceFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "assistant/ReferencePlayer.h"
+#include "reference/ReferencePlayer.h"
 
-#include "assistant/ReferenceLoading.h"
+#include "reference/ReferenceLoading.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,0 +1,56 @@
+# Checks that every project include runs down the floors (bench → ui → bridge → processor →
+# assistant and reference → dsp) and that ui/ and bridge/ see the whole processor only where the
+# editor or the bridge is created. Run as: cmake -DSOURCE_DIR=<repository> -P CheckIncludeFloors.cmake
+
+cmake_minimum_required(VERSION 3.22)
+
+set(floor_dsp 0)
+set(floor_assistant 1)
+set(floor_reference 1)
+set(floor_processor 2)
+set(floor_bridge 3)
+set(floor_ui 4)
+set(floor_bench 5)
+
+# The only ui/ and bridge/ files that include the processor's own header.
+set(processor_header_users ui/editor/GlanzwerkEditor.cpp)
+
+set(problems "")
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
+     "${SOURCE_DIR}/dsp/*.h" "${SOURCE_DIR}/dsp/*.cpp"
+     "${SOURCE_DIR}/assistant/*.h" "${SOURCE_DIR}/assistant/*.cpp"
+     "${SOURCE_DIR}/reference/*.h" "${SOURCE_DIR}/reference/*.cpp"
+     "${SOURCE_DIR}/processor/*.h" "${SOURCE_DIR}/processor/*.cpp"
+     "${SOURCE_DIR}/bridge/*.h" "${SOURCE_DIR}/bridge/*.cpp"
+     "${SOURCE_DIR}/ui/*.h" "${SOURCE_DIR}/ui/*.cpp"
+     "${SOURCE_DIR}/bench/*.h" "${SOURCE_DIR}/bench/*.cpp")
+
+foreach(source IN LISTS sources)
+    string(REGEX MATCH "^[^/]+" folder "${source}")
+    file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
+
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+        string(REGEX MATCH "^[^/]+" included_folder "${included}")
+
+        if(NOT DEFINED floor_${included_folder})
+            continue() # JUCE, generated headers and other outside includes
+        endif()
+
+        if(${floor_${included_folder}} GREATER ${floor_${folder}})
+            string(APPEND problems "  ${source} climbs to ${included}\n")
+        endif()
+
+        if(included STREQUAL "processor/GlanzwerkProcessor.h" AND folder MATCHES "^(ui|bridge)$"
+           AND NOT source IN_LIST processor_header_users)
+            string(APPEND problems "  ${source} includes the whole processor instead of its faces\n")
+        endif()
+    endforeach()
+endforeach()
+
+if(problems)
+    message(FATAL_ERROR "Includes that break the floors:\n${problems}")
+endif()
+
+list(LENGTH sources count)
+message(STATUS "${count} files checked: every include runs down the floors")

@@ -12,7 +12,7 @@
 #include "dsp/MatchEqModule.h"
 #include "dsp/MaximizerModule.h"
 #include "dsp/TonalBalanceModule.h"
-#include "dsp/juce/ExciterModule.h"
+#include "dsp/exciter/ExciterModule.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,6 @@
 #include "Crossover.h"
 
+#include "CrossoverWide.h"
 #include "SameBits.h"
 
 #include <algorithm>
@@ -170,75 +171,6 @@ void splitPointBlock (const FilterStage* stages, Crossover::SplitState& s, const
         all1[j].store (s.allPass[j].ic1eq), all2[j].store (s.allPass[j].ic2eq);
 }
 
-#if GLANZWERK_SERIES_STEREO_WIDE
-// splitPointBlock<i, true> with AVX, each lane the same operations as there: the two output mixes
-// of the shared first section as one four-lane mix, the second low-pass and high-pass sections
-// (same a1 … a3, their own mixes) side by side, and the lower bands' all-passes two at a time.
-// Bit for bit the two-lane form; chosen at run time where the processor has AVX.
-template <int i>
-__attribute__ ((target ("avx"), flatten)) void splitPointBlockWide (const FilterStage* stages, Crossover::SplitState& s,
-                                                                    const DoublePair* upper, int n,
-                                                                    DoublePair* const bands[Crossover::maxBands]) noexcept
-{
-    constexpr int maxSplits = Crossover::maxSplits;
-    const FilterStage& lp = stages[i];
-    const FilterStage& hp = stages[maxSplits + i];
-    const FilterStage& ap = stages[2 * maxSplits + i];
-    const StereoSection lowPass (lp);
-    const QuadSection lowAndHigh { bothHalves (lp.a1, hp.a1), bothHalves (lp.a2, hp.a2), bothHalves (lp.a3, hp.a3),
-                                   bothHalves (lp.m0, hp.m0), bothHalves (lp.m1, hp.m1), bothHalves (lp.m2, hp.m2) };
-    const QuadSection allPassPair { bothHalves (ap.a1, ap.a1), bothHalves (ap.a2, ap.a2), bothHalves (ap.a3, ap.a3),
-                                    bothHalves (ap.m0, ap.m0), bothHalves (ap.m1, ap.m1), bothHalves (ap.m2, ap.m2) };
-    const StereoSection allPass (ap);
-
-    DoublePair first1 = DoublePair::load (s.lowPass[0].ic1eq), first2 = DoublePair::load (s.lowPass[0].ic2eq);
-    DoubleQuad second1 = join (DoublePair::load (s.lowPass[1].ic1eq), DoublePair::load (s.highPass[1].ic1eq));
-    DoubleQuad second2 = join (DoublePair::load (s.lowPass[1].ic2eq), DoublePair::load (s.highPass[1].ic2eq));
-    // Bands 0 and 1 pass split point 2's all-pass together; a single lower band goes alone.
-    DoubleQuad pair1 {}, pair2 {};
-    DoublePair single1 {}, single2 {};
-    if constexpr (i == 2)
-    {
-        pair1 = join (DoublePair::load (s.allPass[0].ic1eq), DoublePair::load (s.allPass[1].ic1eq));
-        pair2 = join (DoublePair::load (s.allPass[0].ic2eq), DoublePair::load (s.allPass[1].ic2eq));
-    }
-    if constexpr (i == 1)
-        single1 = DoublePair::load (s.allPass[0].ic1eq), single2 = DoublePair::load (s.allPass[0].ic2eq);
-
-    DoublePair* const lowBand = bands[i];
-    DoublePair* const highBand = bands[i + 1];
-    for (int t = 0; t < n; ++t)
-    {
-        const DoublePair v = upper[t];
-        const StateVariableNodes<DoublePair> first = stateVariableUpdate (lowPass, first1, first2, v);
-        const StateVariableNodes<DoubleQuad> firstBoth { join (first.band, first.band), join (first.low, first.low) };
-        const DoubleQuad secondIn = stateVariableMix (lowAndHigh, join (v, v), firstBoth);
-        const DoubleQuad out = stateVariableStep (lowAndHigh, second1, second2, secondIn);
-        if constexpr (i == 2)
-        {
-            const DoubleQuad passed = stateVariableStep (allPassPair, pair1, pair2, join (bands[0][t], bands[1][t]));
-            bands[0][t] = lowHalf (passed);
-            bands[1][t] = highHalf (passed);
-        }
-        if constexpr (i == 1)
-            bands[0][t] = allPass.step (single1, single2, bands[0][t]);
-        lowBand[t] = lowHalf (out);
-        highBand[t] = highHalf (out);
-    }
-
-    first1.store (s.lowPass[0].ic1eq), first2.store (s.lowPass[0].ic2eq);
-    first1.store (s.highPass[0].ic1eq), first2.store (s.highPass[0].ic2eq);
-    lowHalf (second1).store (s.lowPass[1].ic1eq), lowHalf (second2).store (s.lowPass[1].ic2eq);
-    highHalf (second1).store (s.highPass[1].ic1eq), highHalf (second2).store (s.highPass[1].ic2eq);
-    if constexpr (i == 2)
-    {
-        lowHalf (pair1).store (s.allPass[0].ic1eq), lowHalf (pair2).store (s.allPass[0].ic2eq);
-        highHalf (pair1).store (s.allPass[1].ic1eq), highHalf (pair2).store (s.allPass[1].ic2eq);
-    }
-    if constexpr (i == 1)
-        single1.store (s.allPass[0].ic1eq), single2.store (s.allPass[0].ic2eq);
-}
-#endif
 } // namespace
 
 void Crossover::splitStereoBlock (const DoublePair* x, int n, DoublePair* const bands[maxBands]) noexcept
@@ -272,11 +204,8 @@ void Crossover::splitPoint (const DoublePair* upper, int n, DoublePair* const ba
                         && lowPass.a3 == highPass.a3 && sameBits (low.ic1eq[0], high.ic1eq[0]) && sameBits (low.ic1eq[1], high.ic1eq[1])
                         && sameBits (low.ic2eq[0], high.ic2eq[0]) && sameBits (low.ic2eq[1], high.ic2eq[1]);
     const bool allPassOnePole = stages[2 * maxSplits + i].onePole;
-#if GLANZWERK_SERIES_STEREO_WIDE
-    if (shared && ! allPassOnePole && seriesStereoWideAvailable())
-        splitPointBlockWide<i> (stages, states[i], upper, n, bands);
-    else
-#endif
+    if (shared && ! allPassOnePole && splitPointBlockWide (i, stages, states[i], upper, n, bands))
+        return;
     if (shared)
         splitPointBlock<i, true> (stages, states[i], upper, n, bands);
     else

@@ -1,7 +1,7 @@
 #include "DisplayAnalyser.h"
 
+#include "SectionBank.h"
 #include "ThirdOctaveBands.h"
-#include "ThirdOctaveBandsWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +11,6 @@ namespace
 constexpr double timeConstantSeconds = 3.0;
 constexpr float crossoverSplitsHz[Crossover::maxSplits] = { 150.0f, 3000.0f, 10000.0f };
 constexpr int chunkLength = 64;
-
-// One step of the exponential average towards x with coefficient c.
-template <typename T>
-inline T averaged (T average, T x, double c) noexcept
-{
-    return (average - x) * c + x;
-}
 } // namespace
 
 void DisplayAnalyser::prepare (double newSampleRate) noexcept
@@ -59,11 +52,7 @@ void DisplayAnalyser::process (const float* left, const float* right, int count)
         for (int i = 0; i < n; ++i)
             mono[i] = ((double) l[i] + (double) r[i]) * 0.5;
 
-        if (wideBands)
-            feedThirdOctaveAveragesWide (bandStages, bandStates, bandEnergy, mono, n, c);
-        else
-            feedThirdOctaveBands (bandStages, bandStates, bandEnergy, mono, n,
-                                  [c] (auto energy, auto power) { return averaged (energy, power, c); });
+        feedSectionBank (bandStages, bandStates, bandEnergy, bandCurveSize, mono, n, BankFold::average, c);
 
         // Locals, so the averages stay in registers instead of being stored on every sample. Mid
         // and side run side by side: lane 0 mid, lane 1 side.

@@ -29,7 +29,6 @@ struct DisplayAnalyser
     float bandCorrectionDb[bandCurveSize] {}; // dB, to subtract from band levels
     double midEnergy[crossoverBandCount] {};  // averaged squared mid outputs per crossover band
     double sideEnergy[crossoverBandCount] {}; // averaged squared side outputs per crossover band
-    bool wideBands = seriesStereoWideAvailable(); // band filters four at a time; the same bits either way
 
     // Designs the band filters, corrections and crossover for the rate (Hz), sets both
     // coefficients for a 3 s time constant, then resets.

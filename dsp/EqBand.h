@@ -49,11 +49,11 @@ struct EqBand
     // process in order would. Neighbouring steady bands (isSteady) work together: band j a block
     // of 16 samples behind band j − 1, so in each step the bands filter different samples and
     // the processor overlaps their filter recursions, where band after band it would wait on one
-    // band's at a time; where the processor has AVX two such bands share its wide registers
-    // (unless pairInAvx is false, which the tests use to check both forms). The others run their
-    // own process.
+    // band's at a time; where the registers hold four doubles two such bands share them (unless
+    // pairWide is false, which the tests use to check both forms). The others run their own
+    // process.
     static void processInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count,
-                                 bool pairInAvx = true) noexcept;
+                                 bool pairWide = true) noexcept;
 
     // The level detector for one sub-block: updates envelope, levelDb and dynamicGainDb.
     void updateDynamics (const float* left, const float* right, int n) noexcept;
@@ -65,7 +65,7 @@ struct EqBand
 
 private:
     void clearMemory() noexcept;
-    static void runSteadyInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count, bool pairInAvx) noexcept;
+    static void runSteadyInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count, bool pairWide) noexcept;
     // What a steady process call of count samples does besides filtering.
     void finishSteadyChunk (int count) noexcept;
     // The settings each sub-block designs with: smoothed with what it takes over from target.

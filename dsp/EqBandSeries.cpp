@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+// The shared schedule and the two-lane form, once; the paired form below per SIMD target.
+#ifndef GLANZWERK_EQ_BAND_SERIES_SHARED
+#define GLANZWERK_EQ_BAND_SERIES_SHARED
+
 namespace
 {
 constexpr int blockSize = 16;  // samples one band works ahead of the next
@@ -77,7 +81,6 @@ void runTwoLanes (const SteadyBand bands[], int bandCount, float* left, float* r
         }
 }
 
-#if GLANZWERK_SERIES_STEREO_WIDE
 bool allStateVariable (const SteadyBand& band) noexcept
 {
     for (int k = 0; k < band.sectionCount; ++k)
@@ -85,20 +88,39 @@ bool allStateVariable (const SteadyBand& band) noexcept
             return false;
     return true;
 }
+} // namespace
+#endif
 
-// runTwoLanes with two bands of the same number of state-variable sections side by side in one
-// AVX register (lanes 0–1 the first band's left and right, lanes 2–3 the second's), each lane the
-// same operations as the two-lane form, so the same bits with half the instructions. A band
-// without such a partner, and a pair of which only one band works in a step (the first and last
-// steps), run in two lanes.
-__attribute__ ((target ("avx"), flatten)) void runPaired (const SteadyBand bands[], int bandCount, float* left, float* right,
-                                                          int count) noexcept
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/EqBandSeries.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include "dsp/WideLanes-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace glanzwerk::HWY_NAMESPACE
 {
+// runTwoLanes with two bands of the same number of state-variable sections side by side in one
+// Quad (lanes 0–1 the first band's left and right, lanes 2–3 the second's), each lane the same
+// operations as the two-lane form, so the same bits with half the instructions. A band without
+// such a partner, and a pair of which only one band works in a step (the first and last steps),
+// run in two lanes; so does everything on targets without four lanes.
+// Highway's dispatch table takes no noexcept function types; nothing here throws.
+HWY_FLATTEN void runPaired (const SteadyBand* bands, int bandCount, float* left, float* right, int count)
+{
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (! hasQuads)
+#endif
+    {
+        runTwoLanes (bands, bandCount, left, right, count);
+        return;
+    }
+#if HWY_TARGET != HWY_SCALAR
     struct Unit
     {
         int first, second; // bands; second −1 for a band alone
         QuadSection quad[maxSections];
-        DoubleQuad ic1[maxSections], ic2[maxSections];
+        Quad ic1[maxSections], ic2[maxSections];
         StereoSection sections[2][maxSections];
         DoublePair alone1[maxSections], alone2[maxSections]; // a band alone keeps its state here
     };
@@ -131,10 +153,9 @@ __attribute__ ((target ("avx"), flatten)) void runPaired (const SteadyBand bands
             }
             const FilterStage& b = bands[partner].stages[k];
             unit.sections[1][k] = StereoSection (b);
-            unit.quad[k] = { bothHalves (a.a1, b.a1), bothHalves (a.a2, b.a2), bothHalves (a.a3, b.a3),
-                             bothHalves (a.m0, b.m0), bothHalves (a.m1, b.m1), bothHalves (a.m2, b.m2) };
-            unit.ic1[k] = join (DoublePair::load (bands[j].states[k].ic1eq), DoublePair::load (bands[partner].states[k].ic1eq));
-            unit.ic2[k] = join (DoublePair::load (bands[j].states[k].ic2eq), DoublePair::load (bands[partner].states[k].ic2eq));
+            unit.quad[k] = QuadSection::of (a, b);
+            unit.ic1[k] = joinPairs (DoublePair::load (bands[j].states[k].ic1eq), DoublePair::load (bands[partner].states[k].ic1eq));
+            unit.ic2[k] = joinPairs (DoublePair::load (bands[j].states[k].ic2eq), DoublePair::load (bands[partner].states[k].ic2eq));
         }
     }
 
@@ -157,12 +178,12 @@ __attribute__ ((target ("avx"), flatten)) void runPaired (const SteadyBand bands
             const int secondIndex = (step - unit.second) * blockSize + i;
             if (firstWorks && secondWorks)
             {
-                const DoubleQuad dry = join (DoublePair::of (left[firstIndex], right[firstIndex]),
+                const Quad dry = joinPairs (DoublePair::of (left[firstIndex], right[firstIndex]),
                                              DoublePair::of (left[secondIndex], right[secondIndex]));
-                DoubleQuad wet = dry;
+                Quad wet = dry;
                 for (int k = 0; k < sectionCount; ++k)
                     wet = stateVariableStep (unit.quad[k], unit.ic1[k], unit.ic2[k], wet);
-                const DoubleQuad out = dry + 1.0 * (wet - dry);
+                const Quad out = dry + 1.0 * (wet - dry);
                 const DoublePair low = lowHalf (out), high = highHalf (out);
                 left[firstIndex] = (float) low.first(), right[firstIndex] = (float) low.second();
                 left[secondIndex] = (float) high.first(), right[secondIndex] = (float) high.second();
@@ -179,8 +200,8 @@ __attribute__ ((target ("avx"), flatten)) void runPaired (const SteadyBand bands
                 runBandOn (unit.sections[firstWorks ? 0 : 1], ic1, ic2, sectionCount, left, right, firstWorks ? firstIndex : secondIndex);
                 for (int k = 0; k < sectionCount; ++k)
                 {
-                    unit.ic1[k] = firstWorks ? join (ic1[k], highHalf (unit.ic1[k])) : join (lowHalf (unit.ic1[k]), ic1[k]);
-                    unit.ic2[k] = firstWorks ? join (ic2[k], highHalf (unit.ic2[k])) : join (lowHalf (unit.ic2[k]), ic2[k]);
+                    unit.ic1[k] = firstWorks ? joinPairs (ic1[k], highHalf (unit.ic1[k])) : joinPairs (lowHalf (unit.ic1[k]), ic1[k]);
+                    unit.ic2[k] = firstWorks ? joinPairs (ic2[k], highHalf (unit.ic2[k])) : joinPairs (lowHalf (unit.ic2[k]), ic2[k]);
                 }
             }
         }
@@ -202,33 +223,38 @@ __attribute__ ((target ("avx"), flatten)) void runPaired (const SteadyBand bands
             highHalf (unit.ic1[k]).store (second.ic1eq), highHalf (unit.ic2[k]).store (second.ic2eq);
         }
     }
-}
 #endif
-} // namespace
+}
+} // namespace glanzwerk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
 
-void EqBand::runSteadyInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count, bool pairInAvx) noexcept
+#if HWY_ONCE
+namespace glanzwerk
+{
+HWY_EXPORT (runPaired);
+} // namespace glanzwerk
+
+void EqBand::runSteadyInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count, bool pairWide) noexcept
 {
     if (count <= 0)
         return;
     // Groups of maxTogether bands, each after the one before.
     for (; bandCount > maxTogether; bands += maxTogether, bandCount -= maxTogether)
-        runSteadyInSeries (bands, maxTogether, left, right, count, pairInAvx);
+        runSteadyInSeries (bands, maxTogether, left, right, count, pairWide);
 
     SteadyBand steady[maxTogether];
     for (int j = 0; j < bandCount; ++j)
         steady[j] = { bands[j]->design.cascade.stages, bands[j]->filterStates, bands[j]->design.cascade.stageCount };
-#if GLANZWERK_SERIES_STEREO_WIDE
-    if (pairInAvx && seriesStereoWideAvailable())
-        runPaired (steady, bandCount, left, right, count);
+    if (pairWide)
+        HWY_DYNAMIC_DISPATCH (glanzwerk::runPaired) (steady, bandCount, left, right, count);
     else
-#endif
         runTwoLanes (steady, bandCount, left, right, count);
 
     for (int j = 0; j < bandCount; ++j)
         bands[j]->finishSteadyChunk (count);
 }
 
-void EqBand::processInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count, bool pairInAvx) noexcept
+void EqBand::processInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count, bool pairWide) noexcept
 {
     for (int j = 0; j < bandCount;)
     {
@@ -236,7 +262,7 @@ void EqBand::processInSeries (EqBand* const bands[], int bandCount, float* left,
         while (end < bandCount && bands[end]->isSteady())
             ++end;
         if (end - j >= 2)
-            runSteadyInSeries (bands + j, end - j, left, right, count, pairInAvx);
+            runSteadyInSeries (bands + j, end - j, left, right, count, pairWide);
         else
             bands[j]->process (left, right, count), end = j + 1;
         j = end;
@@ -254,3 +280,4 @@ void EqBand::finishSteadyChunk (int count) noexcept
         dynamicGainDb = decayedDynamicGain (std::min (subBlockSize, count - start));
     }
 }
+#endif

@@ -27,7 +27,7 @@ inline double scaleByPowerOfTwo (double x, int k) noexcept
 }
 
 // The two halves of each form, written once for a plain double and for several lanes at a time
-// (DoublePair, or the wider lanes of FastMathBlock.cpp), so that every lane computes exactly what
+// (the lanes of FastMathBlock.cpp and of the exciter's harmonics), so that every lane computes exactly what
 // the scalar form computes.
 namespace detail
 {
@@ -80,6 +80,13 @@ inline T logOfMantissa (T m) noexcept
     const T s = ((p0 + g2 * p1) + g4 * (p2 + g2 * p3)) + g8 * p4;
     return 2.0 * f + 2.0 * f * f2 * s;
 }
+
+// tanh x from e^{2x}: 1 − 2/(e^{2x} + 1).
+template <typename T>
+inline T tanhFromExp (T expOfTwice) noexcept
+{
+    return 1.0 - 2.0 / (expOfTwice + 1.0);
+}
 } // namespace detail
 
 inline double fastExp (double x) noexcept
@@ -129,7 +136,7 @@ inline double fastPow10 (double x) noexcept
 inline double fastTanh (double x) noexcept
 {
     const double clamped = x < -20.0 ? -20.0 : (x > 20.0 ? 20.0 : x);
-    return 1.0 - 2.0 / (fastExp (clamped + clamped) + 1.0);
+    return detail::tanhFromExp (fastExp (clamped + clamped));
 }
 
 // The cube root of a positive finite x through its logarithm (relative error below 1e-14).

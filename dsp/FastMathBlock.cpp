@@ -1,125 +1,70 @@
 #include "FastMathBlock.h"
 
-#include "DoublePair.h"
 #include "FastMath.h"
-#include "FastMathBlockFour.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/FastMathBlock.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include "dsp/FastMathLanes-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace glanzwerk::HWY_NAMESPACE
+{
+using Value = Lanes<hn::ScalableTag<double>>;
+
+// A whole vector at a time; a group with a value out of range, and the last values, take the
+// scalar form.
+template <typename Wide, typename InRange, typename Scalar>
+inline void runLanes (const double* x, double* y, int n, Wide&& wide, InRange&& inRange, Scalar&& scalar) noexcept
+{
+    constexpr int lanes = (int) Value::count();
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const Value v = Value::load (x + i);
+        if (inRange (v))
+            wide (v).store (y + i);
+        else
+            for (int j = i; j < i + lanes; ++j)
+                y[j] = scalar (x[j]);
+    }
+    for (; i < n; ++i)
+        y[i] = scalar (x[i]);
+}
+
+// Highway's dispatch table takes no noexcept function types; nothing here throws.
+HWY_FLATTEN void expBlock (const double* x, double* y, int n)
+{
+    runLanes (x, y, n, [] (Value v) { return expLanes (v); }, [] (Value v) { return expInRange (v); },
+              [] (double v) { return fastmath::fastExp (v); });
+}
+
+HWY_FLATTEN void logBlock (const double* x, double* y, int n)
+{
+    runLanes (x, y, n, [] (Value v) { return logLanes (v); }, [] (Value v) { return logInRange (v); },
+              [] (double v) { return fastmath::fastLog (v); });
+}
+} // namespace glanzwerk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace glanzwerk
+{
+HWY_EXPORT (expBlock);
+HWY_EXPORT (logBlock);
+} // namespace glanzwerk
 
 namespace fastmath
 {
-bool fourLanesAvailable() noexcept
-{
-#if GLANZWERK_FAST_MATH_FOUR_LANES
-    // Asked once; the answer cannot change while the program runs.
-    static const bool available = __builtin_cpu_supports ("avx2");
-    return available;
-#else
-    return false;
-#endif
-}
-
-#if GLANZWERK_DOUBLE_PAIR_SSE2
-namespace
-{
-// 2^n per lane for integers n in −1022 … 1023 held in the two low 32-bit lanes: (n + 1023) << 52,
-// the bits scaleByPowerOfTwo builds.
-inline DoublePair powerOfTwo (__m128i n) noexcept
-{
-    const __m128i biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
-    return { _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52)) };
-}
-
-// fastExp on both lanes, for |x| <= 700 in both.
-inline DoublePair expPair (DoublePair x) noexcept
-{
-    DoublePair kd;
-    const DoublePair p = detail::expPolynomial (detail::expReduce (x, kd));
-    // k / 2 rounded towards zero, as the scalar form's integer division: (k + (k < 0)) >> 1.
-    const __m128i k = _mm_cvttpd_epi32 (kd.v);
-    const __m128i half = _mm_srai_epi32 (_mm_add_epi32 (k, _mm_srli_epi32 (k, 31)), 1);
-    return p * powerOfTwo (half) * powerOfTwo (_mm_sub_epi32 (k, half));
-}
-
-inline bool expInRange (DoublePair x) noexcept
-{
-    return _mm_movemask_pd (_mm_cmple_pd (abs (x).v, _mm_set1_pd (detail::largestExpArgument))) == 3;
-}
-
-// fastLog on both lanes, for normal positive finite x in both.
-inline DoublePair logPair (DoublePair x) noexcept
-{
-    const __m128i bits = _mm_castpd_si128 (x.v);
-    // The biased exponent under the exponent bits of 2^52 is the double 2^52 + biased exactly.
-    const __m128d twoTo52 = _mm_set1_pd (4503599627370496.0);
-    const __m128i biased = _mm_srli_epi64 (bits, 52);
-    DoublePair e { _mm_sub_pd (_mm_or_pd (_mm_castsi128_pd (biased), twoTo52), _mm_set1_pd (4503599627370496.0 + 1023.0)) };
-    const __m128i mantissa = _mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi64x (0x000fffffffffffffLL)),
-                                           _mm_set1_epi64x (0x3ff0000000000000LL));
-    DoublePair m { _mm_castsi128_pd (mantissa) };
-    const __m128d above = _mm_cmpgt_pd (m.v, _mm_set1_pd (detail::rootTwo));
-    m = { _mm_or_pd (_mm_and_pd (above, (m * 0.5).v), _mm_andnot_pd (above, m.v)) };
-    e = e + DoublePair { _mm_and_pd (above, _mm_set1_pd (1.0)) };
-    return e * detail::ln2 + detail::logOfMantissa (m);
-}
-
-inline bool logInRange (DoublePair x) noexcept
-{
-    const __m128d inRange = _mm_and_pd (_mm_cmpge_pd (x.v, _mm_set1_pd (detail::smallestNormal)),
-                                        _mm_cmple_pd (x.v, _mm_set1_pd (detail::largestFinite)));
-    return _mm_movemask_pd (inRange) == 3;
-}
-} // namespace
-#endif
-
 void expBlock (const double* x, double* y, int n) noexcept
 {
-#if GLANZWERK_FAST_MATH_FOUR_LANES
-    if (fourLanesAvailable())
-        return expBlockFour (x, y, n);
-#endif
-    expBlockTwo (x, y, n);
+    HWY_DYNAMIC_DISPATCH (glanzwerk::expBlock) (x, y, n);
 }
 
 void logBlock (const double* x, double* y, int n) noexcept
 {
-#if GLANZWERK_FAST_MATH_FOUR_LANES
-    if (fourLanesAvailable())
-        return logBlockFour (x, y, n);
-#endif
-    logBlockTwo (x, y, n);
-}
-
-void expBlockTwo (const double* x, double* y, int n) noexcept
-{
-    int i = 0;
-#if GLANZWERK_DOUBLE_PAIR_SSE2
-    for (; i + 2 <= n; i += 2)
-    {
-        const DoublePair v = DoublePair::load (x + i);
-        if (expInRange (v))
-            expPair (v).store (y + i);
-        else
-            y[i] = fastExp (x[i]), y[i + 1] = fastExp (x[i + 1]);
-    }
-#endif
-    for (; i < n; ++i)
-        y[i] = fastExp (x[i]);
-}
-
-void logBlockTwo (const double* x, double* y, int n) noexcept
-{
-    int i = 0;
-#if GLANZWERK_DOUBLE_PAIR_SSE2
-    for (; i + 2 <= n; i += 2)
-    {
-        const DoublePair v = DoublePair::load (x + i);
-        if (logInRange (v))
-            logPair (v).store (y + i);
-        else
-            y[i] = fastLog (x[i]), y[i + 1] = fastLog (x[i + 1]);
-    }
-#endif
-    for (; i < n; ++i)
-        y[i] = fastLog (x[i]);
+    HWY_DYNAMIC_DISPATCH (glanzwerk::logBlock) (x, y, n);
 }
 
 // fastPow10 and fastLog10 are the natural forms with one multiply before or after.
@@ -137,3 +82,4 @@ void log10Block (const double* x, double* y, int n) noexcept
         y[i] *= detail::inverseLn10;
 }
 } // namespace fastmath
+#endif

@@ -1,12 +1,11 @@
 #pragma once
 
-// The inline exponential and logarithm of FastMath.h over whole arrays, several values per
-// instruction: two with SSE2 (the x86-64 baseline), four with AVX2 where the processor has it
-// (chosen at run time). Each lane runs the scalar form's operations in the same order, with
-// separate multiplies and adds (no fused multiply-add), so every result equals fastExp,
-// fastLog, fastPow10 or fastLog10 of the same value bit for bit; values outside their ranges
-// (NaN, infinities, zero, negatives, subnormals, |x| > 700) go to the scalar form, which hands
-// them to the library as before.
+// The inline exponential and logarithm of FastMath.h over whole arrays, as many values per
+// instruction as the processor's widest registers hold (the best form chosen at run time). Each
+// lane runs the scalar form's operations in the same order, never fused, so every result equals
+// fastExp, fastLog, fastPow10 or fastLog10 of the same value bit for bit; values outside their
+// ranges (NaN, infinities, zero, negatives, subnormals, |x| > 700) go to the scalar form, which
+// hands them to the library as before.
 //
 // The per-sample detectors of the multiband modules first run their cheap envelope recurrences
 // and then take all of a block's logarithms or exponentials here at once.
@@ -18,12 +17,4 @@ void expBlock (const double* x, double* y, int n) noexcept;
 void logBlock (const double* x, double* y, int n) noexcept;
 void pow10Block (const double* x, double* y, int n) noexcept;
 void log10Block (const double* x, double* y, int n) noexcept;
-
-// Whether expBlock and logBlock take four values at a time here (AVX2); two otherwise.
-bool fourLanesAvailable() noexcept;
-
-// The two-lane forms the four-lane ones stand in for where the processor has AVX2 (the tests run
-// both on such a processor).
-void expBlockTwo (const double* x, double* y, int n) noexcept;
-void logBlockTwo (const double* x, double* y, int n) noexcept;
 } // namespace fastmath

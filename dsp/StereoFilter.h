@@ -96,9 +96,9 @@ void processSeriesStereo (const FilterStage* const sections[], StereoFilterState
             waiting[k + 1] = section[k].step (ic1[k], ic2[k], waiting[k]);
     };
 
-    // Steps last … count − 1 keep every section busy; there two sections can share one wide register.
+    // Steps last … count − 1 keep every section busy; there two sections can share one wide
+    // register. Their inputs are taken a run at a time before the run's outputs are given.
     int step = 0;
-#if GLANZWERK_SERIES_STEREO_WIDE
     bool wide = sectionCount >= 2 && count > last && seriesStereoWideAvailable();
     for (int k = 0; wide && k < sectionCount; ++k)
         wide = ! sections[k]->onePole;
@@ -106,10 +106,19 @@ void processSeriesStereo (const FilterStage* const sections[], StereoFilterState
     {
         for (; step < last; ++step)
             runStep (step);
-        processSeriesStereoWide (sections, sectionCount, last, count, waiting, ic1, ic2, input, output);
+        constexpr int run = 64;
+        DoublePair in[run], out[run];
+        for (; step < count; step += run)
+        {
+            const int steps = count - step < run ? count - step : run;
+            for (int j = 0; j < steps; ++j)
+                in[j] = input (step + j);
+            seriesStereoSteadyWide (sections, sectionCount, steps, in, out, waiting, ic1, ic2);
+            for (int j = 0; j < steps; ++j)
+                output (step + j - last, out[j]);
+        }
         step = count;
     }
-#endif
     for (; step < count + last; ++step)
         runStep (step);
 
@@ -117,56 +126,5 @@ void processSeriesStereo (const FilterStage* const sections[], StereoFilterState
     {
         ic1[k].store (states[k]->ic1eq);
         ic2[k].store (states[k]->ic2eq);
-    }
-}
-
-// Runs n mono samples through bandCount independent sections (all fed the same input) and folds
-// each output y into that section's value with update (value, y) -> new value, called with
-// double or DoublePair arguments. Sample by sample across the sections, two side by side in one
-// DoublePair: the independent sections overlap in the processor, where a section-by-section run
-// would wait on each one's own feedback. Lane arithmetic equals stages[b].process exactly; the
-// stages must be state-variable sections (analysis band-passes, or default pass-through ones).
-template <int bandCount, typename Update>
-void feedSectionBank (const FilterStage stages[bandCount], FilterState states[bandCount], double values[bandCount],
-                      const double* mono, int n, Update&& update) noexcept
-{
-    struct SectionPair
-    {
-        DoublePair a1, a2, a3, m0, m1, m2;
-    };
-    constexpr int pairCount = (bandCount + 1) / 2;
-
-    // Sections 2p and 2p + 1 in pair p; an odd last section fills both lanes and keeps lane 0.
-    SectionPair sections[pairCount];
-    DoublePair ic1[pairCount], ic2[pairCount], value[pairCount];
-    for (int p = 0; p < pairCount; ++p)
-    {
-        const int a = 2 * p, b = 2 * p + 1 < bandCount ? 2 * p + 1 : 2 * p;
-        const FilterStage& s = stages[a];
-        const FilterStage& t = stages[b];
-        sections[p] = { DoublePair::of (s.a1, t.a1), DoublePair::of (s.a2, t.a2), DoublePair::of (s.a3, t.a3),
-                        DoublePair::of (s.m0, t.m0), DoublePair::of (s.m1, t.m1), DoublePair::of (s.m2, t.m2) };
-        ic1[p] = DoublePair::of (states[a].ic1eq, states[b].ic1eq);
-        ic2[p] = DoublePair::of (states[a].ic2eq, states[b].ic2eq);
-        value[p] = DoublePair::of (values[a], values[b]);
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const DoublePair x = DoublePair::both (mono[i]);
-        for (int p = 0; p < pairCount; ++p)
-            value[p] = update (value[p], stateVariableStep (sections[p], ic1[p], ic2[p], x));
-    }
-
-    for (int p = 0; p < pairCount; ++p)
-    {
-        const int a = 2 * p, b = 2 * p + 1;
-        states[a] = { ic1[p].first(), ic2[p].first() };
-        values[a] = value[p].first();
-        if (b < bandCount)
-        {
-            states[b] = { ic1[p].second(), ic2[p].second() };
-            values[b] = value[p].second();
-        }
     }
 }

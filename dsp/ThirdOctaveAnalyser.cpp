@@ -1,5 +1,6 @@
 #include "ThirdOctaveAnalyser.h"
 
+#include "SectionBank.h"
 #include "ThirdOctaveBands.h"
 
 #include <algorithm>
@@ -36,8 +37,7 @@ void ThirdOctaveAnalyser::process (const float* left, const float* right, int co
             mono[i] = right != nullptr ? ((double) left[start + i] + (double) right[start + i]) * 0.5
                                        : (double) left[start + i];
 
-        feedThirdOctaveBands (bandStages, bandStates, bandEnergy, mono, n,
-                              [] (auto energy, auto power) { return energy + power; });
+        feedSectionBank (bandStages, bandStates, bandEnergy, bandCurveSize, mono, n, BankFold::sumOfSquares);
     }
     if (count > 0)
         sampleCount += count;

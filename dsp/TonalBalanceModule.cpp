@@ -1,6 +1,7 @@
 #include "TonalBalanceModule.h"
 
 #include "SameBits.h"
+#include "SectionBank.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,15 +181,7 @@ void TonalBalanceModule::analyse (const float* left, const float* right, int cou
         const int n = std::min (updateInterval, count - start);
         for (int i = 0; i < n; ++i)
             mono[i] = ((double) left[start + i] + (double) right[start + i]) * 0.5;
-        const auto update = [c] (auto average, auto y) { return c * average + (1.0 - c) * y * y; };
-#if GLANZWERK_SERIES_STEREO_WIDE
-        if (seriesStereoWideAvailable())
-        {
-            feedSectionBankWide<bandCount> (analysisStages, analysisStates, meanSquare, mono, n, update);
-            continue;
-        }
-#endif
-        feedSectionBank<bandCount> (analysisStages, analysisStates, meanSquare, mono, n, update);
+        feedSectionBank (analysisStages, analysisStates, meanSquare, bandCount, mono, n, BankFold::meanSquare, c);
     }
 }
 

@@ -34,8 +34,7 @@ TruePeakDetector::TruePeakDetector() noexcept
             const double sinc = t == 0.0 ? 1.0 : (p == 0 ? 0.0 : std::sin (pi * t) / (pi * t));
             const double u = t / halfWidth;
             const double window = besselI0 (kaiserBeta * std::sqrt (std::max (1.0 - u * u, 0.0))) / besselI0 (kaiserBeta);
-            coefficients[p][i] = (float) (sinc * window);
-            tapCoefficients[i][p] = coefficients[p][i];
+            tapCoefficients[i][p] = (float) (sinc * window);
         }
 
     clear();
@@ -75,14 +74,14 @@ float TruePeakDetector::run (const float* samples, int count, float* peaks) noex
 
         if (wideBlocks)
             peak = std::fmax (peak, truePeakRunWide (tapCoefficients, window, n, peaks == nullptr ? nullptr : peaks + done));
-        else if (peaks != nullptr)
+        else
             for (int j = 0; j < n; ++j)
             {
-                peaks[done + j] = peakAt (window + taps - 1 + j);
-                peak = std::fmax (peak, peaks[done + j]);
+                const float p = peakAt (window + taps - 1 + j);
+                if (peaks != nullptr)
+                    peaks[done + j] = p;
+                peak = std::fmax (peak, p);
             }
-        else
-            peak = std::fmax (peak, largestInChunk (window, n));
 
         // Keep the last 48 samples, oldest first, with the next write going to position 0.
         for (int k = 0; k < taps; ++k)
@@ -90,35 +89,5 @@ float TruePeakDetector::run (const float* samples, int count, float* peaks) noex
         writePosition = 0;
         done += n;
     }
-    return peak;
-}
-
-float TruePeakDetector::largestInChunk (const float* window, int n) const noexcept
-{
-    float peak = 0.0f;
-#if GLANZWERK_TRUE_PEAK_SSE
-    // One lane per phase; each lane sums its taps in the same order as process does.
-    __m128 tapVectors[taps];
-    for (int i = 0; i < taps; ++i)
-        tapVectors[i] = _mm_load_ps (tapCoefficients[i]);
-    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    __m128 running = _mm_setzero_ps();
-    for (int j = 0; j < n; ++j)
-    {
-        const float* newest = window + taps - 1 + j;
-        __m128 y = _mm_mul_ps (tapVectors[0], _mm_set1_ps (newest[0]));
-        for (int i = 1; i < taps; ++i)
-            y = _mm_add_ps (y, _mm_mul_ps (tapVectors[i], _mm_set1_ps (newest[-i])));
-        // maxps returns its second operand when the first is NaN, as fmax ignores NaN.
-        running = _mm_max_ps (_mm_and_ps (y, magnitudeMask), running);
-    }
-    alignas (16) float lanes[phases];
-    _mm_store_ps (lanes, running);
-    for (float lane : lanes)
-        peak = std::fmax (peak, lane);
-#else
-    for (int j = 0; j < n; ++j)
-        peak = std::fmax (peak, peakAt (window + taps - 1 + j));
-#endif
     return peak;
 }

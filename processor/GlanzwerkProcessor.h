@@ -22,7 +22,7 @@
 #include "dsp/ShortStereoDelay.h"
 #include "dsp/ThirdOctaveAnalyser.h"
 #include "dsp/TonalBalanceModule.h"
-#include "dsp/juce/ExciterModule.h"
+#include "dsp/exciter/ExciterModule.h"
 #include "processor/AiBridgeLink.h"
 #include "processor/AnalyserFeeds.h"
 #include "processor/AssistantControl.h"

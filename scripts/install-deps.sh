@@ -11,6 +11,8 @@ packages=(
     libxcomposite-dev libfreetype-dev libfontconfig1-dev
     googletest libgtest-dev libebur128-dev
     libsoxr-dev rapidjson-dev
+    # The signal path's wide forms: one source compiled for every SIMD target, chosen at run time.
+    libhwy-dev
     # Song decoding: MP3 (with its encoder delay and padding) and FLAC frame by frame.
     libmpg123-dev
     # Tests only: MP3 files written by the tests themselves, with and without an info header.

@@ -1,3 +1,4 @@
+#include "EveryTarget.h"
 #include "ShapedNoise.h"
 #include "dsp/DisplayAnalyser.h"
 
@@ -170,11 +171,8 @@ TEST (DisplayAnalyser, AfterResetItMeasuresAsIfFresh)
     }
 }
 
-TEST (DisplayAnalyser, TheWideBandFiltersGiveThePlainFormsBits)
+TEST (DisplayAnalyser, BandEnergiesAreEachBandFilterRunOnItsOwnBitForBitOnEveryTarget)
 {
-    if (! seriesStereoWideAvailable())
-        GTEST_SKIP() << "no AVX on this processor";
-
     // Noise over the whole band, then a loud high tone and silence, in awkward blocks.
     std::vector<float> left = shaped_noise::tiltedNoise (fs, 14, 0.0, 0.3, 5, 20.0);
     for (float s : sine (15000.0, 0.99, 3000))
@@ -182,16 +180,29 @@ TEST (DisplayAnalyser, TheWideBandFiltersGiveThePlainFormsBits)
     left.resize (left.size() + 2000, 0.0f);
     const std::vector<float> right (left.rbegin(), left.rend());
 
-    auto plain = preparedAnalyser(), wide = preparedAnalyser();
-    plain->wideBands = false;
-    wide->wideBands = true;
-    play (*plain, left, right);
-    play (*wide, left, right);
-
-    for (int b = 0; b < bandCurveSize; ++b)
+    // Each band section alone on the mono sum, averaging its squared output.
+    const auto reference = preparedAnalyser();
+    FilterState states[bandCurveSize] {};
+    double energy[bandCurveSize] {};
+    for (size_t i = 0; i < left.size(); ++i)
     {
-        EXPECT_EQ (wide->bandEnergy[b], plain->bandEnergy[b]) << "band " << b;
-        EXPECT_EQ (wide->bandStates[b].ic1eq, plain->bandStates[b].ic1eq) << "band " << b;
-        EXPECT_EQ (wide->bandStates[b].ic2eq, plain->bandStates[b].ic2eq) << "band " << b;
+        const double mono = ((double) left[i] + (double) right[i]) * 0.5;
+        for (int b = 0; b < bandCurveSize; ++b)
+        {
+            const double y = reference->bandStages[b].process (states[b], mono);
+            energy[b] = (energy[b] - y * y) * reference->averageCoef + y * y;
+        }
     }
+
+    forEachWideTarget ([&]
+    {
+        auto analyser = preparedAnalyser();
+        play (*analyser, left, right);
+        for (int b = 0; b < bandCurveSize; ++b)
+        {
+            EXPECT_EQ (analyser->bandEnergy[b], energy[b]) << "band " << b;
+            EXPECT_EQ (analyser->bandStates[b].ic1eq, states[b].ic1eq) << "band " << b;
+            EXPECT_EQ (analyser->bandStates[b].ic2eq, states[b].ic2eq) << "band " << b;
+        }
+    });
 }

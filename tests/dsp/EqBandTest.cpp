@@ -1,3 +1,4 @@
+#include "EveryTarget.h"
 #include "dsp/EqBand.h"
 #include "helpers/ToneMeasure.h"
 #include "StereoChunks.h"
@@ -417,7 +418,7 @@ TEST (EqBand, PlacementChangeCutsTheFilterMemory)
     EXPECT_GT (std::abs (sl[10]), 1e-4f) << "without the change the band rings on";
 }
 
-TEST (EqBand, BandsInSeriesEqualEachBandInTurnBitForBit)
+TEST (EqBand, BandsInSeriesEqualEachBandInTurnBitForBitInTwoLanesAndOnEveryTarget)
 {
     // Eight bands as a mastering chain uses them (48 dB/Okt cuts at both ends, bells between),
     // and chunk by chunk one band changes something: a glide, a switch off and on, a dynamic
@@ -432,9 +433,8 @@ TEST (EqBand, BandsInSeriesEqualEachBandInTurnBitForBit)
         return s;
     }();
     constexpr int bandCount = 8;
-    for (const bool pairInAvx : { true, false })
+    const auto check = [&chain] (bool pairWide)
     {
-        SCOPED_TRACE (pairInAvx ? "paired where the processor has AVX" : "two lanes");
         EqBand together[bandCount], alone[bandCount];
         for (int j = 0; j < bandCount; ++j)
             together[j] = alone[j] = preparedBand (chain[(size_t) j]);
@@ -469,7 +469,7 @@ TEST (EqBand, BandsInSeriesEqualEachBandInTurnBitForBit)
             }
             steadyChunks += allSteady ? 1 : 0;
 
-            EqBand::processInSeries (bands, bandCount, left.data() + start, right.data() + start, n, pairInAvx);
+            EqBand::processInSeries (bands, bandCount, left.data() + start, right.data() + start, n, pairWide);
             for (EqBand& band : alone)
                 band.process (aloneLeft.data() + start, aloneRight.data() + start, n);
 
@@ -487,5 +487,10 @@ TEST (EqBand, BandsInSeriesEqualEachBandInTurnBitForBit)
             ASSERT_EQ (left[i], aloneLeft[i]) << "sample " << i;
             ASSERT_EQ (right[i], aloneRight[i]) << "sample " << i;
         }
+    };
+    {
+        SCOPED_TRACE ("two lanes");
+        check (false);
     }
+    forEachWideTarget ([&check] { check (true); });
 }

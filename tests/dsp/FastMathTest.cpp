@@ -1,6 +1,6 @@
+#include "EveryTarget.h"
 #include "dsp/FastMath.h"
 #include "dsp/FastMathBlock.h"
-#include "dsp/FastMathBlockFour.h"
 #include "dsp/SameBits.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +125,7 @@ TEST (FastMath, SpecialValuesBehaveAsTheLibraryForms)
     EXPECT_TRUE (std::isnan (fastmath::fastTanh (nan)));
 }
 
-TEST (FastMath, BlockFormsGiveTheScalarFormsBitForBit)
+TEST (FastMath, BlockFormsGiveTheScalarFormsBitForBitOnEveryTarget)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -137,48 +137,42 @@ TEST (FastMath, BlockFormsGiveTheScalarFormsBitForBit)
         double (*scalar) (double);
         double low, high; // arguments drawn uniformly in between
     };
-    std::vector<Form> forms = {
+    const Form forms[] = {
         { "exp", fastmath::expBlock, fastmath::fastExp, -720.0, 720.0 },
         { "exp of gains", fastmath::expBlock, fastmath::fastExp, -3.0, 3.0 },
-        { "exp two lanes", fastmath::expBlockTwo, fastmath::fastExp, -720.0, 720.0 },
         { "log", fastmath::logBlock, fastmath::fastLog, -1e-300, 1e6 },
         { "log of small values", fastmath::logBlock, fastmath::fastLog, -1e-9, 1e-3 },
-        { "log two lanes", fastmath::logBlockTwo, fastmath::fastLog, -1e-300, 1e6 },
         { "pow10", fastmath::pow10Block, fastmath::fastPow10, -40.0, 40.0 },
         { "log10", fastmath::log10Block, fastmath::fastLog10, 0.0, 10.0 },
     };
-#if GLANZWERK_FAST_MATH_FOUR_LANES
-    if (fastmath::fourLanesAvailable())
-    {
-        forms.push_back ({ "exp four lanes", fastmath::expBlockFour, fastmath::fastExp, -720.0, 720.0 });
-        forms.push_back ({ "log four lanes", fastmath::logBlockFour, fastmath::fastLog, -1e-300, 1e6 });
-    }
-#endif
     // Values outside the fast ranges, sprinkled among ordinary ones so that they meet every lane.
     const double special[] = { 0.0, -0.0, 1.0, -1.0, 1e-320, 2.2250738585072014e-308, 700.0, -700.0, 700.5, 1e308, inf, -inf, nan };
 
-    for (const Form& form : forms)
+    forEachWideTarget ([&]
     {
-        SCOPED_TRACE (form.what);
-        std::mt19937_64 random (5);
-        std::uniform_real_distribution<double> value (form.low, form.high);
-        std::uniform_int_distribution<int> pick (0, 19);
-        // Lengths around the lane widths, and one long block worked in place.
-        for (const int n : { 1, 2, 3, 4, 5, 7, 64, 1001 })
+        for (const Form& form : forms)
         {
-            std::vector<double> x ((size_t) n), y ((size_t) n);
-            for (double& v : x)
-                v = pick (random) == 0 ? special[(size_t) pick (random) % std::size (special)] : value (random);
-            const bool inPlace = n == 1001;
-            if (inPlace)
+            SCOPED_TRACE (form.what);
+            std::mt19937_64 random (5);
+            std::uniform_real_distribution<double> value (form.low, form.high);
+            std::uniform_int_distribution<int> pick (0, 19);
+            // Lengths around the lane widths, and one long block worked in place.
+            for (const int n : { 1, 2, 3, 4, 5, 7, 8, 9, 17, 64, 1001 })
             {
-                y = x;
-                form.block (y.data(), y.data(), n);
+                std::vector<double> x ((size_t) n), y ((size_t) n);
+                for (double& v : x)
+                    v = pick (random) == 0 ? special[(size_t) pick (random) % std::size (special)] : value (random);
+                const bool inPlace = n == 1001;
+                if (inPlace)
+                {
+                    y = x;
+                    form.block (y.data(), y.data(), n);
+                }
+                else
+                    form.block (x.data(), y.data(), n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE (sameBits (y[(size_t) i], form.scalar (x[(size_t) i]))) << "n " << n << " x " << x[(size_t) i];
             }
-            else
-                form.block (x.data(), y.data(), n);
-            for (int i = 0; i < n; ++i)
-                ASSERT_TRUE (sameBits (y[(size_t) i], form.scalar (x[(size_t) i]))) << "n " << n << " x " << x[(size_t) i];
         }
-    }
+    });
 }

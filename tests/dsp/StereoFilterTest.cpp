@@ -2,10 +2,12 @@
 // one-channel paths give: every comparison here is bit for bit, signed zeros and NaNs included.
 
 #include "dsp/Crossover.h"
+#include "dsp/SectionBank.h"
 #include "dsp/StereoFilter.h"
 #include "dsp/ThirdOctaveBands.h"
 
 #include "BandSettings.h"
+#include "EveryTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -109,97 +111,103 @@ TEST (StereoFilter, PairAbsAndMaxFollowTheStandardFunctionsOnEveryValue)
     }
 }
 
-TEST (StereoFilter, StereoSplitsEqualTheTwoSingleChannelSplitsBitForBit)
+TEST (StereoFilter, StereoSplitsEqualTheTwoSingleChannelSplitsBitForBitOnEveryTarget)
 {
     // Per sample (splitStereo) and per run (splitStereoRun, in blocks through splitStereoBlock),
     // against split on each channel; runs of uneven length cross the blocks in every way.
-    for (double fs : { 44100.0, 96000.0 })
-        for (int bandCount = 1; bandCount <= Crossover::maxBands; ++bandCount)
-        {
-            Crossover paired, run, single;
-            for (Crossover* c : { &paired, &run, &single })
+    // The runs go through the wide split on every target.
+    forEachWideTarget ([&]
+    {
+        for (double fs : { 44100.0, 96000.0 })
+            for (int bandCount = 1; bandCount <= Crossover::maxBands; ++bandCount)
             {
-                c->sampleRate = fs;
-                c->primed = false;
-                c->reset();
-            }
-            const auto left = awkwardNoise (4000, 3, 1.0, false), right = awkwardNoise (4000, 4, 0.5, false);
-            std::vector<DoublePair> runBands (left.size() * Crossover::maxBands);
-            size_t start = 0;
-            for (size_t length = 1; start < left.size(); start += length, length = length * 7 % 300 + 1)
-            {
-                // The split points glide from the second run on, so redesigns are covered too.
-                const size_t n = std::min (length, left.size() - start);
-                const float splits[3] = { start < 1000 ? 150.0f : 90.0f, 1500.0f, start < 2000 ? 7000.0f : 12000.0f };
-                paired.setSplits (bandCount, splits);
-                run.setSplits (bandCount, splits);
-                single.setSplits (bandCount, splits);
-
-                std::vector<int> order;
-                run.splitStereoRun ((int) n, [&] (int i) { return DoublePair::of (left[start + (size_t) i], right[start + (size_t) i]); },
-                                    [&] (int i, const DoublePair* bands)
-                                    {
-                                        order.push_back (i);
-                                        std::copy (bands, bands + bandCount, runBands.begin() + (std::ptrdiff_t) ((start + (size_t) i) * Crossover::maxBands));
-                                    });
-                ASSERT_EQ (order.size(), n);
-
-                for (size_t i = start; i < start + n; ++i)
+                Crossover paired, run, single;
+                for (Crossover* c : { &paired, &run, &single })
                 {
-                    ASSERT_EQ (order[i - start], (int) (i - start));
-                    DoublePair both[Crossover::maxBands];
-                    double l[Crossover::maxBands], r[Crossover::maxBands];
-                    paired.splitStereo (DoublePair::of (left[i], right[i]), both);
-                    single.split (0, left[i], l);
-                    single.split (1, right[i], r);
-                    for (int b = 0; b < bandCount; ++b)
+                    c->sampleRate = fs;
+                    c->primed = false;
+                    c->reset();
+                }
+                const auto left = awkwardNoise (4000, 3, 1.0, false), right = awkwardNoise (4000, 4, 0.5, false);
+                std::vector<DoublePair> runBands (left.size() * Crossover::maxBands);
+                size_t start = 0;
+                for (size_t length = 1; start < left.size(); start += length, length = length * 7 % 300 + 1)
+                {
+                    // The split points glide from the second run on, so redesigns are covered too.
+                    const size_t n = std::min (length, left.size() - start);
+                    const float splits[3] = { start < 1000 ? 150.0f : 90.0f, 1500.0f, start < 2000 ? 7000.0f : 12000.0f };
+                    paired.setSplits (bandCount, splits);
+                    run.setSplits (bandCount, splits);
+                    single.setSplits (bandCount, splits);
+
+                    std::vector<int> order;
+                    run.splitStereoRun ((int) n, [&] (int i) { return DoublePair::of (left[start + (size_t) i], right[start + (size_t) i]); },
+                                        [&] (int i, const DoublePair* bands)
+                                        {
+                                            order.push_back (i);
+                                            std::copy (bands, bands + bandCount, runBands.begin() + (std::ptrdiff_t) ((start + (size_t) i) * Crossover::maxBands));
+                                        });
+                    ASSERT_EQ (order.size(), n);
+
+                    for (size_t i = start; i < start + n; ++i)
                     {
-                        const DoublePair fromRun = runBands[i * Crossover::maxBands + (size_t) b];
-                        ASSERT_EQ (bitsOf (both[b].first()), bitsOf (l[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
-                        ASSERT_EQ (bitsOf (both[b].second()), bitsOf (r[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
-                        ASSERT_EQ (bitsOf (fromRun.first()), bitsOf (l[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
-                        ASSERT_EQ (bitsOf (fromRun.second()), bitsOf (r[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                        ASSERT_EQ (order[i - start], (int) (i - start));
+                        DoublePair both[Crossover::maxBands];
+                        double l[Crossover::maxBands], r[Crossover::maxBands];
+                        paired.splitStereo (DoublePair::of (left[i], right[i]), both);
+                        single.split (0, left[i], l);
+                        single.split (1, right[i], r);
+                        for (int b = 0; b < bandCount; ++b)
+                        {
+                            const DoublePair fromRun = runBands[i * Crossover::maxBands + (size_t) b];
+                            ASSERT_EQ (bitsOf (both[b].first()), bitsOf (l[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                            ASSERT_EQ (bitsOf (both[b].second()), bitsOf (r[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                            ASSERT_EQ (bitsOf (fromRun.first()), bitsOf (l[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                            ASSERT_EQ (bitsOf (fromRun.second()), bitsOf (r[b])) << "fs " << fs << " bands " << bandCount << " sample " << i;
+                        }
                     }
                 }
             }
-        }
+    });
 }
 
-TEST (StereoFilter, PairedThirdOctaveBankEqualsEachBandRunOnItsOwn)
+TEST (StereoFilter, ThirdOctaveBankEqualsEachBandRunOnItsOwnOnEveryTarget)
 {
-    for (double fs : { 44100.0, 48000.0, 96000.0 })
+    forEachWideTarget ([]
     {
-        FilterStage stages[bandCurveSize];
-        for (int b = 0; b < bandCurveSize; ++b)
-            stages[b] = thirdOctaveBandStage (b, fs);
-
-        FilterState pairedStates[bandCurveSize] {}, singleStates[bandCurveSize] {};
-        double pairedEnergy[bandCurveSize] {}, singleEnergy[bandCurveSize] {};
-        const auto update = [] (auto energy, auto power) { return (energy - power) * 0.999 + power; };
-        const auto mono = awkwardNoise (2000, 5, 0.7, false);
-
-        // Uneven chunk lengths, so the gathering into pairs and back is crossed often.
-        for (size_t start = 0, chunk = 1; start < mono.size(); start += chunk, chunk = chunk % 70 + 13)
+        for (double fs : { 44100.0, 48000.0, 96000.0 })
         {
-            const int n = (int) std::min (chunk, mono.size() - start);
-            feedThirdOctaveBands (stages, pairedStates, pairedEnergy, mono.data() + start, n, update);
-            for (int i = 0; i < n; ++i)
+            FilterStage stages[bandCurveSize];
+            for (int b = 0; b < bandCurveSize; ++b)
+                stages[b] = thirdOctaveBandStage (b, fs);
+
+            FilterState bankStates[bandCurveSize] {}, singleStates[bandCurveSize] {};
+            double bankEnergy[bandCurveSize] {}, singleEnergy[bandCurveSize] {};
+            const auto mono = awkwardNoise (2000, 5, 0.7, false);
+
+            // Uneven chunk lengths, so the gathering into lanes and back is crossed often.
+            for (size_t start = 0, chunk = 1; start < mono.size(); start += chunk, chunk = chunk % 70 + 13)
+            {
+                const int n = (int) std::min (chunk, mono.size() - start);
+                feedSectionBank (stages, bankStates, bankEnergy, bandCurveSize, mono.data() + start, n, BankFold::average, 0.999);
+                for (int i = 0; i < n; ++i)
+                    for (int b = 0; b < bandCurveSize; ++b)
+                    {
+                        const double y = stages[b].process (singleStates[b], mono[start + (size_t) i]);
+                        singleEnergy[b] = (singleEnergy[b] - y * y) * 0.999 + y * y;
+                    }
                 for (int b = 0; b < bandCurveSize; ++b)
                 {
-                    const double y = stages[b].process (singleStates[b], mono[start + (size_t) i]);
-                    singleEnergy[b] = update (singleEnergy[b], y * y);
+                    ASSERT_EQ (bitsOf (bankEnergy[b]), bitsOf (singleEnergy[b])) << "fs " << fs << " band " << b;
+                    ASSERT_EQ (bitsOf (bankStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "fs " << fs << " band " << b;
+                    ASSERT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "fs " << fs << " band " << b;
                 }
-            for (int b = 0; b < bandCurveSize; ++b)
-            {
-                ASSERT_EQ (bitsOf (pairedEnergy[b]), bitsOf (singleEnergy[b])) << "fs " << fs << " band " << b;
-                ASSERT_EQ (bitsOf (pairedStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "fs " << fs << " band " << b;
-                ASSERT_EQ (bitsOf (pairedStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "fs " << fs << " band " << b;
             }
         }
-    }
+    });
 }
 
-TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTurn)
+TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTurnOnEveryTarget)
 {
     // Sections of every shape, one-pole ones included, in series; chunks shorter and longer than
     // the series, and empty ones.
@@ -221,98 +229,107 @@ TEST (StereoFilter, SeriesRunSkewedInTimeEqualsEachSampleThroughAllSectionsInTur
     while (stateVariablePool.size() < 32)
         stateVariablePool.push_back (stateVariablePool[stateVariablePool.size() % 5]);
 
-    for (const auto* shapes : { &pool, &stateVariablePool })
-    for (int sectionCount : { 0, 1, 2, 3, 5, 31, 32 })
+    // The steady steps run wide on every target; the two-lane steps around them as always.
+    forEachWideTarget ([&]
     {
-        const std::vector<FilterStage>& series = *shapes;
-        std::vector<StereoFilterState> seriesStates ((size_t) sectionCount);
-        std::vector<FilterState> leftStates ((size_t) sectionCount), rightStates ((size_t) sectionCount);
-        const FilterStage* sections[32];
-        StereoFilterState* states[32];
-        for (int k = 0; k < sectionCount; ++k)
+        for (const auto* shapes : { &pool, &stateVariablePool })
+        for (int sectionCount : { 0, 1, 2, 3, 5, 31, 32 })
         {
-            sections[k] = &series[(size_t) k];
-            states[k] = &seriesStates[(size_t) k];
-        }
-
-        const auto left = awkwardNoise (1500, 6, 0.9, false), right = awkwardNoise (1500, 7, 0.4, false);
-        std::vector<double> outLeft (left.size()), outRight (left.size());
-        std::vector<int> inputOrder, outputOrder;
-        size_t start = 0;
-        for (int chunk : { 0, 1, 3, 40, 0, 512, 7, 937 })
-        {
-            const int n = (int) std::min ((size_t) chunk, left.size() - start);
-            processSeriesStereo (sections, states, sectionCount, n,
-                                 [&] (int i)
-                                 {
-                                     inputOrder.push_back ((int) start + i);
-                                     return DoublePair::of (left[start + (size_t) i], right[start + (size_t) i]);
-                                 },
-                                 [&] (int i, DoublePair y)
-                                 {
-                                     outputOrder.push_back ((int) start + i);
-                                     outLeft[start + (size_t) i] = y.first();
-                                     outRight[start + (size_t) i] = y.second();
-                                 });
-            start += (size_t) n;
-        }
-        ASSERT_EQ (start, left.size());
-
-        for (size_t i = 0; i < left.size(); ++i)
-        {
-            double l = left[i], r = right[i];
+            const std::vector<FilterStage>& series = *shapes;
+            std::vector<StereoFilterState> seriesStates ((size_t) sectionCount);
+            std::vector<FilterState> leftStates ((size_t) sectionCount), rightStates ((size_t) sectionCount);
+            const FilterStage* sections[32];
+            StereoFilterState* states[32];
             for (int k = 0; k < sectionCount; ++k)
             {
-                l = series[(size_t) k].process (leftStates[(size_t) k], l);
-                r = series[(size_t) k].process (rightStates[(size_t) k], r);
+                sections[k] = &series[(size_t) k];
+                states[k] = &seriesStates[(size_t) k];
             }
-            ASSERT_EQ (bitsOf (outLeft[i]), bitsOf (l)) << sectionCount << " sections, sample " << i;
-            ASSERT_EQ (bitsOf (outRight[i]), bitsOf (r)) << sectionCount << " sections, sample " << i;
-            ASSERT_EQ (inputOrder[i], (int) i);
-            ASSERT_EQ (outputOrder[i], (int) i);
+
+            const auto left = awkwardNoise (1500, 6, 0.9, false), right = awkwardNoise (1500, 7, 0.4, false);
+            std::vector<double> outLeft (left.size()), outRight (left.size());
+            std::vector<int> inputOrder, outputOrder;
+            size_t start = 0;
+            for (int chunk : { 0, 1, 3, 40, 0, 512, 7, 937 })
+            {
+                const int n = (int) std::min ((size_t) chunk, left.size() - start);
+                processSeriesStereo (sections, states, sectionCount, n,
+                                     [&] (int i)
+                                     {
+                                         inputOrder.push_back ((int) start + i);
+                                         return DoublePair::of (left[start + (size_t) i], right[start + (size_t) i]);
+                                     },
+                                     [&] (int i, DoublePair y)
+                                     {
+                                         outputOrder.push_back ((int) start + i);
+                                         outLeft[start + (size_t) i] = y.first();
+                                         outRight[start + (size_t) i] = y.second();
+                                     });
+                start += (size_t) n;
+            }
+            ASSERT_EQ (start, left.size());
+
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                double l = left[i], r = right[i];
+                for (int k = 0; k < sectionCount; ++k)
+                {
+                    l = series[(size_t) k].process (leftStates[(size_t) k], l);
+                    r = series[(size_t) k].process (rightStates[(size_t) k], r);
+                }
+                ASSERT_EQ (bitsOf (outLeft[i]), bitsOf (l)) << sectionCount << " sections, sample " << i;
+                ASSERT_EQ (bitsOf (outRight[i]), bitsOf (r)) << sectionCount << " sections, sample " << i;
+                ASSERT_EQ (inputOrder[i], (int) i);
+                ASSERT_EQ (outputOrder[i], (int) i);
+            }
+            for (int k = 0; k < sectionCount; ++k)
+            {
+                EXPECT_EQ (bitsOf (seriesStates[(size_t) k].ic1eq[0]), bitsOf (leftStates[(size_t) k].ic1eq));
+                EXPECT_EQ (bitsOf (seriesStates[(size_t) k].ic2eq[1]), bitsOf (rightStates[(size_t) k].ic2eq));
+            }
         }
-        for (int k = 0; k < sectionCount; ++k)
-        {
-            EXPECT_EQ (bitsOf (seriesStates[(size_t) k].ic1eq[0]), bitsOf (leftStates[(size_t) k].ic1eq));
-            EXPECT_EQ (bitsOf (seriesStates[(size_t) k].ic2eq[1]), bitsOf (rightStates[(size_t) k].ic2eq));
-        }
-    }
+    });
 }
 
-TEST (StereoFilter, SectionBankOfAnEvenCountEqualsEachSectionRunOnItsOwn)
+TEST (StereoFilter, SectionBankOfEveryFoldEqualsEachSectionRunOnItsOwnOnEveryTarget)
 {
-    // Ten sections (no odd lane left over), folded with the section output itself.
+    // Ten sections (with four lanes a last group of two), folded with each of the three folds.
     constexpr int count = 10;
     FilterStage stages[count];
     for (int b = 0; b < count; ++b)
         stages[b] = designBand (activeBand (eqBandpass, 31.5f * (float) (1 << b), 1.4f, 1), 0.0f, 44100.0).stages[0];
-
-    // Where the processor has AVX also four sections side by side (the last group of two).
-    FilterState bankStates[count] {}, singleStates[count] {}, wideStates[count] {};
-    double bankValues[count] {}, singleValues[count] {}, wideValues[count] {};
-    const auto update = [] (auto value, auto y) { return 0.99 * value + (1.0 - 0.99) * y * y; };
     const auto mono = awkwardNoise (700, 8, 0.5, false);
-    for (size_t start = 0; start < mono.size(); start += 32)
+    const struct
     {
-        const int n = (int) std::min<size_t> (32, mono.size() - start);
-        feedSectionBank<count> (stages, bankStates, bankValues, mono.data() + start, n, update);
-#if GLANZWERK_SERIES_STEREO_WIDE
-        if (seriesStereoWideAvailable())
-            feedSectionBankWide<count> (stages, wideStates, wideValues, mono.data() + start, n, update);
-#endif
-        for (int i = 0; i < n; ++i)
-            for (int b = 0; b < count; ++b)
-                singleValues[b] = update (singleValues[b], stages[b].process (singleStates[b], mono[start + (size_t) i]));
-    }
-    for (int b = 0; b < count; ++b)
+        BankFold fold;
+        double (*step) (double value, double y);
+    } folds[] = {
+        { BankFold::sumOfSquares, [] (double v, double y) { return v + y * y; } },
+        { BankFold::average, [] (double v, double y) { return (v - y * y) * 0.99 + y * y; } },
+        { BankFold::meanSquare, [] (double v, double y) { return 0.99 * v + (1.0 - 0.99) * y * y; } },
+    };
+
+    forEachWideTarget ([&]
     {
-        EXPECT_EQ (bitsOf (bankValues[b]), bitsOf (singleValues[b])) << "section " << b;
-        EXPECT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
-        if (seriesStereoWideAvailable())
+        for (const auto& f : folds)
         {
-            EXPECT_EQ (bitsOf (wideValues[b]), bitsOf (singleValues[b])) << "section " << b;
-            EXPECT_EQ (bitsOf (wideStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "section " << b;
-            EXPECT_EQ (bitsOf (wideStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
+            SCOPED_TRACE ((int) f.fold);
+            FilterState bankStates[count] {}, singleStates[count] {};
+            double bankValues[count] {}, singleValues[count] {};
+            for (size_t start = 0; start < mono.size(); start += 32)
+            {
+                const int n = (int) std::min<size_t> (32, mono.size() - start);
+                feedSectionBank (stages, bankStates, bankValues, count, mono.data() + start, n, f.fold, 0.99);
+                for (int i = 0; i < n; ++i)
+                    for (int b = 0; b < count; ++b)
+                        singleValues[b] = f.step (singleValues[b], stages[b].process (singleStates[b], mono[start + (size_t) i]));
+            }
+            for (int b = 0; b < count; ++b)
+            {
+                EXPECT_EQ (bitsOf (bankValues[b]), bitsOf (singleValues[b])) << "section " << b;
+                EXPECT_EQ (bitsOf (bankStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "section " << b;
+                EXPECT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
+            }
         }
-    }
+    });
 }

@@ -1,3 +1,4 @@
+#include "EveryTarget.h"
 #include "dsp/TruePeakDetector.h"
 
 #include <gtest/gtest.h>
@@ -204,18 +205,18 @@ TEST (TruePeakDetector, PerSampleOutputIsTheLargestOfThePlainPhaseSums)
         {
             float y = 0.0f;
             for (int i = 0; i < TruePeakDetector::taps; ++i)
-                y += detector.coefficients[p][i] * history[(size_t) i];
+                y += detector.tapCoefficients[i][p] * history[(size_t) i];
             expected = std::fmax (expected, std::fabs (y));
         }
         ASSERT_EQ (detector.process (signal[n]), expected) << n;
     }
 }
 
-TEST (TruePeakDetector, EachSampleOfABlockInEitherFormIsWhatProcessReturns)
+TEST (TruePeakDetector, EachSampleOfABlockInThePlainAndEveryWideFormIsWhatProcessReturns)
 {
-    // Blocks of awkward sizes (shorter and longer than the eight samples the wide form takes at
-    // once), with NaN, infinity and signed zeros, in the four-phase and, where the processor has
-    // it, the wide form.
+    // Blocks of awkward sizes (shorter and longer than the 4 to 16 samples the wide forms take at
+    // once), with NaN, infinity and signed zeros, one sample at a time and in the wide form on
+    // every target.
     std::vector<float> signal (5000);
     std::uint32_t state = 5;
     for (size_t n = 0; n < signal.size(); ++n)
@@ -228,15 +229,12 @@ TEST (TruePeakDetector, EachSampleOfABlockInEitherFormIsWhatProcessReturns)
     signal[777] = std::numeric_limits<float>::quiet_NaN();
     signal[3001] = std::numeric_limits<float>::infinity();
 
-    for (bool wide : { false, true })
+    const auto check = [&signal] (bool wide)
     {
-        if (wide && ! truePeakWideAvailable())
-            continue;
-        SCOPED_TRACE (wide ? "wide" : "four phases");
         TruePeakDetector perSample, each, block;
         each.wideBlocks = block.wideBlocks = wide;
         size_t position = 0;
-        for (int size : { 1, 7, 8, 9, 16, 255, 256, 257, 1000, 0, 2000, 13 })
+        for (int size : { 1, 7, 8, 9, 16, 17, 255, 256, 257, 1000, 0, 2000, 13 })
         {
             std::vector<float> peaks ((size_t) size);
             each.processEach (signal.data() + position, peaks.data(), size);
@@ -250,5 +248,10 @@ TEST (TruePeakDetector, EachSampleOfABlockInEitherFormIsWhatProcessReturns)
             EXPECT_EQ (block.processBlock (signal.data() + position, size), largest) << "block at " << position;
             position += (size_t) size;
         }
+    };
+    {
+        SCOPED_TRACE ("one sample at a time");
+        check (false);
     }
+    forEachWideTarget ([&check] { check (true); });
 }

@@ -288,9 +288,10 @@ TEST (MatchReference, TheAnalysisAsksForAStopBeforeEveryReadBlock)
 
 TEST (MatchReference, DestroyingTheProcessorDuringAnAnalysisReturnsPromptly)
 {
-    // Ten minutes at 48 kHz take seconds to measure; the destruction must not wait for them.
+    // Twenty minutes at 48 kHz take well over a second to measure (ten no longer do once the band
+    // filters run side by side); the destruction must not wait for them.
     testing_support::TemporaryFolder folder;
-    const auto file = testing_support::writeAudioFileIn (folder, "zehn-minuten.wav", 48000.0, 1, 48000 * 600, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 8);
+    const auto file = testing_support::writeAudioFileIn (folder, "zwanzig-minuten.wav", 48000.0, 1, 48000 * 1200, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 8);
 
     const auto started = std::chrono::steady_clock::now();
     auto whole = analyseReferenceAudio (file, [&] { return std::chrono::steady_clock::now() - started > std::chrono::seconds (1); });

@@ -1,5 +1,5 @@
 #include "dsp/StereoChunks.h"
-#include "dsp/juce/ExciterModule.h"
+#include "dsp/exciter/ExciterModule.h"
 #include "helpers/ToneMeasure.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,10 @@
 // filter states after each call and the same fractional delay that rounds the latency up to whole
 // samples, so every output sample equals JUCE's bit for bit. JUCE runs each channel and each of the
 // two polyphase branches one after another with its states in memory; here the four chains (left
-// and right, direct and delayed branch) run side by side in one four-float register, their states
-// held in registers over a call.
+// and right, direct and delayed branch) run side by side in one four-float register (see
+// HalfBandChains.h), their states held in registers over a call.
 //
 // Construction allocates (the designs and the buffer); reset, up and down do not. Audio thread.
-// Needs SSE (every x86-64 processor has it).
 struct HalfBandOversampler
 {
     static constexpr int maxStages = 8; // per branch; the designs used here need far fewer

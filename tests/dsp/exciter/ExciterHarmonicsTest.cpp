@@ -1,4 +1,5 @@
-#include "dsp/juce/ExciterModule.h"
+#include "dsp/EveryTarget.h"
+#include "dsp/exciter/ExciterModule.h"
 #include "helpers/ToneMeasure.h"
 
 #include <gtest/gtest.h>
@@ -72,11 +73,8 @@ void expectSameBandWork (const BlockCase& c)
 }
 } // namespace
 
-TEST (ExciterHarmonics, TheWideFormGivesThePlainFormsBits)
+TEST (ExciterHarmonics, TheWideFormGivesThePlainFormsBitsOnEveryTarget)
 {
-    if (! exciterHarmonicsWideAvailable())
-        GTEST_SKIP() << "no AVX2 on this processor";
-
     constexpr double inf = std::numeric_limits<double>::infinity();
     const BlockCase cases[] = {
         { "one band per curve, 2 driven bands", 2, { 0.5, 1.0, 0, 0 }, { 0, 3, 0, 0 }, 64, 0.7, -1, 0 },
@@ -89,40 +87,44 @@ TEST (ExciterHarmonics, TheWideFormGivesThePlainFormsBits)
         { "a huge sample takes the plain curve", 4, { 1.0, 1.0, 1.0, 1.0 }, { 3, 3, 0, 1 }, 64, 0.5, 17, 1e45 },
         { "an infinite sample", 4, { 1.0, 1.0, 1.0, 1.0 }, { 3, 0, 1, 2 }, 64, 0.5, 30, inf },
         { "a NaN sample", 2, { 1.0, 0.5, 0, 0 }, { 2, 3, 0, 0 }, 64, 0.5, 5, std::nan ("") },
+        { "a block shorter than the widest registers", 3, { 0.9, 0.4, 0.6, 0 }, { 3, 2, 0, 0 }, 1, 0.8, -1, 0 },
     };
-    for (const auto& c : cases)
-        expectSameBandWork (c);
+    forEachWideTarget ([&cases]
+    {
+        for (const auto& c : cases)
+            expectSameBandWork (c);
+    });
 }
 
-TEST (ExciterHarmonics, TheModuleGivesTheSameOutputInEitherForm)
+TEST (ExciterHarmonics, TheModuleGivesTheSameOutputInThePlainAndEveryWideForm)
 {
-    if (! exciterHarmonicsWideAvailable())
-        GTEST_SKIP() << "no AVX2 on this processor";
-
     // Loud noise through four driven bands, then through bands switched off and on again, so
     // that a band's match restarts: every output sample of both forms the same.
     constexpr float splits[3] = { 200.0f, 2000.0f, 8000.0f };
     const int modes[4] = { 0, 1, 2, 3 };
     const float driven[4] = { 40.0f, 70.0f, 100.0f, 20.0f }, someOff[4] = { 0.0f, 70.0f, 0.0f, 100.0f };
-    ExciterModule plain, wide;
-    plain.wideHarmonics = false;
-    for (ExciterModule* m : { &plain, &wide })
-        m->prepare (48000.0);
-
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    for (int chunk = 0; chunk < 30; ++chunk)
+    forEachWideTarget ([&]
     {
-        const float* drive = chunk % 10 < 5 ? driven : someOff;
-        std::vector<float> left (333), right (333);
-        for (size_t n = 0; n < left.size(); ++n)
-            left[n] = uniform (random), right[n] = 0.5f * uniform (random);
-        std::vector<float> wideLeft = left, wideRight = right;
-        plain.setParameters (4, splits, drive, modes, 80.0f);
-        wide.setParameters (4, splits, drive, modes, 80.0f);
-        plain.process (left.data(), right.data(), (int) left.size());
-        wide.process (wideLeft.data(), wideRight.data(), (int) left.size());
-        ASSERT_EQ (left, wideLeft) << "chunk " << chunk;
-        ASSERT_EQ (right, wideRight) << "chunk " << chunk;
-    }
+        ExciterModule plain, wide;
+        plain.wideHarmonics = false;
+        for (ExciterModule* m : { &plain, &wide })
+            m->prepare (48000.0);
+
+        std::mt19937 random (3);
+        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+        for (int chunk = 0; chunk < 30; ++chunk)
+        {
+            const float* drive = chunk % 10 < 5 ? driven : someOff;
+            std::vector<float> left (333), right (333);
+            for (size_t n = 0; n < left.size(); ++n)
+                left[n] = uniform (random), right[n] = 0.5f * uniform (random);
+            std::vector<float> wideLeft = left, wideRight = right;
+            plain.setParameters (4, splits, drive, modes, 80.0f);
+            wide.setParameters (4, splits, drive, modes, 80.0f);
+            plain.process (left.data(), right.data(), (int) left.size());
+            wide.process (wideLeft.data(), wideRight.data(), (int) left.size());
+            ASSERT_EQ (left, wideLeft) << "chunk " << chunk;
+            ASSERT_EQ (right, wideRight) << "chunk " << chunk;
+        }
+    });
 }

@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr double tubeBias = 0.25;
 constexpr double twoPiTimesDcCornerHz = 50.26548245743669; // 2π·8 Hz
 constexpr double driveRangeDecades = 1.5;                   // drive 1 means 10^1.5, 30 dB
 constexpr double harmonicWeightBase = 0.5;                  // weight = drive + 0.5
@@ -27,101 +26,76 @@ void glideTowards (double& now, double wanted, double share) noexcept
 
 namespace
 {
-// The curves for one value (double) or both channels at once (DoublePair), the same arithmetic
-// per lane; mode must already lie in 0 … 3.
-//
-// Math supplies tanh and cbrt and the tube curve's offset (its tanh of the bias, so curve(0) is 0
-// exactly in either form): LibraryMath is the exact form, InlineMath the one the audio runs,
-// within 1e-15 of it (see FastMath.h).
+// Math for exciterCurveOf: LibraryMath is the exact form, InlineMath the one the audio runs,
+// within 1e-15 of it (see FastMath.h). Both channels of a DoublePair take the scalar form per lane.
 struct LibraryMath
 {
     static double tanh (double v) noexcept { return std::tanh (v); }
     static double cbrt (double v) noexcept { return std::cbrt (v); }
-    static inline const double tubeOffset = std::tanh (tubeBias);
+    static inline const double tubeOffset = std::tanh (exciterTubeBias);
 };
 
 struct InlineMath
 {
     static double tanh (double v) noexcept { return fastmath::fastTanh (v); }
     static double cbrt (double v) noexcept { return fastmath::fastCbrt (v); }
-    static inline const double tubeOffset = fastmath::fastTanh (tubeBias);
+    static DoublePair tanh (DoublePair v) noexcept { return eachLane (v, [] (double x) { return fastmath::fastTanh (x); }); }
+    static DoublePair cbrt (DoublePair v) noexcept { return eachLane (v, [] (double x) { return fastmath::fastCbrt (x); }); }
+    static inline const double tubeOffset = fastmath::fastTanh (exciterTubeBias);
 };
-
-template <typename Math, typename T>
-T curve (int mode, T x) noexcept
-{
-    using std::sqrt;
-    switch (mode)
-    {
-        case 0: return eachLane (x, [] (double v) { return Math::tanh (v + tubeBias) - Math::tubeOffset; });
-        case 1: return x / sqrt (1.0 + x * x);
-        case 2: return eachLane (x, [] (double v) { return Math::tanh (v); });
-        default:
-        {
-            // (1 + |x|^6)^(1/6) as a square root of a cube root: the same value, far cheaper than pow.
-            const T x2 = x * x;
-            return x / sqrt (eachLane (1.0 + x2 * x2 * x2, [] (double v) { return Math::cbrt (v); }));
-        }
-    }
-}
 } // namespace
 
 double exciterCurve (int mode, double x) noexcept
 {
-    return curve<LibraryMath> (std::clamp (mode, 0, 3), x);
+    return exciterCurveOf<LibraryMath> (std::clamp (mode, 0, 3), x);
 }
 
 double exciterCurveInline (int mode, double x) noexcept
 {
-    return curve<InlineMath> (std::clamp (mode, 0, 3), x);
+    return exciterCurveOf<InlineMath> (std::clamp (mode, 0, 3), x);
+}
+
+void matchExciterBand (const ExciterHarmonicsBlock& block, int b, const double* saturated, DoublePair* harmonicsOf) noexcept
+{
+    ExciterLevelMatch& lm = block.match[b];
+    DoublePair cleanPower[2] = { DoublePair::load (lm.cleanPower[0]), DoublePair::load (lm.cleanPower[1]) };
+    DoublePair crossPower[2] = { DoublePair::load (lm.crossPower[0]), DoublePair::load (lm.crossPower[1]) };
+    for (int t = 0; t < block.count; ++t)
+        harmonicsOf[t] = levelMatchedHarmonics (block.split[b][t], DoublePair::load (saturated + 2 * t), cleanPower, crossPower,
+                                                block.matchCoef, block.weight[b]);
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        cleanPower[stage].store (lm.cleanPower[stage]);
+        crossPower[stage].store (lm.crossPower[stage]);
+    }
+}
+
+void sumExciterHarmonics (const ExciterHarmonicsBlock& block, int driven, const DoublePair harmonicsOf[][Crossover::runBlockSize]) noexcept
+{
+    for (int t = 0; t < block.count; ++t)
+    {
+        DoublePair harmonics = DoublePair::both (0.0);
+        for (int d = 0; d < driven; ++d)
+            harmonics += harmonicsOf[d][t];
+        block.harmonics[t] = harmonics;
+    }
 }
 
 void addExciterHarmonics (const ExciterHarmonicsBlock& block) noexcept
 {
-    // A saturating curve also changes the level of the band's own signal. So that only harmonics
-    // are added, the saturated band is scaled by k = <b·b>/<b·s> before the clean band b is taken
-    // away: the part of s that moves with b then equals b, and for a steady tone the difference
-    // holds no fundamental. The averages are smoothed over two 10 ms stages, which keeps their
-    // ripple at twice a bass tone's frequency far below the harmonics.
-    const DoublePair averageCoef = DoublePair::both (block.matchCoef), averageInput = DoublePair::both (1.0 - block.matchCoef);
-    const DoublePair floor = DoublePair::both (ExciterHarmonicsBlock::matchFloor);
-    const int m = block.count;
     DoublePair harmonicsOf[ExciterHarmonicsBlock::maxBands][Crossover::runBlockSize];
+    int driven = 0;
     for (int b = 0; b < block.bandCount; ++b)
     {
         if (block.weight[b] == 0.0)
             continue;
         const double g = block.inputGain[b];
-        const DoublePair* const split = block.split[b];
-        ExciterLevelMatch& lm = block.match[b];
-        DoublePair cleanPower[2] = { DoublePair::load (lm.cleanPower[0]), DoublePair::load (lm.cleanPower[1]) };
-        DoublePair crossPower[2] = { DoublePair::load (lm.crossPower[0]), DoublePair::load (lm.crossPower[1]) };
-        for (int t = 0; t < m; ++t)
-        {
-            const DoublePair clean = split[t];
-            const DoublePair saturated = curve<InlineMath> (block.curveMode[b], clean * g) / g;
-            cleanPower[0] = averageCoef * cleanPower[0] + averageInput * (clean * clean);
-            crossPower[0] = averageCoef * crossPower[0] + averageInput * (clean * saturated);
-            cleanPower[1] = averageCoef * cleanPower[1] + averageInput * cleanPower[0];
-            crossPower[1] = averageCoef * crossPower[1] + averageInput * crossPower[0];
-            const DoublePair levelMatch = (cleanPower[1] + floor) / (crossPower[1] + floor);
-            harmonicsOf[b][t] = (saturated * levelMatch - clean) * block.weight[b];
-        }
-        for (int stage = 0; stage < 2; ++stage)
-        {
-            cleanPower[stage].store (lm.cleanPower[stage]);
-            crossPower[stage].store (lm.crossPower[stage]);
-        }
+        double saturated[2 * Crossover::runBlockSize];
+        for (int t = 0; t < block.count; ++t)
+            (exciterCurveOf<InlineMath> (block.curveMode[b], block.split[b][t] * g) / g).store (saturated + 2 * t);
+        matchExciterBand (block, b, saturated, harmonicsOf[driven++]);
     }
-
-    for (int t = 0; t < m; ++t)
-    {
-        DoublePair harmonics = DoublePair::both (0.0);
-        for (int b = 0; b < block.bandCount; ++b)
-            if (block.weight[b] != 0.0)
-                harmonics += harmonicsOf[b][t];
-        block.harmonics[t] = harmonics;
-    }
+    sumExciterHarmonics (block, driven, harmonicsOf);
 }
 
 ExciterModule::ExciterModule()

@@ -51,8 +51,8 @@ struct ExciterModule
 
     ExciterLevelMatch match[maxBands];      // per band, see ExciterHarmonics.h
     double matchCoef = 0.999;               // one smoothing stage, 10 ms once prepared
-    // The band work in its wide form where the processor has it; both forms give the same bits.
-    bool wideHarmonics = exciterHarmonicsWideAvailable();
+    // The band work in its wide form (false: the plain form); both forms give the same bits.
+    bool wideHarmonics = true;
 
     ExciterModule();
 

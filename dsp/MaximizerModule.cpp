@@ -1,6 +1,7 @@
 #include "MaximizerModule.h"
 
 #include "MaximizerLookahead.h"
+#include "SnapGlide.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -147,12 +148,7 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
         {
             inputGain += (targetGain - inputGain) * glide;
             transientWeightNow += (targetWeight - transientWeightNow) * glide;
-            if (ceilingNow != ceiling)
-            {
-                ceilingNow += (ceiling - ceilingNow) * glide;
-                if (std::fabs (ceiling - ceilingNow) < 1.0e-9)
-                    ceilingNow = ceiling;
-            }
+            glideTowards (ceilingNow, ceiling, glide, 1.0e-9);
             ceilings[i] = ceilingNow;
             const double knee = kneeAboveCeiling * ceilingNow;
             const double clipStart = 0.7 * knee;

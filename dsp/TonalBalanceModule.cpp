@@ -2,6 +2,7 @@
 
 #include "SameBits.h"
 #include "SectionBank.h"
+#include "SnapGlide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,14 +124,8 @@ void TonalBalanceModule::setSettings (float amountPercent, float clarityPercent,
 void TonalBalanceModule::glideAmountAndTilt (float (&shapeDb)[bandCount], bool fine) noexcept
 {
     const double share = fine ? fineSettingsShare : settingsShare;
-    const auto glide = [share] (double& now, double wanted, double snap)
-    {
-        now += share * (wanted - now);
-        if (std::fabs (wanted - now) < snap)
-            now = wanted;
-    };
-    glide (amountNow, amount, amountSnap);
-    glide (tiltNow, tilt, tiltSnapDbPerOctave);
+    glideTowards (amountNow, amount, share, amountSnap);
+    glideTowards (tiltNow, tilt, share, tiltSnapDbPerOctave);
 
     if (tiltNow == (double) tilt)
         std::copy (std::begin (targetDb), std::end (targetDb), std::begin (shapeDb));

@@ -1,6 +1,7 @@
 #include "ExciterModule.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/SnapGlide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +15,6 @@ constexpr double matchTimeConstantSeconds = 0.01;           // per stage of the 
 // Drive, harmonics weight and mix glide with this time constant; within snapDistance they arrive.
 constexpr double settingsGlideSeconds = 0.02;
 constexpr double snapDistance = 1.0e-5;
-
-// Moves now by share of the way to wanted; arrives exactly once close.
-void glideTowards (double& now, double wanted, double share) noexcept
-{
-    now += share * (wanted - now);
-    if (std::fabs (wanted - now) < snapDistance)
-        now = wanted;
-}
 } // namespace
 
 namespace
@@ -197,8 +190,8 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
         const double blockShare = 1.0 - std::exp (-(double) m * settingsGlidePerSample);
         for (int b = 0; b < bands; ++b)
         {
-            glideTowards (driveNow[b], (double) drive[b], blockShare);
-            glideTowards (weightNow[b], harmonicWeight (drive[b]), blockShare);
+            glideTowards (driveNow[b], (double) drive[b], blockShare, snapDistance);
+            glideTowards (weightNow[b], harmonicWeight (drive[b]), blockShare, snapDistance);
             inputGain[b] = std::pow (10.0, driveRangeDecades * driveNow[b]);
             weight[b] = weightNow[b];
             if (weight[b] == 0.0)
@@ -221,7 +214,7 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
             const DoublePair y = dcCoef * dcOutput + (harmonics[t] - dcInput);
             dcInput = harmonics[t];
             dcOutput = y;
-            glideTowards (mixNow, (double) mix, sampleShare);
+            glideTowards (mixNow, (double) mix, sampleShare, snapDistance);
             const DoublePair out = dry + mixNow * y;
             upLeft[start + t] = (float) out.first();
             upRight[start + t] = (float) out.second();

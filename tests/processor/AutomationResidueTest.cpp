@@ -1,4 +1,5 @@
 #include "helpers/Butterworth8.h"
+#include "helpers/ParameterSettings.h"
 #include "helpers/SongFiles.h"
 #include "processor/GlanzwerkProcessor.h"
 
@@ -33,11 +34,8 @@ namespace
     constexpr double settleSeconds = 0.3;   // before the sweep: filters and detectors settle
     constexpr double afterSeconds = 0.1;    // read on after the sweep: glides end, memory rings out
 
-    struct Setting
-    {
-        juce::String id;
-        float value;
-    };
+    using testing_support::everyBand;
+    using testing_support::Setting;
 
     struct Sweep
     {
@@ -243,14 +241,6 @@ namespace
             excess = std::max (excess, w.db - std::max (limitDb, passed + 6.0));
         }
         return excess;
-    }
-
-    std::vector<Setting> everyBand (const char* key, const char* suffix, float value)
-    {
-        std::vector<Setting> s;
-        for (int k = 0; k < Modules::maxModuleBands; ++k)
-            s.push_back ({ makeModuleBandParamId (key, k, suffix), value });
-        return s;
     }
 
     std::vector<Setting> eqBandAtTone (std::vector<Setting> more)

@@ -1,4 +1,5 @@
 #include "helpers/Butterworth8.h"
+#include "helpers/ParameterSettings.h"
 #include "processor/GlanzwerkProcessor.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,8 @@ namespace
     constexpr int blockSize = 512;
     constexpr double pi = 3.14159265358979323846;
 
-    struct Setting
-    {
-        juce::String id;
-        float value;
-    };
+    using testing_support::everyBand;
+    using testing_support::Setting;
 
     struct Case
     {
@@ -87,14 +85,6 @@ namespace
     {
         settings.insert (settings.end(), more.begin(), more.end());
         return settings;
-    }
-
-    std::vector<Setting> everyBand (const char* key, const char* suffix, float value)
-    {
-        std::vector<Setting> s;
-        for (int k = 0; k < Modules::maxModuleBands; ++k)
-            s.push_back ({ makeModuleBandParamId (key, k, suffix), value });
-        return s;
     }
 } // namespace
 

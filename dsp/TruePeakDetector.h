@@ -46,7 +46,7 @@ struct TruePeakDetector
     float peakAt (const float* newestFirst) const noexcept { return truePeakOfOneSample (tapCoefficients, newestFirst); }
 
     // Pushes count samples and returns the largest output that process would have returned for
-    // any of them (0 for count <= 0), computed four phases at a time with the same arithmetic.
+    // any of them (0 for count <= 0), with the same arithmetic (see wideBlocks).
     float processBlock (const float* samples, int count) noexcept;
 
     // Pushes count samples and writes to peaks[j] what process would have returned for sample j,

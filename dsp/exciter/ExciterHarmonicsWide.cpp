@@ -61,23 +61,6 @@ HWY_FLATTEN void saturateBand (double g, const DoublePair* clean, int m, double*
 using Saturated = double[ExciterHarmonicsBlock::maxBands][2 * Crossover::runBlockSize];
 
 #if HWY_TARGET != HWY_SCALAR // a single lane has no halves
-// Two bands' left and right side by side (Q is Quad; templates, so targets with fewer lanes never
-// build these).
-template <class Q>
-inline Q bandPair (const double* lower, const double* upper) noexcept
-{
-    const hn::Half<typename Q::D> half;
-    return { hn::Combine (typename Q::D(), hn::LoadU (half, upper), hn::LoadU (half, lower)) };
-}
-
-template <class Q>
-inline void storeBandPair (Q x, double* lower, double* upper) noexcept
-{
-    const hn::Half<typename Q::D> half;
-    hn::StoreU (hn::LowerHalf (half, x.v), half, lower);
-    hn::StoreU (hn::UpperHalf (half, x.v), half, upper);
-}
-
 // The level match of driven bands 2p and 2p + 1 side by side, into harmonicsOf[2p] and [2p + 1].
 // An odd driven count leaves the last pair's upper half running a copy of its lower band: the
 // same operations on the same values, so storing its results over the lower's changes no bit.
@@ -88,23 +71,26 @@ HWY_FLATTEN void matchBandPair (const ExciterHarmonicsBlock& block, const int* b
     const int lowerSlot = 2 * p, upperSlot = 2 * p + 1 < driven ? 2 * p + 1 : 2 * p;
     ExciterLevelMatch& a = block.match[bandOf[lowerSlot]];
     ExciterLevelMatch& b = block.match[bandOf[upperSlot]];
+    // Both bands' left and right side by side, and back.
+    const auto bandPair = [] (const double* lower, const double* upper)
+    { return joinPairs (DoublePair::load (lower), DoublePair::load (upper)); };
+    const auto storeBandPair = [] (Q x, double* lower, double* upper) { lowHalf (x).store (lower), highHalf (x).store (upper); };
     Q cleanPower[2], crossPower[2];
     for (int stage = 0; stage < 2; ++stage)
     {
-        cleanPower[stage] = bandPair<Q> (a.cleanPower[stage], b.cleanPower[stage]);
-        crossPower[stage] = bandPair<Q> (a.crossPower[stage], b.crossPower[stage]);
+        cleanPower[stage] = bandPair (a.cleanPower[stage], b.cleanPower[stage]);
+        crossPower[stage] = bandPair (a.crossPower[stage], b.crossPower[stage]);
     }
-    const double weights[2] = { block.weight[bandOf[lowerSlot]], block.weight[bandOf[upperSlot]] };
-    const Q weight = gather<typename Q::D> (0, 4, [&weights] (int l) { return weights[l / 2]; });
+    const Q weight = bothHalves (block.weight[bandOf[lowerSlot]], block.weight[bandOf[upperSlot]]);
     const DoublePair* lower = block.split[bandOf[lowerSlot]];
     const DoublePair* upper = block.split[bandOf[upperSlot]];
 
     for (int t = 0; t < block.count; ++t)
     {
-        const Q clean = bandPair<Q> (lanesOf (lower + t), lanesOf (upper + t));
-        const Q h = levelMatchedHarmonics (clean, bandPair<Q> (saturated[lowerSlot] + 2 * t, saturated[upperSlot] + 2 * t),
+        const Q clean = joinPairs (lower[t], upper[t]);
+        const Q h = levelMatchedHarmonics (clean, bandPair (saturated[lowerSlot] + 2 * t, saturated[upperSlot] + 2 * t),
                                            cleanPower, crossPower, block.matchCoef, weight);
-        storeBandPair (h, lanesOf (harmonicsOf[lowerSlot] + t), lanesOf (harmonicsOf[upperSlot] + t));
+        harmonicsOf[lowerSlot][t] = lowHalf (h), harmonicsOf[upperSlot][t] = highHalf (h);
     }
 
     for (int stage = 0; stage < 2; ++stage)

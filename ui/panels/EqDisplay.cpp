@@ -178,17 +178,13 @@ void EqDisplay::paint (juce::Graphics& g)
 
     // Background and grid change only with the size and the gain scale; drawn afresh they are the
     // dearest part of a paint that runs on every editor tick.
-    const auto beneath = ui::beneathKey (*this);
-    ui::ShownKey backdropKey;
-    backdropKey.add (map.range).add (&beneath, sizeof (beneath));
-    backdrop.draw (g, getLocalBounds(), backdropKey.value(), ui::beneathIsOpaque (*this), [&] (juce::Graphics& pg)
+    ui::drawOverBeneath (backdrop, *this, g, [&] (juce::Graphics& pg)
     {
-        ui::paintBeneath (*this, pg);
         ui::drawPlotBackground (pg, bounds);
         juce::Graphics::ScopedSaveState clippedGrid (pg);
         pg.reduceClipRegion (roundedClip);
         paintGrid (pg, map);
-    });
+    }, ui::ShownKey().add (map.range).value());
 
     {
         juce::Graphics::ScopedSaveState clipped (g);

@@ -30,9 +30,5 @@ void ModulePanel::repaintIfChanged (const ui::ShownKey& key, juce::Rectangle<int
 
 void ModulePanel::drawFixedPicture (juce::Graphics& g, const std::function<void (juce::Graphics&)>& paintFixed)
 {
-    fixedPicture.draw (g, getLocalBounds(), ui::beneathKey (*this), ui::beneathIsOpaque (*this), [&] (juce::Graphics& pg)
-    {
-        ui::paintBeneath (*this, pg);
-        paintFixed (pg);
-    });
+    ui::drawOverBeneath (fixedPicture, *this, g, paintFixed);
 }

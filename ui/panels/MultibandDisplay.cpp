@@ -117,9 +117,8 @@ void MultibandDisplay::paint (juce::Graphics& g)
     outline.addRoundedRectangle (0.0f, 0.0f, width, height, 12.0f);
 
     // Drawn afresh, background and grid are the dearest part of a paint that follows the spectra.
-    backdrop.draw (g, getLocalBounds(), beneathKey (*this), beneathIsOpaque (*this), [&] (juce::Graphics& pg)
+    drawOverBeneath (backdrop, *this, g, [&] (juce::Graphics& pg)
     {
-        paintBeneath (*this, pg);
         drawPlotBackground (pg, { 0.0f, 0.0f, width, height });
         juce::Graphics::ScopedSaveState clippedGrid (pg);
         pg.reduceClipRegion (outline);

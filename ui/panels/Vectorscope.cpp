@@ -65,9 +65,8 @@ void Vectorscope::paint (juce::Graphics& g)
     const float r = 0.45f * juce::jmin (width, height);
     const juce::Point<float> centre (width * 0.5f, height * 0.5f);
 
-    backdrop.draw (g, getLocalBounds(), beneathKey (*this), beneathIsOpaque (*this), [&] (juce::Graphics& pg)
+    drawOverBeneath (backdrop, *this, g, [&] (juce::Graphics& pg)
     {
-        paintBeneath (*this, pg);
         drawPlotBackground (pg, { 0.0f, 0.0f, width, height });
 
         const float cx = centre.x, cy = centre.y;

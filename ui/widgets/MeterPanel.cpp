@@ -140,11 +140,7 @@ juce::Rectangle<float> MeterPanel::readingRow (int row) const
 
 void MeterPanel::paint (juce::Graphics& g)
 {
-    fixedPicture.draw (g, getLocalBounds(), beneathKey (*this), beneathIsOpaque (*this), [this] (juce::Graphics& pg)
-    {
-        paintBeneath (*this, pg);
-        paintFixed (pg);
-    });
+    drawOverBeneath (fixedPicture, *this, g, [this] (juce::Graphics& pg) { paintFixed (pg); });
 
     paintBars (g);
     paintLoudness (g);

@@ -1,5 +1,7 @@
 #include "ui/widgets/PaintBeneath.h"
 
+#include "ui/widgets/ShownKey.h"
+
 #include <vector>
 
 namespace ui
@@ -21,6 +23,25 @@ namespace
 
         return chain;
     }
+
+    // True when an opaque ancestor lies beneath the view, so that paintBeneath covers every pixel.
+    bool beneathIsOpaque (const juce::Component& view)
+    {
+        const auto chain = ancestorsDownFromOpaque (view);
+        return ! chain.empty() && chain.back()->isOpaque();
+    }
+
+    // Where the view sits in its nearest opaque ancestor: what paintBeneath draws moves with it.
+    std::uint64_t beneathKey (const juce::Component& view)
+    {
+        const auto chain = ancestorsDownFromOpaque (view);
+
+        if (chain.empty())
+            return 0;
+
+        const auto origin = chain.back()->getLocalPoint (&view, juce::Point<int>());
+        return ((std::uint64_t) (std::uint32_t) origin.x << 32) | (std::uint32_t) origin.y;
+    }
 } // namespace
 
 void paintBeneath (const juce::Component& view, juce::Graphics& g)
@@ -39,21 +60,18 @@ void paintBeneath (const juce::Component& view, juce::Graphics& g)
     }
 }
 
-bool beneathIsOpaque (const juce::Component& view)
+void drawOverBeneath (CachedPicture& picture, const juce::Component& view, juce::Graphics& g,
+                      const std::function<void (juce::Graphics&)>& paint, std::uint64_t key)
 {
-    const auto chain = ancestorsDownFromOpaque (view);
-    return ! chain.empty() && chain.back()->isOpaque();
-}
+    const auto beneath = beneathKey (view);
+    ShownKey pictureKey;
+    pictureKey.add (&beneath, sizeof (beneath)).add (&key, sizeof (key));
 
-std::uint64_t beneathKey (const juce::Component& view)
-{
-    const auto chain = ancestorsDownFromOpaque (view);
-
-    if (chain.empty())
-        return 0;
-
-    const auto origin = chain.back()->getLocalPoint (&view, juce::Point<int>());
-    return ((std::uint64_t) (std::uint32_t) origin.x << 32) | (std::uint32_t) origin.y;
+    picture.draw (g, view.getLocalBounds(), pictureKey.value(), beneathIsOpaque (view), [&] (juce::Graphics& pg)
+    {
+        paintBeneath (view, pg);
+        paint (pg);
+    });
 }
 
 OpaqueOverBeneath::OpaqueOverBeneath (juce::Component& v) : view (v)

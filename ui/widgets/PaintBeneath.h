@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ui/widgets/CachedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace ui
 {
@@ -14,12 +17,11 @@ namespace ui
         whose ancestors below the opaque one are not transformed. */
     void paintBeneath (const juce::Component& view, juce::Graphics& g);
 
-    /** True when an opaque ancestor lies beneath the view, so that paintBeneath covers every
-        pixel; a view drawn on its own keeps its transparent corners. */
-    bool beneathIsOpaque (const juce::Component& view);
-
-    /** Where the view sits in its nearest opaque ancestor: what paintBeneath draws moves with it. */
-    std::uint64_t beneathKey (const juce::Component& view);
+    /** Draws the view's background from `picture`: what lies beneath the view (paintBeneath), then
+        what `paint` draws over it. The picture is made afresh when the view's size or place in its
+        opaque ancestor changes, or `key` (whatever else `paint` depends on). */
+    void drawOverBeneath (CachedPicture& picture, const juce::Component& view, juce::Graphics& g,
+                          const std::function<void (juce::Graphics&)>& paint, std::uint64_t key = 0);
 
     /** Keeps a view opaque exactly while an opaque ancestor lies beneath it: only then does a
         cached background that holds what paintBeneath draws cover each of its pixels. */

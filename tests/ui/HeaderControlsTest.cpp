@@ -272,7 +272,9 @@ TEST_F (HeaderControls, TickWithTheEqualizerShownRepaintsOnlyTheMetersAndTheCurv
     auto& meters = e.meterPanel;
     EXPECT_TRUE (recorder->dirty.intersectsRectangle (meters.barsArea.getSmallestIntegerContainer() + meters.getPosition()));
     EXPECT_FALSE (recorder->dirty.intersectsRectangle (meters.inputKnob.getBounds() + meters.getPosition()));
-    EXPECT_TRUE (recorder->dirty.containsRectangle (display));
+    // Of the curve editor only where the tone's spectra moved.
+    EXPECT_TRUE (recorder->dirty.intersectsRectangle (display));
+    EXPECT_FALSE (recorder->dirty.containsRectangle (display));
     EXPECT_FALSE (recorder->dirty.intersectsRectangle (cards));
     EXPECT_FALSE (recorder->dirty.intersectsRectangle (e.chainStrip.getBounds()));
 

@@ -30,6 +30,9 @@ namespace
     juce::String utf8 (const char* text) { return stringOrEmpty (text); }
 
     const char* const borderIds[] = { "bass_lo", "bass_hi" };
+
+    // The spectra's scale: the plot's top edge and the range it spans, in dB.
+    constexpr float topDb = 6.0f, rangeDb = 100.0f;
 } // namespace
 
 BassPanel::BassPanel (const ProcessorFaces& p, AnalyzerData& a)
@@ -82,10 +85,21 @@ void BassPanel::refresh()
     const auto* onSwitch = faces.apvts.getRawParameterValue ("bass_on");
     activity = bass::nextActivity (activity, published, onSwitch != nullptr && onSwitch->load() > 0.5f);
 
-    // The card below holds only fixed texts; its controls repaint themselves.
-    auto key = shownKey (true);
+    // The card below holds only fixed texts; its controls repaint themselves. The spectra need
+    // painting only where their lines moved.
+    const auto plot = plotBounds.getSmallestIntegerContainer().expanded (1);
+    auto key = shownKey (false);
     key.add (activity).add (draggedBorder);
-    repaintIfChanged (key, plotBounds.getSmallestIntegerContainer().expanded (1));
+    repaintIfChanged (key, plot);
+
+    for (const auto& area : spectrumRepaints.next (spectrumLines(), plot))
+        repaint (area);
+}
+
+SpectrumLines BassPanel::spectrumLines() const
+{
+    const auto plot = bass::plotArea (plotBounds);
+    return { plot.x, spectrumLine (plot, analyser, false, topDb, rangeDb), spectrumLine (plot, analyser, true, topDb, rangeDb) };
 }
 
 void BassPanel::mouseDown (const juce::MouseEvent& e)
@@ -147,11 +161,16 @@ void BassPanel::paint (juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (clip);
+        clipToRoundedRectangle (g, plotBounds, 12.0f);
 
-        drawSpectrum (g, plot, analyser, false, juce::Colour (0x30a9bbd6u), juce::Colour (0x40a9bbd6u), 6.0f, 100.0f);
+        drawSpectrum (g, plot, analyser, false, juce::Colour (0x30a9bbd6u), juce::Colour (0x40a9bbd6u), topDb, rangeDb);
         drawSpectrum (g, plot, analyser, true, colours::blue.withAlpha ((juce::uint8) 0x47), colours::titleBlue.withAlpha ((juce::uint8) 0x80),
-                      6.0f, 100.0f);
+                      topDb, rangeDb);
+    }
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (clip);
 
         // The tint shows the band the audio path splits out, which the module widens when the
         // borders come close or cross; the handles stay where the parameters are.

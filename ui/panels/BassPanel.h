@@ -3,6 +3,7 @@
 #include "ui/panels/BassMapping.h"
 #include "ui/panels/ModulePanel.h"
 #include "ui/widgets/Knob.h"
+#include "ui/widgets/SpectrumRepaint.h"
 
 // The panel of the Bassfokus: the low end from 15 Hz to 2 kHz with the band the module works on,
 // its two borders to drag in the plot, how strongly the module works right now as a bar and a
@@ -20,6 +21,9 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
+    /** Both spectra's lines as paint draws them now. */
+    ui::SpectrumLines spectrumLines() const;
+
     juce::Rectangle<float> plotBounds;
     juce::Rectangle<int> cardBounds;
     ui::Knob lowKnob;
@@ -33,6 +37,7 @@ private:
     juce::RangedAudioParameter* borderParameter (int border) const;
     float borderHz (int border) const;
 
+    ui::SpectrumRepaints spectrumRepaints;
     ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the fixed picture holds what lies beneath
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassPanel)

@@ -18,6 +18,9 @@ namespace
     constexpr juce::uint32 bandColours[ui::eq::bandCount] = { 0xffffcf3f, 0xffff7a2a, 0xffff6b8a, 0xffe08ad8,
                                                                0xff7f8cff, 0xff2aa7ff, 0xff3fd0c0, 0xff9be36b };
 
+    // The spectra's scale: the plot's top edge and the range it spans, in dB.
+    constexpr float spectrumTopDb = 6.0f, spectrumRangeDb = 96.0f;
+
     juce::Colour alpha (juce::Colour c, float fraction) { return ui::colours::withAlphaFraction (c, fraction); }
 
     float magnitudeDb (const FilterCascade& cascade, double f, double fs)
@@ -157,7 +160,7 @@ juce::Colour EqDisplay::drawnColour (int band) const
 void EqDisplay::repaintIfChanged()
 {
     ui::ShownKey key;
-    key.add (analyzer.preSpectrum).add (analyzer.postSpectrum).addParameters (faces.apvts.processor).add (sampleRate());
+    key.addParameters (faces.apvts.processor).add (sampleRate());
 
     for (auto& gain : faces.meters.eqDynamicGainDb)
         key.add (gain.load());
@@ -166,6 +169,16 @@ void EqDisplay::repaintIfChanged()
 
     if (shown.changed (key))
         repaint();
+
+    for (const auto& area : spectrumRepaints.next (spectrumLines(), getLocalBounds()))
+        repaint (area);
+}
+
+ui::SpectrumLines EqDisplay::spectrumLines() const
+{
+    const auto area = frequencyPlot();
+    return { area.x, ui::spectrumLine (area, analyzer, false, spectrumTopDb, spectrumRangeDb),
+             ui::spectrumLine (area, analyzer, true, spectrumTopDb, spectrumRangeDb) };
 }
 
 void EqDisplay::paint (juce::Graphics& g)
@@ -188,9 +201,13 @@ void EqDisplay::paint (juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState clipped (g);
-        g.reduceClipRegion (roundedClip);
-
+        ui::clipToRoundedRectangle (g, bounds, 12.0f);
         paintSpectra (g);
+    }
+
+    {
+        juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (roundedClip);
 
         const auto curves = computeCurves();
         paintCurves (g, curves);
@@ -216,7 +233,7 @@ void EqDisplay::paintGrid (juce::Graphics& g, const ui::eq::PlotMapping& map) co
 {
     const auto plot = plotBounds();
 
-    ui::drawFrequencyGrid (g, { plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(), ui::eq::minFrequency, ui::eq::maxFrequency });
+    ui::drawFrequencyGrid (g, frequencyPlot());
     g.setFont (ui::makeFont (10.5f, ui::plain));
 
     for (const float u : ui::gainGridSteps (map.range, ui::eq::gainGridStep (map.range)))
@@ -233,13 +250,19 @@ void EqDisplay::paintGrid (juce::Graphics& g, const ui::eq::PlotMapping& map) co
     }
 }
 
-void EqDisplay::paintSpectra (juce::Graphics& g) const
+ui::PlotArea EqDisplay::frequencyPlot() const
 {
     const auto plot = plotBounds();
-    const ui::PlotArea area { plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(), ui::eq::minFrequency, ui::eq::maxFrequency };
+    return { plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(), ui::eq::minFrequency, ui::eq::maxFrequency };
+}
 
-    ui::drawSpectrum (g, area, analyzer, false, juce::Colour (0x30a9bbd6u), juce::Colour (0x40a9bbd6u), 6.0f, 96.0f);
-    ui::drawSpectrum (g, area, analyzer, true, alpha (ui::colours::blue, 0.32f), alpha (ui::colours::titleBlue, 0.55f), 6.0f, 96.0f);
+void EqDisplay::paintSpectra (juce::Graphics& g) const
+{
+    const auto area = frequencyPlot();
+
+    ui::drawSpectrum (g, area, analyzer, false, juce::Colour (0x30a9bbd6u), juce::Colour (0x40a9bbd6u), spectrumTopDb, spectrumRangeDb);
+    ui::drawSpectrum (g, area, analyzer, true, alpha (ui::colours::blue, 0.32f), alpha (ui::colours::titleBlue, 0.55f), spectrumTopDb,
+                      spectrumRangeDb);
 }
 
 void EqDisplay::paintCurves (juce::Graphics& g, const Curves& curves) const

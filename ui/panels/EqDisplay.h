@@ -4,7 +4,9 @@
 #include "ui/panels/EqCurveMath.h"
 #include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/PaintBeneath.h"
+#include "ui/widgets/Painters.h"
 #include "ui/widgets/ShownKey.h"
+#include "ui/widgets/SpectrumRepaint.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -96,14 +98,18 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
 
-    /** Repaints when anything the display draws changed since the last call: a spectrum, a
-        parameter, a band's dynamic gain, the sample rate, the selection, hover or drag. Called
-        by the panel on every editor tick. */
+    /** Repaints all when anything the display draws besides the spectra changed since the last
+        call: a parameter, a band's dynamic gain, the sample rate, the selection, hover or drag;
+        else only where the spectra's lines moved. Called by the panel on every editor tick. */
     void repaintIfChanged();
+
+    /** Both spectra's lines as paint draws them now. */
+    ui::SpectrumLines spectrumLines() const;
 
 private:
     double sampleRate() const;
     void paintGrid (juce::Graphics&, const ui::eq::PlotMapping&) const;
+    ui::PlotArea frequencyPlot() const;
     void paintSpectra (juce::Graphics&) const;
     void paintCurves (juce::Graphics&, const Curves&) const;
     void paintHandle (juce::Graphics&, int band, const Curves&) const;
@@ -115,6 +121,7 @@ private:
     ui::CachedPicture backdrop; // background and grid
     ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the cached backdrop holds what lies beneath
     ui::ShownState shown;
+    ui::SpectrumRepaints spectrumRepaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -10,6 +10,9 @@ using namespace ui;
 namespace
 {
     const char* const dragTip = "Senkrechte Linien ziehen: Trennfrequenzen";
+
+    // The spectra's scale: the plot's top edge and the range it spans, in dB.
+    constexpr float topDb = 6.0f, rangeDb = 100.0f;
 } // namespace
 
 MultibandDisplay::MultibandDisplay (const ProcessorFaces& p, AnalyzerData& a, const juce::String& modulePrefix)
@@ -57,6 +60,18 @@ int MultibandDisplay::crossoverAt (float x) const
 PlotArea MultibandDisplay::plotArea() const
 {
     return multiband::displayPlot (getWidth(), getHeight());
+}
+
+SpectrumLines MultibandDisplay::spectrumLines() const
+{
+    const auto plot = plotArea();
+    return { plot.x, spectrumLine (plot, analyser, false, topDb, rangeDb), spectrumLine (plot, analyser, true, topDb, rangeDb) };
+}
+
+void MultibandDisplay::repaintMovedSpectra()
+{
+    for (const auto& area : spectrumRepaints.next (spectrumLines(), getLocalBounds()))
+        repaint (area);
 }
 
 juce::RangedAudioParameter* MultibandDisplay::crossoverParameter (int index) const
@@ -127,12 +142,17 @@ void MultibandDisplay::paint (juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState clipped (g);
-        g.reduceClipRegion (outline);
+        clipToRoundedRectangle (g, { 0.0f, 0.0f, width, height }, 12.0f);
 
         drawSpectrum (g, plot, analyser, false, colours::muted.withAlpha ((juce::uint8) 0x30),
-                      colours::muted.withAlpha ((juce::uint8) 0x40), 6.0f, 100.0f);
+                      colours::muted.withAlpha ((juce::uint8) 0x40), topDb, rangeDb);
         drawSpectrum (g, plot, analyser, true, colours::blue.withAlpha ((juce::uint8) 0x47),
-                      colours::titleBlue.withAlpha ((juce::uint8) 0x80), 6.0f, 100.0f);
+                      colours::titleBlue.withAlpha ((juce::uint8) 0x80), topDb, rangeDb);
+    }
+
+    {
+        juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (outline);
 
         float edges[multiband::maxBands + 1];
         edges[0] = plot.x;

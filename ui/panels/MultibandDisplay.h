@@ -4,6 +4,7 @@
 #include "ui/panels/MultibandMapping.h"
 #include "ui/widgets/CachedPicture.h"
 #include "ui/widgets/PaintBeneath.h"
+#include "ui/widgets/SpectrumRepaint.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,6 +42,13 @@ public:
 
     ui::PlotArea plotArea() const;
 
+    /** Both spectra's lines as paint draws them now. */
+    ui::SpectrumLines spectrumLines() const;
+
+    /** Repaints where the spectra's lines moved since the last call (the whole display the first
+        time); called by the panel on every editor tick. */
+    void repaintMovedSpectra();
+
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -56,6 +64,7 @@ private:
     juce::RangedAudioParameter* crossoverParameter (int index) const;
     void endDrag();
 
+    ui::SpectrumRepaints spectrumRepaints;
     ui::CachedPicture backdrop; // background and grid, which change only with the size
     ui::OpaqueOverBeneath opaqueOverBeneath { *this }; // the cached backdrop holds what lies beneath
 

@@ -138,11 +138,13 @@ void MultibandPanel::refresh()
     if (vectorscope != nullptr)
         vectorscope->refresh();
 
-    // The display shows the spectra, the crossovers and the bands' activity: it follows the music.
-    // The column headers show only the band ranges, which follow the crossovers.
-    auto key = shownKey (true);
+    // The display shows the spectra, the crossovers and the bands' activity: it follows the music,
+    // the spectra only where their lines moved. The column headers show only the band ranges,
+    // which follow the crossovers.
+    auto key = shownKey (false);
     key.add (bandValues.data(), sizeof (bandValues)).add (display.draggedCrossover);
     repaintIfChanged (key, display.getBounds());
+    display.repaintMovedSpectra();
 
     const auto splits = display.splits();
     ShownKey headerKey;

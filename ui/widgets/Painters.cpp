@@ -123,28 +123,69 @@ void drawFrequencyGrid (juce::Graphics& g, const PlotArea& plot)
     }
 }
 
+void clipToRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
+{
+    const auto pixels = area.toNearestInt();
+    const int corner = (int) std::ceil (juce::jmax (cornerRadius, 0.0f));
+    bool clear = pixels.toFloat() == area && pixels.contains (g.getClipBounds());
+
+    for (const auto& square : { pixels.withSize (corner, corner), pixels.withLeft (pixels.getRight() - corner).withHeight (corner),
+                                pixels.withTop (pixels.getBottom() - corner).withWidth (corner),
+                                pixels.withLeft (pixels.getRight() - corner).withTop (pixels.getBottom() - corner) })
+        clear = clear && ! g.clipRegionIntersects (square);
+
+    if (clear)
+        return;
+
+    juce::Path outline;
+    outline.addRoundedRectangle (area, cornerRadius);
+    g.reduceClipRegion (outline);
+}
+
 float levelToPlotY (const PlotArea& plot, float levelDb, float topDb, float rangeDb)
 {
     const float y = plot.y + (topDb - levelDb) / rangeDb * plot.h;
     return juce::jlimit (plot.y, plot.y + plot.h, y);
 }
 
-void drawSpectrum (juce::Graphics& g, const PlotArea& plot, const AnalyzerData& data, bool post, juce::Colour fill, juce::Colour line,
-                   float topDb, float rangeDb)
+std::vector<float> spectrumLine (const PlotArea& plot, const AnalyzerData& data, bool post, float topDb, float rangeDb)
 {
+    std::vector<float> line;
     const auto& spectrum = post ? data.postSpectrum : data.preSpectrum;
 
     if (spectrum.empty() || ! (plot.w > 0.0f) || ! (plot.fmin > 0.0) || ! (plot.fmax > plot.fmin) || ! (rangeDb > 0.0f))
-        return;
+        return line;
 
     const double span = std::log (plot.fmax / plot.fmin);
     const auto frequencyAt = [&] (float px) { return plot.fmin * std::exp ((double) ((px - plot.x) / plot.w) * span); };
 
+    line.reserve ((size_t) plot.w + 2);
+
+    for (float px = plot.x; px <= plot.x + plot.w; px += 1.0f)
+        line.push_back (levelToPlotY (plot, data.bandLevel (frequencyAt (px), frequencyAt (px + 1.0f), post), topDb, rangeDb));
+
+    return line;
+}
+
+void drawSpectrum (juce::Graphics& g, const PlotArea& plot, const AnalyzerData& data, bool post, juce::Colour fill, juce::Colour line,
+                   float topDb, float rangeDb)
+{
+    const auto heights = spectrumLine (plot, data, post, topDb, rangeDb);
+
+    if (heights.empty())
+        return;
+
     juce::Path path;
     path.startNewSubPath (plot.x, plot.y + plot.h);
 
-    for (float px = plot.x; px <= plot.x + plot.w; px += 1.0f)
-        path.lineTo (px, levelToPlotY (plot, data.bandLevel (frequencyAt (px), frequencyAt (px + 1.0f), post), topDb, rangeDb));
+    // The same x steps as spectrumLine, so that each height lands on the column it was taken for.
+    float px = plot.x;
+
+    for (const float y : heights)
+    {
+        path.lineTo (px, y);
+        px += 1.0f;
+    }
 
     path.lineTo (plot.x + plot.w, plot.y + plot.h);
     path.closeSubPath();

@@ -43,8 +43,19 @@ namespace ui
     void drawPlotBackground (juce::Graphics&, juce::Rectangle<float> area);
     void drawFrequencyGrid (juce::Graphics&, const PlotArea&);
 
+    /** Reduces g's clip to the rounded rectangle (on whole pixels) for drawing paths, which it
+        changes only in its four corners: while the clip lies inside the rectangle and clear of the
+        corners, the clip stays a list of rectangles, through which a path fills much more cheaply
+        and to the same pixels. Not for rectangles with fractional edges, which JUCE blends a step
+        differently through a rounded clip. */
+    void clipToRoundedRectangle (juce::Graphics&, juce::Rectangle<float> area, float cornerRadius);
+
     /** y of a level in a plot whose top edge stands for topDb and which spans rangeDb, clamped to the plot. */
     float levelToPlotY (const PlotArea&, float levelDb, float topDb, float rangeDb);
+
+    /** The y of the post or the pre spectrum's line at the pixel columns x, x + 1, … x + w of the
+        plot, as drawSpectrum draws it; empty when drawSpectrum draws nothing. */
+    std::vector<float> spectrumLine (const PlotArea&, const AnalyzerData&, bool post, float topDb, float rangeDb);
 
     /** The post or the pre spectrum of the analyser as a filled curve, one point per pixel column;
         nothing when that spectrum is empty or the plot has no width. */

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace ui
+{
+    /** The lines of a view's two spectra as drawn at one tick: the y of each line at the pixel
+        columns x, x + 1, … (ui::spectrumLine); an empty line is not drawn. */
+    struct SpectrumLines
+    {
+        float x = 0.0f;
+        std::vector<float> pre, post;
+    };
+
+    /** How far, in pixels, a line's drawing reaches beyond its points: half the 1 px stroke, a
+        mitered joint up to three stroke widths beyond a segment's end (JUCE bevels longer ones),
+        the anti-aliased pixel beside it and rounding. */
+    constexpr int spectrumLineReach = 5;
+
+    /** The areas whose pixels may differ between a view drawn with the lines `before` and with the
+        lines `after`. Above both lines of a spectrum lies what is beneath it, below both the same
+        gradient, so per group of `groupWidth` pixel columns this is the span between the highest
+        and the lowest point, before or after, of each line that moved near the group, widened by
+        spectrumLineReach both ways; neighbouring groups that moved share one area, the hull of
+        their spans, which reaches the edge of `whole` when it takes in the lines' first or last
+        column. Groups near which no point moved give nothing. `whole` (the view) when the lines
+        cannot be compared: one appeared or vanished, they start elsewhere or have other lengths,
+        or a point is not finite. Clipped to `whole`; with one more pixel at the top centre of
+        `whole` when there is any area, so that the painted clip starts where a full repaint's does. */
+    juce::RectangleList<int> movedSpectrumAreas (const SpectrumLines& before, const SpectrumLines& after, juce::Rectangle<int> whole,
+                                                 int groupWidth = 32);
+
+    /** The lines a view last asked to paint, and from them the areas the next ones need painted
+        (all of `whole` the first time). */
+    class SpectrumRepaints
+    {
+    public:
+        juce::RectangleList<int> next (SpectrumLines lines, juce::Rectangle<int> whole);
+
+    private:
+        SpectrumLines shown;
+        bool known = false;
+    };
+} // namespace ui

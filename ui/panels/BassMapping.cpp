@@ -64,6 +64,16 @@ juce::Rectangle<float> activityBar (const ui::PlotArea& p, float lowX, float hig
     return { lowX + (highX - lowX) * 0.5f - 16.0f, juce::jmin (mid - a, mid), 32.0f, std::abs (a) };
 }
 
+std::vector<juce::Range<float>> activityRows (const ui::PlotArea& p, float fromDb, float toDb)
+{
+    constexpr float margin = 2.0f;
+    const auto from = activityBar (p, 0.0f, 0.0f, fromDb), to = activityBar (p, 0.0f, 0.0f, toDb);
+    const float top = juce::jmin (from.getY(), to.getY()), bottom = juce::jmax (from.getBottom(), to.getBottom());
+
+    // The text's line at p.y + 10, 16 high; the plot's frame lies a pixel above p.y.
+    return { { p.y - 1.0f - margin, p.y + 26.0f + margin }, { top - margin, bottom + margin } };
+}
+
 juce::Range<float> effectiveBand (float lowHz, float highHz, double sampleRate)
 {
     float splits[Crossover::maxSplits] {};

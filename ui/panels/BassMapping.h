@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // The arithmetic of the Bassfokus panel, free of any component: the low-end plot's axis, which
 // border a press grabs, the activity readout and the band the audio path really uses.
 namespace bass
@@ -41,6 +43,11 @@ namespace bass
     /** The activity bar in the middle of the band: 32 px wide, ±9 dB reach 40 % of the plot height
         above (positive) or below (negative) the plot's middle. */
     juce::Rectangle<float> activityBar (const ui::PlotArea&, float lowX, float highX, float activityDb);
+
+    /** The rows (y in px, widened by 2 px for anti-aliasing) of the plot that change when the shown
+        activity goes from one value to another: the text's line, from the plot's top so that a
+        repaint's clip starts where a full one's does, and the span of both bars. */
+    std::vector<juce::Range<float>> activityRows (const ui::PlotArea&, float fromDb, float toDb);
 
     /** The band the module splits out at this sample rate for the two border settings, lowest
         edge first: the borders moved apart to a ratio of at least 1.25 when they come close or

@@ -83,17 +83,23 @@ void BassPanel::refresh()
 {
     const float published = faces.meters.bassFocusDeviationDb.exchange (0.0f);
     const auto* onSwitch = faces.apvts.getRawParameterValue ("bass_on");
+    const float shownActivity = activity;
     activity = bass::nextActivity (activity, published, onSwitch != nullptr && onSwitch->load() > 0.5f);
 
     // The card below holds only fixed texts; its controls repaint themselves. The spectra need
-    // painting only where their lines moved.
-    const auto plot = plotBounds.getSmallestIntegerContainer().expanded (1);
+    // painting only where their lines moved, the activity only in the rows of its bar and text.
+    const auto plot = plotBounds.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
     auto key = shownKey (false);
-    key.add (activity).add (draggedBorder);
+    key.add (draggedBorder);
     repaintIfChanged (key, plot);
 
     for (const auto& area : spectrumRepaints.next (spectrumLines(), plot))
         repaint (area);
+
+    if (activity != shownActivity)
+        for (const auto& rows : bass::activityRows (bass::plotArea (plotBounds), shownActivity, activity))
+            repaint (juce::Rectangle<float> (plotBounds.getX(), rows.getStart(), plotBounds.getWidth(), rows.getLength())
+                         .getSmallestIntegerContainer().getIntersection (plot));
 }
 
 SpectrumLines BassPanel::spectrumLines() const

@@ -192,4 +192,34 @@ float gainReductionDepth (float valueDb, float plotHeight)
 {
     return juce::jmax (juce::jmin (-valueDb / 12.0f, 1.0f) * plotHeight * 0.55f, 0.0f);
 }
+
+std::vector<juce::Range<float>> readoutRows (Readout readout, float plotY, float plotHeight, float value)
+{
+    constexpr float margin = 2.0f;
+    const auto widened = [] (float from, float to) { return juce::Range<float> (from - margin, to + margin); };
+    const auto text = widened (0.0f, plotY + 42.0f); // the text's line at plotY + 26, 16 high
+
+    switch (readout)
+    {
+        case Readout::gainReduction:
+            return { text, widened (plotY + 4.0f, plotY + 4.0f + gainReductionDepth (value, plotHeight)) };
+
+        case Readout::impactGain:
+        {
+            // As the panel draws it: ±9 dB reach 40 % of the height from the middle.
+            const float e = juce::jlimit (-1.0f, 1.0f, value / 9.0f) * plotHeight * 0.4f;
+            const float mid = plotY + plotHeight * 0.5f;
+            return { text, widened (juce::jmin (mid - e, mid), juce::jmax (mid - e, mid)) };
+        }
+
+        case Readout::drive:
+        case Readout::width:
+            return { widened (0.0f, plotY + plotHeight) };
+
+        case Readout::none:
+            break;
+    }
+
+    return {};
+}
 } // namespace ui::multiband

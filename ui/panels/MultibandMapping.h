@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 // The multiband panel's and display's arithmetic as pure functions: where the crossover lines lie,
 // which one the pointer grabs, how far a drag may take it, where each band control sits, and what
 // each band's activity readout shows.
@@ -93,4 +95,11 @@ namespace ui::multiband
     /** How far (px) the gain-reduction area hangs from the top of a band area plotHeight high:
         min(−v/12, 1)·plotHeight·0.55, at least 0. */
     float gainReductionDepth (float valueDb, float plotHeight);
+
+    /** The rows (y in px, widened by 2 px for anti-aliasing) of a display whose plot starts at plotY
+        and is plotHeight high that a band's readout of the value draws and that change with it: the
+        text's line, from the display's top (y = 0) so that a repaint's clip starts where a full
+        one's does, and the bar of the gain reduction (hanging from the top) or of the impact gain
+        (around the middle); the whole plot for drive and width, whose pictures fill it. */
+    std::vector<juce::Range<float>> readoutRows (Readout, float plotY, float plotHeight, float value);
 } // namespace ui::multiband

@@ -139,12 +139,13 @@ void MultibandPanel::refresh()
         vectorscope->refresh();
 
     // The display shows the spectra, the crossovers and the bands' activity: it follows the music,
-    // the spectra only where their lines moved. The column headers show only the band ranges,
-    // which follow the crossovers.
+    // the spectra only where their lines moved and the activity only in the rows its readouts
+    // draw. The column headers show only the band ranges, which follow the crossovers.
     auto key = shownKey (false);
-    key.add (bandValues.data(), sizeof (bandValues)).add (display.draggedCrossover);
+    key.add (display.draggedCrossover);
     repaintIfChanged (key, display.getBounds());
     display.repaintMovedSpectra();
+    repaintChangedReadouts (readout);
 
     const auto splits = display.splits();
     ShownKey headerKey;
@@ -153,6 +154,28 @@ void MultibandPanel::refresh()
 
     if (shownHeaders.changed (headerKey) && headerHeight > 0)
         repaint (0, 300, getWidth(), headerHeight);
+}
+
+void MultibandPanel::repaintChangedReadouts (multiband::Readout readout)
+{
+    const auto plot = display.plotArea();
+    juce::RectangleList<int> rows;
+
+    for (size_t band = 0; band < bandValues.size(); ++band)
+    {
+        if (bandValues[band] == shownBandValues[band])
+            continue;
+
+        for (const float value : { shownBandValues[band], bandValues[band] })
+            for (const auto& r : multiband::readoutRows (readout, plot.y, plot.h, value))
+                rows.add (juce::Rectangle<float> (0.0f, r.getStart(), (float) display.getWidth(), r.getLength()).getSmallestIntegerContainer());
+    }
+
+    shownBandValues = bandValues;
+    rows.consolidate();
+
+    for (const auto& area : rows)
+        display.repaint (area);
 }
 
 void MultibandPanel::resized()

@@ -74,6 +74,10 @@ public:
     int shownBandCount = -1;
 
 private:
+    /** Repaints, across the display, the rows in which a band's readout changed since the last call. */
+    void repaintChangedReadouts (ui::multiband::Readout);
+
+    std::array<float, ui::multiband::maxBands> shownBandValues {}; // the readouts last asked to paint
     ui::ShownState shownHeaders; // the band ranges the column headers last showed
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandPanel)
 };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -112,17 +113,21 @@ namespace
 
     /** For each step: the picture of the first spectra, then the second painted over it only where
         the panel's tick asked for a repaint, against the second painted in full. `view` is the
-        spectra's view in the panel, which a step that can be compared does not repaint in full. */
+        spectra's view in the panel, which a step that can be compared does not repaint in full.
+        `publish`, when given, hands the audio's readings of step i to the panel before its second tick. */
     void expectPartialRepaintsMatchFullOnes (juce::Component& panel, juce::Rectangle<int> view, ui::AnalyzerData& analyser,
-                                             const std::function<void()>& tick)
+                                             const std::function<void()>& tick, const std::function<void (int)>& publish = {})
     {
         Canvas canvas;
         canvas.setSize (panel.getWidth(), panel.getHeight());
         canvas.addAndMakeVisible (panel);
         canvas.setVisible (true);
 
-        for (const auto& step : steps())
+        const auto all = steps();
+
+        for (size_t i = 0; i < all.size(); ++i)
         {
+            const auto& step = all[i];
             SCOPED_TRACE (step.name);
             analyser.preSpectrum = step.before.pre;
             analyser.postSpectrum = step.before.post;
@@ -134,6 +139,10 @@ namespace
             recorder->dirty.clear();
             analyser.preSpectrum = step.after.pre;
             analyser.postSpectrum = step.after.post;
+
+            if (publish)
+                publish ((int) i);
+
             tick();
             const auto dirty = recorder->dirty;
             canvas.setCachedComponentImage (nullptr);
@@ -158,11 +167,33 @@ namespace
     using BassSpectra = PanelFixture<BassPanel>;
 } // namespace
 
-TEST_F (MultibandSpectra, MultibandDisplayRepaintedWhereTheSpectraMovedMatchesAFullRepaint)
+TEST_F (MultibandSpectra, MultibandDisplayRepaintedWhereTheSpectraAndReadoutsMovedMatchesAFullRepaint)
 {
-    auto& view = build (makeMultibandSpec (Modules::dyn));
-    set ("dyn_bands", 3.0f);
-    expectPartialRepaintsMatchFullOnes (view, view.display.getBounds(), analyser, [&] { view.refresh(); });
+    // The gain reduction hangs from the top, the impact gain stands around the middle.
+    const struct
+    {
+        int module;
+        const char* prefix;
+        std::atomic<float>* readings;
+        float scale;
+    } cases[] = { { Modules::dyn, "dyn", processor.dynamicsGainReductionDb, -1.0f }, { Modules::imp, "imp", processor.impactGainDb, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.prefix);
+        auto& view = build (makeMultibandSpec (c.module));
+        set (juce::String (c.prefix) + "_bands", 3.0f);
+
+        SCOPED_TRACE ("spectra only");
+        expectPartialRepaintsMatchFullOnes (view, view.display.getBounds(), analyser, [&] { view.refresh(); });
+
+        SCOPED_TRACE ("spectra and readouts");
+        expectPartialRepaintsMatchFullOnes (view, view.display.getBounds(), analyser, [&] { view.refresh(); }, [&] (int step)
+        {
+            for (int band = 0; band < 3; ++band)
+                c.readings[band].store (c.scale * (float) ((step * 3 + band * 5) % 7) * 1.7f);
+        });
+    }
 }
 
 TEST_F (EqSpectra, EqDisplayRepaintedWhereTheSpectraMovedMatchesAFullRepaint)
@@ -186,9 +217,20 @@ TEST_F (EqSpectra, EqDisplayRepaintedWhereTheSpectraMovedMatchesAFullRepaint)
     expectPartialRepaintsMatchFullOnes (view, view.display.getBounds(), analyser, [&] { view.refresh(); });
 }
 
-TEST_F (BassSpectra, BassfokusPlotRepaintedWhereTheSpectraMovedMatchesAFullRepaint)
+TEST_F (BassSpectra, BassfokusPlotRepaintedWhereTheSpectraAndTheActivityMovedMatchesAFullRepaint)
 {
     auto& view = build();
+    set ("bass_on", 1.0f);
     const auto plot = view.plotBounds.getSmallestIntegerContainer().expanded (1).getIntersection (view.getLocalBounds());
+
+    SCOPED_TRACE ("spectra only");
     expectPartialRepaintsMatchFullOnes (view, plot, analyser, [&] { view.refresh(); });
+
+    // Rising, falling, changing sign: the bar above and below the middle, its text along.
+    SCOPED_TRACE ("spectra and activity");
+    expectPartialRepaintsMatchFullOnes (view, plot, analyser, [&] { view.refresh(); }, [&] (int step)
+    {
+        const float published[] = { 2.5f, 6.0f, -4.0f, -8.5f, 0.0f, 3.0f };
+        processor.bassFocusDeviationDb.store (published[step % 6]);
+    });
 }

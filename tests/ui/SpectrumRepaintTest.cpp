@@ -14,16 +14,6 @@ namespace
     const juce::Rectangle<int> view (0, 0, 400, 300);
     constexpr int reach = ui::spectrumLineReach;
 
-    // The areas without the pixel at the view's top centre that comes with any, so that a partial
-    // repaint's clip starts where a full one's does.
-    juce::RectangleList<int> spans (juce::RectangleList<int> areas)
-    {
-        const juce::Rectangle<int> topCentre (200, 0, 1, 1);
-        EXPECT_EQ (areas.containsRectangle (topCentre), ! areas.isEmpty());
-        areas.subtract (topCentre);
-        return areas;
-    }
-
     // Two lines of 201 points from x = 10, the post line 20 px above the pre line.
     SpectrumLines flat (float y)
     {
@@ -33,35 +23,48 @@ namespace
         lines.post.assign (201, y - 20.0f);
         return lines;
     }
+
+    // The rows of the areas, which reach across the view, without the view's top row that comes
+    // with any, so that a partial repaint's clip starts where a full one's does.
+    juce::Range<int> rows (juce::RectangleList<int> areas)
+    {
+        const auto topRow = view.withHeight (1);
+        EXPECT_EQ (areas.containsRectangle (topRow), ! areas.isEmpty());
+        areas.subtract (topRow);
+        const auto bounds = areas.getBounds();
+
+        for (const auto& area : areas)
+            EXPECT_EQ (area.getHorizontalRange(), view.getHorizontalRange());
+
+        return bounds.getVerticalRange();
+    }
 } // namespace
 
-TEST (SpectrumRepaint, AreasCoverTheMovedPointsSpanPerRunOfColumnsAndNothingElse)
+TEST (SpectrumRepaint, AreasCoverTheRowsOfTheMovedPointsSpanAndNothingElse)
 {
     struct Case
     {
         const char* name;
-        std::vector<int> points;          // the points that move
-        bool post;                        // in the post line, else the pre line
-        float to;                         // their new y
-        std::vector<juce::Rectangle<int>> expected;
+        std::vector<int> points; // the points that move
+        bool post;               // in the post line, else the pre line
+        float to;                // their new y
+        juce::Range<int> expected;
+        int strips;              // areas of separate rows
     };
 
-    using R = juce::Rectangle<int>;
+    using Rows = juce::Range<int>;
 
     // Groups of 32 columns start at x = 10 − reach = 5. Point 50 lies at x = 60, in the group
-    // 37 … 68; its drawing reaches to x = 65, within it. Point 60 at x = 70 lies in the group
-    // 69 … 100, and its reach back to x = 65 takes in the group before it too: one area for both.
-    // Point 150 at x = 160 reaches x = 165, the first column of the group 165 … 196.
-    // Areas at the lines' ends reach the view's edges.
+    // 37 … 68, whose span is the pre line's 150 and the point's new y; a point of the post line,
+    // 20 px above, spans from there.
     const Case cases[] = {
-        { "nothing moved", {}, false, 0.0f, {} },
-        { "pre point down", { 50 }, false, 180.0f, { R::leftTopRightBottom (37, 150 - reach, 69, 180 + reach + 1) } },
-        { "pre point up past the post line", { 50 }, false, 100.0f, { R::leftTopRightBottom (37, 100 - reach, 69, 150 + reach + 1) } },
-        { "post point up", { 60 }, true, 90.5f, { R::leftTopRightBottom (37, 90 - reach, 101, 130 + reach + 1) } },
-        { "two points far apart", { 50, 150 }, false, 160.0f,
-          { R::leftTopRightBottom (37, 150 - reach, 69, 160 + reach + 1), R::leftTopRightBottom (133, 150 - reach, 197, 160 + reach + 1) } },
-        { "first point", { 0 }, false, 160.0f, { R::leftTopRightBottom (0, 150 - reach, 37, 160 + reach + 1) } },
-        { "last point runs into the view's bottom", { 200 }, false, 299.0f, { R::leftTopRightBottom (197, 150 - reach, 400, 300) } },
+        { "nothing moved", {}, false, 0.0f, {}, 0 },
+        { "pre point down", { 50 }, false, 180.0f, Rows (150 - reach, 180 + reach + 1), 1 },
+        { "pre point up past the post line", { 50 }, false, 100.0f, Rows (100 - reach, 150 + reach + 1), 1 },
+        { "post point up", { 60 }, true, 90.5f, Rows (90 - reach, 130 + reach + 1), 1 },
+        { "two points far apart, same rows", { 50, 150 }, false, 160.0f, Rows (150 - reach, 160 + reach + 1), 1 },
+        { "first point", { 0 }, false, 160.0f, Rows (150 - reach, 160 + reach + 1), 1 },
+        { "last point runs into the view's bottom", { 200 }, false, 299.0f, Rows (150 - reach, 300), 1 },
     };
 
     for (const auto& c : cases)
@@ -73,14 +76,26 @@ TEST (SpectrumRepaint, AreasCoverTheMovedPointsSpanPerRunOfColumnsAndNothingElse
         for (int point : c.points)
             (c.post ? after.post : after.pre)[(size_t) point] = c.to;
 
-        const auto areas = spans (ui::movedSpectrumAreas (before, after, view));
-        ASSERT_EQ (areas.getNumRectangles(), (int) c.expected.size());
-
-        for (const auto& area : c.expected)
-            EXPECT_TRUE (areas.containsRectangle (area)) << area.toString();
-
-        EXPECT_EQ (areas.getBounds(), c.expected.empty() ? R() : c.expected.front().getUnion (c.expected.back()));
+        EXPECT_EQ (rows (ui::movedSpectrumAreas (before, after, view)), c.expected);
     }
+
+    // A line high up at its low end and low down at its top end that moves at both: two strips,
+    // the rows between them untouched.
+    auto before = flat (150.0f);
+    before.post.assign (201, 20.0f);
+
+    for (size_t i = 0; i < 201; ++i)
+        before.pre[i] = i < 140 ? 40.0f : 250.0f;
+
+    auto after = before;
+    after.pre[10] = 50.0f;
+    after.pre[190] = 260.0f;
+    auto areas = ui::movedSpectrumAreas (before, after, view);
+    areas.subtract (view.withHeight (1));
+    EXPECT_EQ (areas.getNumRectangles(), 2);
+    EXPECT_FALSE (areas.intersectsRectangle (view.withTop (50 + reach + 1).withBottom (250 - reach)));
+    EXPECT_TRUE (areas.containsRectangle (view.withTop (40 - reach).withBottom (50 + reach + 1)));
+    EXPECT_TRUE (areas.containsRectangle (view.withTop (250 - reach).withBottom (260 + reach + 1)));
 }
 
 TEST (SpectrumRepaint, LinesThatCannotBeComparedRepaintTheWholeView)
@@ -108,8 +123,7 @@ TEST (SpectrumRepaint, TheFirstTickRepaintsAllAndLaterOnesFollowTheLastLinesAske
     EXPECT_EQ (repaints.next (flat (150.0f), view).getBounds(), view);
     EXPECT_TRUE (repaints.next (flat (150.0f), view).isEmpty());
 
-    // A fall of 2 px everywhere: a band just around both lines, across the view.
-    const auto areas = spans (repaints.next (flat (152.0f), view));
-    EXPECT_EQ (areas.getBounds(), juce::Rectangle<int>::leftTopRightBottom (0, 130 - reach, 400, 152 + reach + 1));
+    // A fall of 2 px everywhere: a strip just around both lines.
+    EXPECT_EQ (rows (repaints.next (flat (152.0f), view)), juce::Range<int> (130 - reach, 152 + reach + 1));
     EXPECT_TRUE (repaints.next (flat (152.0f), view).isEmpty());
 }

@@ -54,20 +54,10 @@ juce::RectangleList<int> movedSpectrumAreas (const SpectrumLines& before, const 
     const int endColumn = (int) std::ceil (after.x + (float) points) + reach;
     groupWidth = std::max (groupWidth, 1);
 
-    // Neighbouring groups that moved make one area, the hull of their spans: where two areas of
-    // different heights meet, JUCE's renderer blends some shapes drawn over the spectra (handles,
-    // labels, fractional rectangles) a step differently in the column beside the edge than a full
-    // repaint would. An area that reaches the lines' first or last column reaches the view's edge.
-    juce::Rectangle<int> run;
-
-    const auto addRun = [&]
-    {
-        if (! run.isEmpty())
-            areas.add (run.getIntersection (whole));
-
-        run = {};
-    };
-
+    // The rows of every group near which a line moved, each across the whole width: where an area
+    // ends inside the view, JUCE's renderer blends the pixel beside its edge of a shape that goes on
+    // across it (a flat curve, a label's edge, a fractional rectangle) a step differently from a
+    // full repaint, which paints the shape in one run.
     for (int c0 = firstColumn; c0 < endColumn; c0 += groupWidth)
     {
         const int c1 = std::min (c0 + groupWidth, endColumn);
@@ -84,27 +74,19 @@ juce::RectangleList<int> movedSpectrumAreas (const SpectrumLines& before, const 
             spanOfMoved (before.post, after.post, i0, i1, top, bottom);
         }
 
-        if (top > bottom)
-        {
-            addRun();
-            continue;
-        }
-
-        const int left = c0 == firstColumn ? std::min (c0, whole.getX()) : c0;
-        const int right = c1 == endColumn ? std::max (c1, whole.getRight()) : c1;
-        const auto area = juce::Rectangle<int>::leftTopRightBottom (left, (int) std::floor (top) - reach, right, (int) std::ceil (bottom) + reach + 1);
-        run = run.isEmpty() ? area : run.getUnion (area);
+        if (top <= bottom)
+            areas.add (juce::Rectangle<int>::leftTopRightBottom (whole.getX(), (int) std::floor (top) - reach, whole.getRight(),
+                                                                 (int) std::ceil (bottom) + reach + 1)
+                           .getIntersection (whole));
     }
 
-    addRun();
-
     // JUCE's renderer rasterises an edge that starts above the clip from the clip's top, so a shape
-    // crossing that top (a handle, a label over the spectra) gets its anti-aliased pixels a step
-    // off from a full repaint's. One pixel at the top of `whole` keeps the clip's top where a full
-    // repaint has it.
+    // crossing that top gets its anti-aliased pixels a step off from a full repaint's. The top row
+    // of `whole` keeps the clip's top where a full repaint has it.
     if (! areas.isEmpty())
-        areas.add ({ whole.getCentreX(), whole.getY(), 1, 1 });
+        areas.add (whole.withHeight (1));
 
+    areas.consolidate();
     return areas;
 }
 

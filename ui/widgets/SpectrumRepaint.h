@@ -21,14 +21,15 @@ namespace ui
 
     /** The areas whose pixels may differ between a view drawn with the lines `before` and with the
         lines `after`. Above both lines of a spectrum lies what is beneath it, below both the same
-        gradient, so per group of `groupWidth` pixel columns this is the span between the highest
+        gradient, so per group of `groupWidth` pixel columns these are the rows between the highest
         and the lowest point, before or after, of each line that moved near the group, widened by
-        spectrumLineReach both ways; neighbouring groups that moved share one area, the hull of
-        their spans, which reaches the edge of `whole` when it takes in the lines' first or last
-        column. Groups near which no point moved give nothing. `whole` (the view) when the lines
-        cannot be compared: one appeared or vanished, they start elsewhere or have other lengths,
-        or a point is not finite. Clipped to `whole`; with one more pixel at the top centre of
-        `whole` when there is any area, so that the painted clip starts where a full repaint's does. */
+        spectrumLineReach both ways; each across the whole width of `whole`, since JUCE's renderer
+        blends a shape that an area's side cuts (a flat curve, a label's edge) a step differently
+        beside that side than a full repaint does. Groups near which no point moved give nothing.
+        All of `whole` (the view) when the lines cannot be compared: one appeared or vanished, they
+        start elsewhere or have other lengths, or a point is not finite. Clipped to `whole`; with
+        its top row too when there is any area, so that the painted clip starts where a full
+        repaint's does. */
     juce::RectangleList<int> movedSpectrumAreas (const SpectrumLines& before, const SpectrumLines& after, juce::Rectangle<int> whole,
                                                  int groupWidth = 32);
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -61,10 +62,20 @@ namespace
         bool partial; // the step must not repaint the whole view
     };
 
+    // The spectrum with its bins from `from` on taken from another one.
+    Spectrum spliced (Spectrum low, const Spectrum& high, int from)
+    {
+        std::copy (high.begin() + from, high.end(), low.begin() + from);
+        return low;
+    }
+
     std::vector<Step> steps()
     {
         const auto a = music (1), b = music (2, -3.0f);
+        const auto quietTop = spliced (a, silence(), 150), quietTopOut = spliced (b, silence(), 150);
         return {
+            { "only the low end moves", { quietTop, quietTopOut }, { spliced (music (6), silence(), 150), quietTopOut }, true },
+            { "only the top end moves", { a, b }, { a, spliced (b, music (7), 120) }, true },
             { "music, next tick", { a, b }, { eased (a, music (3)), eased (b, music (4, -3.0f)) }, true },
             { "music, louder and shifted", { a, b }, { music (1, 4.0f, 3), music (2, 1.0f, 3) }, true },
             { "only the output moves", { a, b }, { a, music (5) }, true },

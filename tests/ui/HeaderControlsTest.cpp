@@ -291,10 +291,22 @@ namespace
         {
             for (auto* slot : slots())
             {
+                kept.push_back (std::move (*slot));
                 *slot = std::make_unique<juce::Component>();
                 editor().content.addChildComponent (**slot);
             }
         }
+
+        // The editor watches its own overlays until it goes: they go back in before it does.
+        ~OverlaySwitching() override
+        {
+            auto all = slots();
+
+            for (size_t i = 0; i < all.size(); ++i)
+                *all[i] = std::move (kept[i]);
+        }
+
+        std::vector<std::unique_ptr<juce::Component>> kept;
 
         std::vector<std::unique_ptr<juce::Component>*> slots()
         {

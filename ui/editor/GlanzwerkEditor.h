@@ -94,6 +94,10 @@ public:
     int lastPendingCount = 0;
 
 private:
+    // Read on every tick: looked up by name once.
+    const std::atomic<float>* referenceListenValue = faces.apvts.getRawParameterValue ("ref_listen");
+    const std::atomic<float>* compareValue = faces.apvts.getRawParameterValue ("compare");
+
     // Keeps repaints beneath the shown overlay's card from reaching the window.
     std::unique_ptr<CoveredViews> coveredViews;
 

@@ -4,6 +4,7 @@
 #include "bridge/plugin/BridgeProgramLocation.h"
 #include "processor/BridgeSwitchControl.h"
 #include "ui/overlays/BridgeOverlayTexts.h"
+#include "ui/overlays/OverlayBackdrop.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
@@ -205,7 +206,7 @@ void BridgeOverlay::refresh()
     if (signature != repaintSignature)
     {
         repaintSignature = signature;
-        repaint();
+        repaint (ui::overlay::cardArea (panelArea));
     }
 }
 
@@ -235,7 +236,9 @@ void BridgeOverlay::resized()
 
 void BridgeOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (colours::withAlphaFraction (colours::background, backdropAlpha));
+    // Beside the card only the backdrop is repainted.
+    if (! ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, backdropAlpha), panelArea))
+        return;
 
     const auto& panel = panelArea;
     const float x0 = panel.getX(), y0 = panel.getY();

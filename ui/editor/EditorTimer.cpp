@@ -70,6 +70,7 @@ void GlanzwerkEditor::timerCallback()
         refreshView (assistantOverlay.get());
 
     ui::setTextIfChanged (assistantButton, ui::header::assistantButtonText (faces.assistant.assistantState.load(), faces.assistant.assistantProgress.load()));
+    tooltips.letGoWhenOutside();
 }
 
 void GlanzwerkEditor::setBoolParameter (const juce::String& id, bool on)

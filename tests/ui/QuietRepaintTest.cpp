@@ -257,18 +257,20 @@ namespace
         using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
 
         void fillPath (const juce::Path& p, const juce::AffineTransform& t) override { ++drawn; LowLevelGraphicsSoftwareRenderer::fillPath (p, t); }
-        void drawGlyph (int glyph, const juce::AffineTransform& t) override { ++drawn; LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t); }
+        void drawGlyph (int glyph, const juce::AffineTransform& t) override { ++drawn; ++glyphs; LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t); }
         void drawImage (const juce::Image& i, const juce::AffineTransform& t) override { ++drawn; LowLevelGraphicsSoftwareRenderer::drawImage (i, t); }
         void drawLine (const juce::Line<float>& l) override { ++drawn; LowLevelGraphicsSoftwareRenderer::drawLine (l); }
 
-        int drawn = 0;
+        int drawn = 0, glyphs = 0;
     };
 } // namespace
 
-TEST_F (QuietRepaint, BesideItsCardAnOverlayDrawsNothingButItsBackdrop)
+TEST_F (QuietRepaint, BesideItsCardAnOverlayDrawsNothingButItsBackdropAndAlongItsEdgesOnlyItsRim)
 {
     // The views beside the card move beneath the backdrop while music plays: each of their repaints
-    // also paints the overlay there, which must not draw its card's texts and shapes into nothing.
+    // also paints the overlay there. Beside the card it must not draw its card's shapes and texts
+    // into nothing; where the repaint reaches the card's corners and edges (the views show through
+    // there), it draws the card's rim alone, and exactly as the whole card shows it.
     auto& e = editor();
     e.setVisible (true);
     e.selectModule (0);
@@ -280,14 +282,24 @@ TEST_F (QuietRepaint, BesideItsCardAnOverlayDrawsNothingButItsBackdrop)
         tick (0.3f);
 
         auto& overlay = *c.overlay;
-        const auto drawnWithin = [&overlay] (juce::Rectangle<int> area)
+        struct Painted
+        {
+            juce::Image image;
+            int drawn, glyphs;
+        };
+
+        const auto paintWithin = [&overlay] (const juce::RectangleList<int>& area)
         {
             juce::Image image (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
             DrawingCounter counter (image);
-            juce::Graphics g (counter);
-            g.reduceClipRegion (area);
-            overlay.paintEntireComponent (g, true);
-            return counter.drawn;
+
+            {
+                juce::Graphics g (counter);
+                g.reduceClipRegion (area);
+                overlay.paintEntireComponent (g, true);
+            }
+
+            return Painted { image, counter.drawn, counter.glyphs };
         };
 
         const auto card = ui::overlay::cardArea (c.card()), all = overlay.getLocalBounds();
@@ -299,11 +311,26 @@ TEST_F (QuietRepaint, BesideItsCardAnOverlayDrawsNothingButItsBackdrop)
                 continue;
 
             ++strips;
-            EXPECT_EQ (drawnWithin (beside), 0) << beside.toString();
+            EXPECT_EQ (paintWithin (beside).drawn, 0) << beside.toString();
         }
 
         EXPECT_GE (strips, 2);
-        EXPECT_GT (drawnWithin (card), 0);
+
+        // The rim: the card outside what the cover hides from the views beneath.
+        juce::RectangleList<int> rim (card);
+        rim.subtract (CoveredViews::opaqueInside (c.card(), 16.0f));
+        const auto rimOnly = paintWithin (rim);
+        const auto whole = paintWithin (all);
+        EXPECT_EQ (rimOnly.glyphs, 0);
+        EXPECT_GT (whole.glyphs, 0);
+
+        int differing = 0;
+        for (auto r : rim)
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    differing += rimOnly.image.getPixelAt (x, y) != whole.image.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
         c.show (false);
     }
 }

@@ -160,8 +160,10 @@ void AssistantOverlay::resized()
 
 void AssistantOverlay::paint (juce::Graphics& g)
 {
-    // Beside the card only the backdrop is repainted.
-    if (! ui::overlay::drawBackdrop (g, colours::background.withAlpha (backdropAlpha), card))
+    // Beside the card only the backdrop is repainted, along its edges only its rim.
+    const auto reach = ui::overlay::drawBackdrop (g, colours::background.withAlpha (backdropAlpha), card);
+
+    if (reach == ui::overlay::CardReach::none)
         return;
 
     g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, card.getY(), colours::background, 0.0f, card.getBottom(), false));
@@ -174,6 +176,9 @@ void AssistantOverlay::paint (juce::Graphics& g)
 
     g.setColour (colours::outline);
     g.drawRoundedRectangle (card.reduced (0.5f), 16.0f, 1.0f);
+
+    if (reach == ui::overlay::CardReach::rim)
+        return;
 
     const int state = faces.assistant.assistantState.load();
     auto column = juce::Rectangle<float> (card.getX() + 28.0f, card.getY() + 22.0f, card.getWidth() - 56.0f, 456.0f);

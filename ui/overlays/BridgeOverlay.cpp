@@ -236,8 +236,10 @@ void BridgeOverlay::resized()
 
 void BridgeOverlay::paint (juce::Graphics& g)
 {
-    // Beside the card only the backdrop is repainted.
-    if (! ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, backdropAlpha), panelArea))
+    // Beside the card only the backdrop is repainted, along its edges only its rim.
+    const auto reach = ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, backdropAlpha), panelArea);
+
+    if (reach == ui::overlay::CardReach::none)
         return;
 
     const auto& panel = panelArea;
@@ -253,6 +255,9 @@ void BridgeOverlay::paint (juce::Graphics& g)
 
     g.setColour (colours::outline);
     g.drawRoundedRectangle (panel.reduced (0.5f), 16.0f, 1.0f);
+
+    if (reach == ui::overlay::CardReach::rim)
+        return;
 
     drawTitle (g, look::texts::heading(), { x0 + 26.0f, y0 + 20.0f, 808.0f, 16.0f });
 

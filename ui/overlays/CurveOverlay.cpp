@@ -519,8 +519,10 @@ void CurveOverlay::resized()
 
 void CurveOverlay::paint (juce::Graphics& g)
 {
-    // Beside the card only the backdrop is repainted.
-    if (! ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, 0.72f), cardBounds))
+    // Beside the card only the backdrop is repainted, along its edges only its rim.
+    const auto reach = ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, 0.72f), cardBounds);
+
+    if (reach == ui::overlay::CardReach::none)
         return;
 
     const auto card = cardBounds;
@@ -534,6 +536,9 @@ void CurveOverlay::paint (juce::Graphics& g)
 
     g.setColour (colours::outline);
     g.drawRoundedRectangle (card.reduced (0.5f), 16.0f, 1.0f);
+
+    if (reach == ui::overlay::CardReach::rim)
+        return;
 
     ui::drawSectionTitle (g, utf8 (texts::title), { card.getX() + 26.0f, card.getY() + 20.0f, card.getWidth() - 52.0f, 16.0f },
                           juce::Justification::centredLeft);

@@ -374,8 +374,10 @@ void ReferenceOverlay::paint (juce::Graphics& g)
 {
     namespace colours = ui::colours;
 
-    // Beside the card only the backdrop is repainted.
-    if (! ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, 0.72f), cardBounds))
+    // Beside the card only the backdrop is repainted, along its edges only its rim.
+    const auto reach = ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, 0.72f), cardBounds);
+
+    if (reach == ui::overlay::CardReach::none)
         return;
 
     g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, cardBounds.getY(), colours::background, 0.0f, cardBounds.getBottom(), false));
@@ -388,6 +390,9 @@ void ReferenceOverlay::paint (juce::Graphics& g)
 
     g.setColour (dragHover ? colours::accent : colours::outline);
     g.drawRoundedRectangle (cardBounds.reduced (0.5f), 16.0f, dragHover ? 2.5f : 1.0f);
+
+    if (reach == ui::overlay::CardReach::rim)
+        return;
 
     ui::drawSectionTitle (g, texts::title, { cardBounds.getX() + 26.0f, cardBounds.getY() + 20.0f, cardBounds.getWidth() - 52.0f, 16.0f },
                           juce::Justification::centredLeft);

@@ -82,6 +82,21 @@ namespace
             };
         }
 
+        /** Shows the editor on the equaliser and runs the check with each overlay shown in turn. */
+        void forEachOverlay (const std::function<void (const ShownOverlay&)>& check)
+        {
+            editor().setVisible (true); // as a host shows it: repaints of hidden components go nowhere
+            editor().selectModule (0);
+
+            for (const auto& c : overlays())
+            {
+                SCOPED_TRACE (c.name);
+                c.show (true);
+                check (c);
+                c.show (false);
+            }
+        }
+
         juce::AudioBuffer<float> buffer { 2, 512 };
         juce::MidiBuffer midi;
         juce::int64 position = 0;
@@ -136,14 +151,9 @@ TEST_F (QuietRepaint, TheAnalyserSwitchedOffLeavesTheEqualiserStillInSilence)
 TEST_F (QuietRepaint, NothingBeneathAnOverlaysCardIsRepaintedWhileMusicPlays)
 {
     auto& e = editor();
-    e.setVisible (true);
-    e.selectModule (0);
 
-    for (const auto& c : overlays())
+    forEachOverlay ([&] (const ShownOverlay& c)
     {
-        SCOPED_TRACE (c.name);
-        c.show (true);
-
         for (int i = 0; i < 5; ++i)
             tick (0.3f);
 
@@ -160,7 +170,7 @@ TEST_F (QuietRepaint, NothingBeneathAnOverlaysCardIsRepaintedWhileMusicPlays)
         // Closed again, the views paint without the cover and repaint whole.
         c.show (false);
         EXPECT_EQ (e.panels[0]->getCachedComponentImage(), nullptr);
-    }
+    });
 }
 
 TEST_F (QuietRepaint, EveryOpaqueViewCoversEachPixelOfItsArea)
@@ -271,14 +281,8 @@ TEST_F (QuietRepaint, BesideItsCardAnOverlayDrawsNothingButItsBackdropAndAlongIt
     // also paints the overlay there. Beside the card it must not draw its card's shapes and texts
     // into nothing; where the repaint reaches the card's corners and edges (the views show through
     // there), it draws the card's rim alone, and exactly as the whole card shows it.
-    auto& e = editor();
-    e.setVisible (true);
-    e.selectModule (0);
-
-    for (const auto& c : overlays())
+    forEachOverlay ([&] (const ShownOverlay& c)
     {
-        SCOPED_TRACE (c.name);
-        c.show (true);
         tick (0.3f);
 
         auto& overlay = *c.overlay;
@@ -331,8 +335,7 @@ TEST_F (QuietRepaint, BesideItsCardAnOverlayDrawsNothingButItsBackdropAndAlongIt
                     differing += rimOnly.image.getPixelAt (x, y) != whole.image.getPixelAt (x, y) ? 1 : 0;
 
         EXPECT_EQ (differing, 0);
-        c.show (false);
-    }
+    });
 }
 
 TEST_F (QuietRepaint, AChangeOnAnOverlaysCardRepaintsOnlyWhereItShows)

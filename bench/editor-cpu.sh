@@ -104,10 +104,12 @@ start_music()
 }
 
 # --- Display and program ------------------------------------------------------------------------
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display number itself: a random one may be taken by another benchmark or
+# test run on the same machine, and the program would then live on (and die with) that display.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 3>"$work/display" &
 pids+=($!)
-export DISPLAY="$display"
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$work/display")"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$standalone" >/dev/null 2>"$work/program.log" &

@@ -8,6 +8,10 @@
 # client threads, the message thread under the program's name), so that one sees where it goes.
 #   bench/editor-cpu.sh [standalone program] [seconds per state]
 # With GLANZWERK_BENCH_SHOTS set to a folder, the editor is also saved there as one PNG per state.
+# With GLANZWERK_BENCH_BUFFER set to a number of samples, the program's audio device is set up with
+# that buffer size (ALSA "default" at 48 kHz) and the latencies PulseAudio reports are printed; with
+# GLANZWERK_BENCH_STATES=silence only the silent states are measured.
+# Each state also prints every thread's wakeups per second (voluntary and forced context switches).
 # Needs (installed here when missing): xvfb, xdotool, pulseaudio, pulseaudio-utils,
 # libasound2-plugins (the ALSA "default" device through PulseAudio), perl.
 # Prints "editor_cpu_<state> <percent>" lines after the human-readable table.
@@ -63,10 +67,15 @@ pactl info >/dev/null
 printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' > "$HOME/.asoundrc"
 
 # The program's own settings: the live input is not muted (the standalone mutes it by default).
-cat > "$HOME/.config/Glanzwerk.settings" <<'EOF'
+audio_setup=""
+if [ -n "${GLANZWERK_BENCH_BUFFER:-}" ]; then
+    audio_setup="  <VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"default\" audioInputDeviceName=\"default\" audioDeviceRate=\"48000\" audioDeviceBufferSize=\"$GLANZWERK_BENCH_BUFFER\"/></VALUE>"
+fi
+cat > "$HOME/.config/Glanzwerk.settings" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="shouldMuteInput" val="0"/>
+$audio_setup
 </PROPERTIES>
 EOF
 
@@ -95,10 +104,12 @@ start_music()
 }
 
 # --- Display and program ------------------------------------------------------------------------
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display number itself: a random one may be taken by another benchmark or
+# test run on the same machine, and the program would then live on (and die with) that display.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 3>"$work/display" &
 pids+=($!)
-export DISPLAY="$display"
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$work/display")"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$standalone" >/dev/null 2>"$work/program.log" &
@@ -143,6 +154,28 @@ thread_ticks()
                  print "$1 ", $r[11] + $r[12], " $2\n"; }' "$1"
 }
 
+# One line per thread of the program: "tid switches" (voluntary and forced context switches so far).
+thread_switches()
+{
+    perl -e 'for my $f (glob "/proc/$ARGV[0]/task/*/status") {
+                 open my $h, "<", $f or next; my ($id) = $f =~ m{task/(\d+)/}; my $n = 0;
+                 while (<$h>) { $n += $1 if /^(?:non)?voluntary_ctxt_switches:\s+(\d+)/; } close $h;
+                 print "$id $n\n"; }' "$1"
+}
+
+# The threads' wakeups per second over one span, summed by name (names from a thread_ticks file),
+# most first, those under one per second left out.
+wakeup_split()
+{
+    perl -e 'my ($before, $after, $names, $span) = @ARGV; my (%w0, %name, %rate);
+             open my $n, "<", $names or die; while (<$n>) { chomp; my ($id, $t, $nm) = split / /, $_, 3; $name{$id} = $nm; } close $n;
+             open my $b, "<", $before or die; while (<$b>) { my ($id, $w) = split; $w0{$id} = $w; } close $b;
+             open my $a, "<", $after or die;
+             while (<$a>) { my ($id, $w) = split; $rate{$name{$id} // "?"} += ($w - ($w0{$id} // 0)) / $span; }
+             my @n = grep { $rate{$_} >= 1 } sort { $rate{$b} <=> $rate{$a} } keys %rate;
+             print join(", ", map { sprintf "%s %.0f", $_, $rate{$_} } @n), "\n";' "$1" "$2" "$3" "$4"
+}
+
 # The threads' shares over one span, named and summed by name, dearest first, those under 0.1 % left out.
 thread_split()
 {
@@ -161,15 +194,20 @@ measure()
     sleep "$settle"
     local p0 m0 t0 p1 m1 t1
     thread_ticks "$app" > "$work/threads0"
+    thread_switches "$app" > "$work/switches0"
     p0=$(cpu_ticks "/proc/$app/stat"); m0=$(cpu_ticks "/proc/$app/task/$app/stat"); t0=$(date +%s.%N)
     sleep "$seconds"
     p1=$(cpu_ticks "/proc/$app/stat"); m1=$(cpu_ticks "/proc/$app/task/$app/stat"); t1=$(date +%s.%N)
     thread_ticks "$app" > "$work/threads1"
+    thread_switches "$app" > "$work/switches1"
     local share message
     share=$(awk -v a="$p0" -v b="$p1" -v s="$t0" -v e="$t1" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / (e - s) }')
     message=$(awk -v a="$m0" -v b="$m1" -v s="$t0" -v e="$t1" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / (e - s) }')
     printf '%-40s %6s %%   (message thread %s %%)\n' "$label" "$share" "$message"
-    printf '%-40s threads: %s\n' "" "$(thread_split "$work/threads0" "$work/threads1" "$(awk -v s="$t0" -v e="$t1" 'BEGIN { print e - s }')")"
+    local span
+    span=$(awk -v s="$t0" -v e="$t1" 'BEGIN { print e - s }')
+    printf '%-40s threads: %s\n' "" "$(thread_split "$work/threads0" "$work/threads1" "$span")"
+    printf '%-40s wakeups/s: %s\n' "" "$(wakeup_split "$work/switches0" "$work/switches1" "$work/threads1" "$span")"
     results+=("editor_cpu_$name $share")
 
     if [ -n "${GLANZWERK_BENCH_SHOTS:-}" ]; then
@@ -185,6 +223,17 @@ measure silence_eq "silence, EQ panel"
 analyser 0
 measure silence_analyser_off "silence, analyser Aus"
 analyser 3
+
+if [ -n "${GLANZWERK_BENCH_BUFFER:-}" ]; then
+    echo "PulseAudio's latencies for the program (asked: $GLANZWERK_BENCH_BUFFER samples):"
+    { pactl list sink-inputs; pactl list source-outputs; } 2>/dev/null | grep -E "^(Sink Input|Source Output)|Latency" | sed 's/^\s*/    /'
+fi
+
+if [ "${GLANZWERK_BENCH_STATES:-}" = silence ]; then
+    echo
+    printf '%s\n' "${results[@]}"
+    exit 0
+fi
 
 start_music
 sleep 1

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -164,4 +165,77 @@ TEST_F (Analyser, SpectrumPlotsDrawAboveHalfTheRateAtTheBottomAndNothingWithoutW
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 50; ++x)
             ASSERT_EQ (empty.getPixelAt (x, y).getAlpha(), 0);
+}
+
+TEST_F (Analyser, SilenceStopsTheStepsOnceTheSpectraRestAndWhatWakesThemStepsAgain)
+{
+    const std::vector<float> zeros (4096, 0.0f);
+    const auto pushSilence = [this, &zeros]
+    {
+        processor.analyserPreFifo.pushMono (zeros.data(), zeros.data(), 4096);
+        processor.analyserPostFifo.pushMono (zeros.data(), zeros.data(), 4096);
+    };
+
+    /** Silence until both spectra stop stepping; false when they never do. */
+    const auto untilResting = [&]
+    {
+        for (int tick = 0; tick < 400; ++tick)
+        {
+            const int before = data.computedSteps;
+            pushSilence();
+            data.update();
+
+            if (data.computedSteps == before)
+                return true;
+        }
+        return false;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> wake;
+    };
+
+    const Case cases[] = {
+        { "music", [&] { pushSine (processor.analyserPreFifo, 85, 4096); pushSine (processor.analyserPostFifo, 340, 4096); } },
+        { "one sample", [&] { const float one = 1.0e-6f; processor.analyserPreFifo.pushMono (&one, &one, 1); processor.analyserPostFifo.pushMono (&one, &one, 1); } },
+        { "analyser off and on", [&] { setMode (0); data.update(); setMode (3); } },
+        { "another rate", [&] { processor.setRateAndBufferSizeDetails (44100.0, 512); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pushSine (processor.analyserPreFifo, 85, 4096);
+        pushSine (processor.analyserPostFifo, 340, 4096);
+        data.update();
+        ASSERT_TRUE (untilResting());
+
+        // A skipped step leaves exactly what a computed one gives.
+        const auto pre = data.preSpectrum, post = data.postSpectrum;
+        auto preStepped = pre, postStepped = post;
+        EXPECT_FALSE (data.computeSpectrum (zeros, preStepped));
+        EXPECT_FALSE (data.computeSpectrum (zeros, postStepped));
+        EXPECT_EQ (preStepped, pre);
+        EXPECT_EQ (postStepped, post);
+
+        const int resting = data.computedSteps;
+        for (int tick = 0; tick < 3; ++tick)
+            data.update();
+        EXPECT_EQ (data.computedSteps, resting);
+        EXPECT_EQ (data.preSpectrum, pre);
+        EXPECT_EQ (data.postSpectrum, post);
+
+        // What wakes them: both spectra step again.
+        c.wake();
+        data.update();
+        EXPECT_EQ (data.computedSteps, resting + 2);
+        processor.setRateAndBufferSizeDetails (48000.0, 512);
+    }
+
+    // Music after silence rises at once: 70 % of the way to the tone in one step.
+    pushSine (processor.analyserPreFifo, 85, 4096);
+    data.update();
+    EXPECT_GT (data.preSpectrum[85], -70.0f);
 }

@@ -1,5 +1,6 @@
 #include "helpers/ProcessorRunner.h"
 #include "ui/EditorHarness.h"
+#include "ui/RepaintRecorder.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/MeterBallistics.h"
 #include "ui/widgets/Palette.h"
@@ -193,5 +194,44 @@ TEST_F (MeterPanelView, HoldLineTurnsRedAboveFullScale)
         const float m = b.getX() + (b.getWidth() - 124.0f) / 2.0f;
         const float y = meter::levelToY (panel().bars[2].hold, b.getY(), b.getHeight());
         EXPECT_TRUE (ui_test::pixelNear (image, (int) (m + 84.0f + 9.0f), (int) std::floor (y), c.line, 40)) << c.peak;
+    }
+}
+
+TEST_F (MeterPanelView, AReadingRepaintsWhenItsTextChangesAndNotBefore)
+{
+    // The readings' texts are made only when a published value moved; each of the five must still
+    // bring its new text, and a move that leaves every text as it was repaints nothing.
+    editor().setVisible (true);
+    auto& p = panel();
+    auto& m = processor;
+    std::atomic<float>* values[] = { &m.outputIntegratedLufs, &m.outputMomentaryLufs, &m.outputShortTermLufs, &m.outputLoudnessRange,
+                                     &m.outputTruePeakDb };
+    const float start[] = { -14.04f, -13.0f, -12.0f, 5.0f, -1.0f };
+
+    for (int i = 0; i < 5; ++i)
+        values[i]->store (start[i]);
+
+    p.tick();
+
+    struct Case { int value; float to; bool repaints; };
+    const Case cases[] = {
+        { 0, -14.03f, false }, { 0, -9.5f, true }, { 1, -13.02f, false }, { 1, -20.0f, true }, { 2, -7.5f, true },
+        { 3, 6.3f, true }, { 4, -1.04f, false }, { 4, -0.01f, true }, // over full scale: the same digits would also turn red
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.value) + " -> " + juce::String (c.to));
+        auto* recorder = new ui_test::RepaintRecorder (p);
+        p.setCachedComponentImage (recorder); // the panel owns it from here
+        recorder->dirty.clear();                // setting it repaints the panel
+        const auto before = p.shown.readings;
+
+        values[c.value]->store (c.to);
+        p.tick();
+
+        EXPECT_EQ (recorder->dirty.intersectsRectangle (p.loudnessArea.getSmallestIntegerContainer()), c.repaints);
+        EXPECT_EQ (p.shown.readings != before, c.repaints);
+        p.setCachedComponentImage (nullptr);
     }
 }

@@ -4,10 +4,12 @@
 #include "ui/RepaintRecorder.h"
 
 #include "assistant/ModuleTable.h"
+#include "processor/AssistantControl.h"
 #include "ui/editor/CoveredViews.h"
 #include "ui/overlays/AssistantOverlay.h"
 #include "ui/overlays/BridgeOverlay.h"
 #include "ui/overlays/CurveOverlay.h"
+#include "ui/overlays/OverlayBackdrop.h"
 #include "ui/overlays/ReferenceOverlay.h"
 
 #include <cmath>
@@ -54,6 +56,45 @@ namespace
             auto dirty = recorder->dirty;
             editor().setCachedComponentImage (nullptr);
             return dirty;
+        }
+
+        /** One of the editor's four overlays: how to show it and where its card is. */
+        struct ShownOverlay
+        {
+            const char* name;
+            std::function<void (bool)> show;
+            std::function<juce::Rectangle<float>()> card;
+            juce::Component* overlay;
+        };
+
+        std::vector<ShownOverlay> overlays()
+        {
+            auto& e = editor();
+            return {
+                { "assistant", [&e] (bool on) { e.showAssistantOverlay (on); },
+                  [&e] { return dynamic_cast<AssistantOverlay&> (*e.assistantOverlay).card; }, e.assistantOverlay.get() },
+                { "bridge", [&e] (bool on) { e.showBridgeOverlay (on); },
+                  [&e] { return dynamic_cast<BridgeOverlay&> (*e.bridgeOverlay).panelArea; }, e.bridgeOverlay.get() },
+                { "reference", [&e] (bool on) { e.showReferenceOverlay (on); },
+                  [&e] { return dynamic_cast<ReferenceOverlay&> (*e.referenceOverlay).cardBounds; }, e.referenceOverlay.get() },
+                { "curves", [&e] (bool on) { e.showCurveOverlay (on); },
+                  [&e] { return dynamic_cast<CurveOverlay&> (*e.curveOverlay).cardBounds; }, e.curveOverlay.get() },
+            };
+        }
+
+        /** Shows the editor on the equaliser and runs the check with each overlay shown in turn. */
+        void forEachOverlay (const std::function<void (const ShownOverlay&)>& check)
+        {
+            editor().setVisible (true); // as a host shows it: repaints of hidden components go nowhere
+            editor().selectModule (0);
+
+            for (const auto& c : overlays())
+            {
+                SCOPED_TRACE (c.name);
+                c.show (true);
+                check (c);
+                c.show (false);
+            }
         }
 
         juce::AudioBuffer<float> buffer { 2, 512 };
@@ -110,33 +151,9 @@ TEST_F (QuietRepaint, TheAnalyserSwitchedOffLeavesTheEqualiserStillInSilence)
 TEST_F (QuietRepaint, NothingBeneathAnOverlaysCardIsRepaintedWhileMusicPlays)
 {
     auto& e = editor();
-    e.setVisible (true);
-    e.selectModule (0);
 
-    struct Case
+    forEachOverlay ([&] (const ShownOverlay& c)
     {
-        const char* name;
-        std::function<void (bool)> show;
-        std::function<juce::Rectangle<float>()> card;
-        juce::Component* overlay;
-    };
-
-    const Case cases[] = {
-        { "assistant", [&] (bool on) { e.showAssistantOverlay (on); },
-          [&] { return dynamic_cast<AssistantOverlay&> (*e.assistantOverlay).card; }, e.assistantOverlay.get() },
-        { "bridge", [&] (bool on) { e.showBridgeOverlay (on); },
-          [&] { return dynamic_cast<BridgeOverlay&> (*e.bridgeOverlay).panelArea; }, e.bridgeOverlay.get() },
-        { "reference", [&] (bool on) { e.showReferenceOverlay (on); },
-          [&] { return dynamic_cast<ReferenceOverlay&> (*e.referenceOverlay).cardBounds; }, e.referenceOverlay.get() },
-        { "curves", [&] (bool on) { e.showCurveOverlay (on); },
-          [&] { return dynamic_cast<CurveOverlay&> (*e.curveOverlay).cardBounds; }, e.curveOverlay.get() },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        c.show (true);
-
         for (int i = 0; i < 5; ++i)
             tick (0.3f);
 
@@ -153,7 +170,7 @@ TEST_F (QuietRepaint, NothingBeneathAnOverlaysCardIsRepaintedWhileMusicPlays)
         // Closed again, the views paint without the cover and repaint whole.
         c.show (false);
         EXPECT_EQ (e.panels[0]->getCachedComponentImage(), nullptr);
-    }
+    });
 }
 
 TEST_F (QuietRepaint, EveryOpaqueViewCoversEachPixelOfItsArea)
@@ -239,6 +256,147 @@ TEST_F (QuietRepaint, MusicOnABandSplitPanelLeavesTheColumnHeadersAlone)
         crossover->setValueNotifyingHost (crossover->getValue() > 0.5f ? 0.3f : 0.6f);
         EXPECT_TRUE (dirtyAfter (1, 0.3f).intersectsRectangle (headers));
     }
+}
+
+namespace
+{
+    // Counts what a paint draws besides plain rectangles (a backdrop is one): paths, glyphs,
+    // images and lines, whether or not they end up inside the clip.
+    struct DrawingCounter : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+        void fillPath (const juce::Path& p, const juce::AffineTransform& t) override { ++drawn; LowLevelGraphicsSoftwareRenderer::fillPath (p, t); }
+        void drawGlyph (int glyph, const juce::AffineTransform& t) override { ++drawn; ++glyphs; LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t); }
+        void drawImage (const juce::Image& i, const juce::AffineTransform& t) override { ++drawn; LowLevelGraphicsSoftwareRenderer::drawImage (i, t); }
+        void drawLine (const juce::Line<float>& l) override { ++drawn; LowLevelGraphicsSoftwareRenderer::drawLine (l); }
+
+        int drawn = 0, glyphs = 0;
+    };
+} // namespace
+
+TEST_F (QuietRepaint, BesideItsCardAnOverlayDrawsNothingButItsBackdropAndAlongItsEdgesOnlyItsRim)
+{
+    // The views beside the card move beneath the backdrop while music plays: each of their repaints
+    // also paints the overlay there. Beside the card it must not draw its card's shapes and texts
+    // into nothing; where the repaint reaches the card's corners and edges (the views show through
+    // there), it draws the card's rim alone, and exactly as the whole card shows it.
+    forEachOverlay ([&] (const ShownOverlay& c)
+    {
+        tick (0.3f);
+
+        auto& overlay = *c.overlay;
+        struct Painted
+        {
+            juce::Image image;
+            int drawn, glyphs;
+        };
+
+        const auto paintWithin = [&overlay] (const juce::RectangleList<int>& area)
+        {
+            juce::Image image (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+            DrawingCounter counter (image);
+
+            {
+                juce::Graphics g (counter);
+                g.reduceClipRegion (area);
+                overlay.paintEntireComponent (g, true);
+            }
+
+            return Painted { image, counter.drawn, counter.glyphs };
+        };
+
+        const auto card = ui::overlay::cardArea (c.card()), all = overlay.getLocalBounds();
+        int strips = 0;
+
+        for (auto beside : { all.withRight (card.getX()), all.withX (card.getRight()), all.withBottom (card.getY()), all.withY (card.getBottom()) })
+        {
+            if (beside.isEmpty())
+                continue;
+
+            ++strips;
+            EXPECT_EQ (paintWithin (beside).drawn, 0) << beside.toString();
+        }
+
+        EXPECT_GE (strips, 2);
+
+        // The rim: the card outside what the cover hides from the views beneath.
+        juce::RectangleList<int> rim (card);
+        rim.subtract (CoveredViews::opaqueInside (c.card(), 16.0f));
+        const auto rimOnly = paintWithin (rim);
+        const auto whole = paintWithin (all);
+        EXPECT_EQ (rimOnly.glyphs, 0);
+        EXPECT_GT (whole.glyphs, 0);
+
+        int differing = 0;
+        for (auto r : rim)
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    differing += rimOnly.image.getPixelAt (x, y) != whole.image.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    });
+}
+
+TEST_F (QuietRepaint, AChangeOnAnOverlaysCardRepaintsOnlyWhereItShows)
+{
+    auto& e = editor();
+    e.setVisible (true);
+    e.selectModule (0);
+
+    for (int i = 0; i < 10; ++i)
+        tick (0.3f);
+
+    for (int i = 0; i < 700; ++i)
+        tick (0.0f);
+
+    auto& assistant = dynamic_cast<AssistantOverlay&> (*e.assistantOverlay);
+    auto& reference = dynamic_cast<ReferenceOverlay&> (*e.referenceOverlay);
+    const auto assistantCard = ui::overlay::cardArea (assistant.card) + assistant.getPosition();
+    const auto progressBar = juce::Rectangle<int> (assistantCard.getX(), assistantCard.getY() + 110, assistantCard.getWidth(), 30);
+    const auto headerButton = e.getLocalArea (&e.assistantButton, e.assistantButton.getLocalBounds()); // shows the progress too
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before, change;
+        std::vector<juce::Rectangle<int>> within; // in the editor's coordinates; none: nothing is repainted
+    };
+
+    // The clock alone, without audio: a listening assistant would move its progress itself.
+    const auto showAssistant = [&] { e.showAssistantOverlay (true); };
+    const Case cases[] = {
+        { "assistant starts listening", showAssistant, [&] { processor.assistantState.store (AssistantControl::assistantListening); },
+          { assistantCard, headerButton } },
+        { "its progress moves", showAssistant, [&] { processor.assistantProgress.store (0.25f); }, { progressBar, headerButton } },
+        { "its progress stands", showAssistant, [] {}, {} },
+        { "it is done", showAssistant, [&] { processor.assistantState.store (AssistantControl::assistantDone); }, { assistantCard, headerButton } },
+        { "a file is dragged over the reference player", [&] { e.showReferenceOverlay (true); }, [&] { reference.fileDragEnter ({}, 0, 0); },
+          { ui::overlay::cardArea (reference.cardBounds) + reference.getPosition() } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.before();
+        e.timerCallback();
+        paintWindow();
+
+        auto* recorder = new ui_test::RepaintRecorder (e);
+        e.setCachedComponentImage (recorder); // the editor owns it from here
+        recorder->dirty.clear();              // setting it repaints the editor
+        c.change();
+        e.timerCallback();
+
+        auto outside = recorder->dirty;
+        for (auto area : c.within)
+            outside.subtract (area);
+        EXPECT_EQ (recorder->dirty.isEmpty(), c.within.empty());
+        EXPECT_TRUE (outside.isEmpty()) << "repainted " << outside.getBounds().toString();
+        e.setCachedComponentImage (nullptr);
+    }
+
+    processor.assistantState.store (AssistantControl::assistantIdle);
 }
 
 TEST (CoveredViewsArea, TheOpaqueAreaLeavesOutTheRoundedCornersAndTheSmoothedEdge)

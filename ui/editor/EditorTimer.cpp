@@ -22,11 +22,13 @@ namespace
         const auto* value = faces.apvts.getRawParameterValue (id);
         return value != nullptr ? value->load() : 0.0f;
     }
+
+    float valueOf (const std::atomic<float>* value) { return value != nullptr ? value->load() : 0.0f; }
 } // namespace
 
 void GlanzwerkEditor::timerCallback()
 {
-    const int shownMode = ui::header::shownListenMode (rawValue (faces, "ref_listen") > 0.5f, rawValue (faces, "compare") > 0.5f);
+    const int shownMode = ui::header::shownListenMode (valueOf (referenceListenValue) > 0.5f, valueOf (compareValue) > 0.5f);
 
     for (int i = 0; i < 3; ++i)
         listenButtons[(size_t) i].setToggleState (i == shownMode, juce::dontSendNotification);
@@ -68,6 +70,7 @@ void GlanzwerkEditor::timerCallback()
         refreshView (assistantOverlay.get());
 
     ui::setTextIfChanged (assistantButton, ui::header::assistantButtonText (faces.assistant.assistantState.load(), faces.assistant.assistantProgress.load()));
+    tooltips.letGoWhenOutside();
 }
 
 void GlanzwerkEditor::setBoolParameter (const juce::String& id, bool on)

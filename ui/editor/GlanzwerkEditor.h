@@ -2,6 +2,7 @@
 
 #include "processor/ProcessorFaces.h"
 #include "ui/editor/CoveredViews.h"
+#include "ui/editor/TooltipsWhileInside.h"
 #include "ui/panels/ModulePanel.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
@@ -72,7 +73,7 @@ public:
     ProcessorFaces faces;
     BrannvikLookAndFeel lookAndFeel; // outlives every component below
     Content content;
-    juce::TooltipWindow tooltipWindow { this, 600 };
+    TooltipsWhileInside tooltips { *this, 600 };
     juce::HyperlinkButton websiteLink;
     ui::AnalyzerData analyserData;
     ui::ChainStrip chainStrip;
@@ -94,6 +95,10 @@ public:
     int lastPendingCount = 0;
 
 private:
+    // Read on every tick: looked up by name once.
+    const std::atomic<float>* referenceListenValue = faces.apvts.getRawParameterValue ("ref_listen");
+    const std::atomic<float>* compareValue = faces.apvts.getRawParameterValue ("compare");
+
     // Keeps repaints beneath the shown overlay's card from reaching the window.
     std::unique_ptr<CoveredViews> coveredViews;
 

@@ -2,6 +2,7 @@
 
 #include "processor/AssistantControl.h"
 #include "ui/overlays/AssistantOverlayLook.h"
+#include "ui/overlays/OverlayBackdrop.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
@@ -117,11 +118,27 @@ void AssistantOverlay::refresh()
     if (closeButton.getButtonText() != shown.closeText)
         closeButton.setButtonText (shown.closeText);
 
-    if (state == lastState && ! shown.busy)
+    const float progress = faces.assistant.assistantProgress.load();
+
+    if (state == lastState)
+    {
+        // While busy only the progress bar moves.
+        if (shown.busy && progress != lastProgress)
+            repaint (progressTrack().expanded (1.0f).getSmallestIntegerContainer());
+
+        lastProgress = progress;
         return;
+    }
 
     lastState = state;
-    repaint();
+    lastProgress = progress;
+    repaint (ui::overlay::cardArea (card));
+}
+
+juce::Rectangle<float> AssistantOverlay::progressTrack() const
+{
+    // Beneath the title (16), the heading (34), a gap (4) and the hint (40).
+    return { card.getX() + 28.0f, card.getY() + 116.0f, card.getWidth() - 56.0f, 18.0f };
 }
 
 void AssistantOverlay::resized()
@@ -143,7 +160,11 @@ void AssistantOverlay::resized()
 
 void AssistantOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (colours::background.withAlpha (backdropAlpha));
+    // Beside the card only the backdrop is repainted, along its edges only its rim.
+    const auto reach = ui::overlay::drawBackdrop (g, colours::background.withAlpha (backdropAlpha), card);
+
+    if (reach == ui::overlay::CardReach::none)
+        return;
 
     g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, card.getY(), colours::background, 0.0f, card.getBottom(), false));
     g.fillRoundedRectangle (card, 16.0f);
@@ -155,6 +176,9 @@ void AssistantOverlay::paint (juce::Graphics& g)
 
     g.setColour (colours::outline);
     g.drawRoundedRectangle (card.reduced (0.5f), 16.0f, 1.0f);
+
+    if (reach == ui::overlay::CardReach::rim)
+        return;
 
     const int state = faces.assistant.assistantState.load();
     auto column = juce::Rectangle<float> (card.getX() + 28.0f, card.getY() + 22.0f, card.getWidth() - 56.0f, 456.0f);
@@ -212,6 +236,7 @@ void AssistantOverlay::paintBody (juce::Graphics& g, juce::Rectangle<float> colu
 
     const float progress = faces.assistant.assistantProgress.load();
     const auto track = takeRow (column, 18.0f);
+    jassert (track == progressTrack()); // where refresh repaints the bar
 
     g.setColour (colours::background);
     g.fillRoundedRectangle (track, 9.0f);

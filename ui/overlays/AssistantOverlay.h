@@ -19,8 +19,8 @@ public:
     explicit AssistantOverlay (const ProcessorFaces&);
     ~AssistantOverlay() override;
 
-    /** Brings the controls in line with the assistant state; repaints while the assistant is busy
-        (for the progress bar) and whenever the state changed. */
+    /** Brings the controls in line with the assistant state; repaints the card when the state
+        changed, and the progress bar alone when only the progress moved. */
     void refresh();
 
     void paint (juce::Graphics&) override;
@@ -38,6 +38,7 @@ public:
     std::function<void()> onOpenCurves;
 
     int lastState = 0;
+    float lastProgress = 0.0f;
 
     /** Steady milliseconds; tests set their own. */
     ui::OverlayClock clock = ui::steadyOverlayClock();
@@ -48,6 +49,7 @@ public:
 
 private:
     void evaluateClicked();
+    juce::Rectangle<float> progressTrack() const;
     void paintBody (juce::Graphics&, juce::Rectangle<float> column, int state);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssistantOverlay)

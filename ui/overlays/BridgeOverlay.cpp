@@ -4,6 +4,7 @@
 #include "bridge/plugin/BridgeProgramLocation.h"
 #include "processor/BridgeSwitchControl.h"
 #include "ui/overlays/BridgeOverlayTexts.h"
+#include "ui/overlays/OverlayBackdrop.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
@@ -205,7 +206,7 @@ void BridgeOverlay::refresh()
     if (signature != repaintSignature)
     {
         repaintSignature = signature;
-        repaint();
+        repaint (ui::overlay::cardArea (panelArea));
     }
 }
 
@@ -235,7 +236,11 @@ void BridgeOverlay::resized()
 
 void BridgeOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (colours::withAlphaFraction (colours::background, backdropAlpha));
+    // Beside the card only the backdrop is repainted, along its edges only its rim.
+    const auto reach = ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, backdropAlpha), panelArea);
+
+    if (reach == ui::overlay::CardReach::none)
+        return;
 
     const auto& panel = panelArea;
     const float x0 = panel.getX(), y0 = panel.getY();
@@ -250,6 +255,9 @@ void BridgeOverlay::paint (juce::Graphics& g)
 
     g.setColour (colours::outline);
     g.drawRoundedRectangle (panel.reduced (0.5f), 16.0f, 1.0f);
+
+    if (reach == ui::overlay::CardReach::rim)
+        return;
 
     drawTitle (g, look::texts::heading(), { x0 + 26.0f, y0 + 20.0f, 808.0f, 16.0f });
 

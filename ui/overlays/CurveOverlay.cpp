@@ -8,6 +8,7 @@
 #include "processor/MeterReadings.h"
 #include "processor/ParameterControl.h"
 #include "ui/overlays/CurveOverlayLogic.h"
+#include "ui/overlays/OverlayBackdrop.h"
 #include "ui/widgets/BackgroundRead.h"
 #include "ui/widgets/FileDialogs.h"
 #include "ui/widgets/Fonts.h"
@@ -258,7 +259,7 @@ void CurveOverlay::loadCurve (int index)
 
                                              songList.updateContent();
                                              songList.repaint();
-                                             repaint();
+                                             repaint (ui::overlay::cardArea (cardBounds));
                                              refresh();
                                          });
     }
@@ -271,7 +272,7 @@ void CurveOverlay::loadCurve (int index)
     deleteButton.setButtonText (utf8 (texts::remove));
     songList.updateContent();
     songList.repaint();
-    repaint();
+    repaint (ui::overlay::cardArea (cardBounds));
 }
 
 void CurveOverlay::reloadCurveList (std::function<void()> then)
@@ -368,7 +369,7 @@ void CurveOverlay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     if (first != firstCurveRow)
     {
         firstCurveRow = first;
-        repaint();
+        repaint (ui::overlay::cardArea (cardBounds));
     }
 }
 
@@ -442,7 +443,7 @@ void CurveOverlay::useAsTarget()
     faces.parameters.setParameterValue ("ast_tone", (float) ToneChoice::ownCurve);
     faces.parameters.setParameterValue ("bal_target", (float) ToneChoice::ownCurve);
     statusText = ui::curves::texts::useAsTargetDone (shownCurve.name, shownCurve.lufs);
-    repaint();
+    repaint (ui::overlay::cardArea (cardBounds));
 }
 
 void CurveOverlay::deleteCurve()
@@ -464,7 +465,7 @@ void CurveOverlay::deleteCurve()
         statusText = ui::curves::texts::deleteFailed (name);
         deleteArmed = false;
         deleteButton.setButtonText (utf8 (texts::remove));
-        repaint();
+        repaint (ui::overlay::cardArea (cardBounds));
         return;
     }
 
@@ -518,7 +519,11 @@ void CurveOverlay::resized()
 
 void CurveOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (colours::withAlphaFraction (colours::background, 0.72f));
+    // Beside the card only the backdrop is repainted, along its edges only its rim.
+    const auto reach = ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, 0.72f), cardBounds);
+
+    if (reach == ui::overlay::CardReach::none)
+        return;
 
     const auto card = cardBounds;
     g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, card.getY(), colours::background, 0.0f, card.getBottom(), false));
@@ -531,6 +536,9 @@ void CurveOverlay::paint (juce::Graphics& g)
 
     g.setColour (colours::outline);
     g.drawRoundedRectangle (card.reduced (0.5f), 16.0f, 1.0f);
+
+    if (reach == ui::overlay::CardReach::rim)
+        return;
 
     ui::drawSectionTitle (g, utf8 (texts::title), { card.getX() + 26.0f, card.getY() + 20.0f, card.getWidth() - 52.0f, 16.0f },
                           juce::Justification::centredLeft);

@@ -3,6 +3,7 @@
 #include "processor/MatchControl.h"
 #include "processor/MeterReadings.h"
 #include "reference/ReferencePlayer.h"
+#include "ui/overlays/OverlayBackdrop.h"
 #include "ui/overlays/ReferenceFormat.h"
 #include "ui/widgets/FileDialogs.h"
 #include "ui/widgets/Fonts.h"
@@ -170,7 +171,7 @@ bool ReferenceOverlay::refresh()
         return false;
 
     stateSignature = signature;
-    repaint();
+    repaint (ui::overlay::cardArea (cardBounds));
     return true;
 }
 
@@ -233,13 +234,13 @@ bool ReferenceOverlay::isInterestedInFileDrag (const juce::StringArray& files)
 void ReferenceOverlay::fileDragEnter (const juce::StringArray&, int, int)
 {
     dragHover = true;
-    repaint();
+    repaint (ui::overlay::cardArea (cardBounds));
 }
 
 void ReferenceOverlay::fileDragExit (const juce::StringArray&)
 {
     dragHover = false;
-    repaint();
+    repaint (ui::overlay::cardArea (cardBounds));
 }
 
 void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
@@ -252,7 +253,7 @@ void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
             faces.referencePlayer.load (juce::File (path));
 
     refresh();
-    repaint();
+    repaint (ui::overlay::cardArea (cardBounds));
 }
 
 void ReferenceOverlay::chooseFiles()
@@ -290,7 +291,7 @@ void ReferenceOverlay::useAsMatchTarget()
         statusText = text (texts::analysisBusy);
 
     refresh();
-    repaint();
+    repaint (ui::overlay::cardArea (cardBounds));
 }
 
 //==============================================================================
@@ -373,7 +374,11 @@ void ReferenceOverlay::paint (juce::Graphics& g)
 {
     namespace colours = ui::colours;
 
-    g.fillAll (colours::withAlphaFraction (colours::background, 0.72f));
+    // Beside the card only the backdrop is repainted, along its edges only its rim.
+    const auto reach = ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, 0.72f), cardBounds);
+
+    if (reach == ui::overlay::CardReach::none)
+        return;
 
     g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, cardBounds.getY(), colours::background, 0.0f, cardBounds.getBottom(), false));
     g.fillRoundedRectangle (cardBounds, 16.0f);
@@ -385,6 +390,9 @@ void ReferenceOverlay::paint (juce::Graphics& g)
 
     g.setColour (dragHover ? colours::accent : colours::outline);
     g.drawRoundedRectangle (cardBounds.reduced (0.5f), 16.0f, dragHover ? 2.5f : 1.0f);
+
+    if (reach == ui::overlay::CardReach::rim)
+        return;
 
     ui::drawSectionTitle (g, texts::title, { cardBounds.getX() + 26.0f, cardBounds.getY() + 20.0f, cardBounds.getWidth() - 52.0f, 16.0f },
                           juce::Justification::centredLeft);

@@ -1,7 +1,7 @@
 #include "ui/widgets/AnalyzerData.h"
 #include "processor/AnalyserFeeds.h"
 
-
+#include <algorithm>
 #include <cmath>
 
 namespace ui
@@ -10,6 +10,7 @@ AnalyzerData::AnalyzerData (const ProcessorFaces& p)
     : preWindow ((size_t) fftSize, 0.0f),
       postWindow ((size_t) fftSize, 0.0f),
       faces (p),
+      modeValue (faces.apvts.getRawParameterValue ("analyzer")),
       fftBuffer ((size_t) (2 * fftSize), 0.0f),
       hannWindow ((size_t) fftSize)
 {
@@ -28,27 +29,52 @@ double AnalyzerData::sampleRate() const
 
 void AnalyzerData::update()
 {
-    const auto* modeValue = faces.apvts.getRawParameterValue ("analyzer");
     const int mode = modeValue != nullptr ? (int) modeValue->load() : 0;
 
     faces.feeds.analyserPreFifo.pull (preWindow);
     faces.feeds.analyserPostFifo.pull (postWindow);
 
     if (mode == 1 || mode == 3)
-        computeSpectrum (preWindow, preSpectrum);
+        step (preWindow, preSpectrum, preRest);
     else
+    {
         preSpectrum.clear();
+        preRest = {};
+    }
 
     if (mode == 2 || mode == 3)
-        computeSpectrum (postWindow, postSpectrum);
+        step (postWindow, postSpectrum, postRest);
     else
+    {
         postSpectrum.clear();
+        postRest = {};
+    }
 }
 
-void AnalyzerData::computeSpectrum (const std::vector<float>& window, std::vector<float>& spectrum)
+void AnalyzerData::step (const std::vector<float>& window, std::vector<float>& spectrum, Rest& rest)
 {
+    // In silence the eased levels sink to the floor and then stay: the FFT of zeros would only
+    // give that floor again.
+    const bool zeros = std::all_of (window.begin(), window.end(), [] (float x) { return x == 0.0f; });
+    const double rate = sampleRate();
+
+    if (zeros && rest.resting && rest.rate == rate)
+        return;
+
+    ++computedSteps;
+    const bool changed = computeSpectrum (window, spectrum);
+    rest = { zeros && ! changed, rate };
+}
+
+bool AnalyzerData::computeSpectrum (const std::vector<float>& window, std::vector<float>& spectrum)
+{
+    bool changed = false;
+
     if ((int) spectrum.size() != binCount)
+    {
         spectrum.resize ((size_t) binCount, -200.0f);
+        changed = true;
+    }
 
     std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
 
@@ -66,8 +92,12 @@ void AnalyzerData::computeSpectrum (const std::vector<float>& window, std::vecto
         const double f = b * fs / fftSize;
         const float target = level + 4.5f * (float) std::log2 (f / 1000.0);
 
-        spectrum[(size_t) b] = easeSpectrumLevel (spectrum[(size_t) b], target);
+        const float eased = easeSpectrumLevel (spectrum[(size_t) b], target);
+        changed = changed || eased != spectrum[(size_t) b];
+        spectrum[(size_t) b] = eased;
     }
+
+    return changed;
 }
 
 float AnalyzerData::bandLevel (double lo, double hi, bool post) const

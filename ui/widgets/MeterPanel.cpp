@@ -77,15 +77,21 @@ void MeterPanel::tick()
     shown = std::move (now);
 }
 
+MeterPanel::ReadingValues MeterPanel::readingValues() const
+{
+    return { faces.meters.outputIntegratedLufs.load(), faces.meters.outputMomentaryLufs.load(), faces.meters.outputShortTermLufs.load(),
+             faces.meters.outputLoudnessRange.load(), faces.meters.outputTruePeakDb.load() };
+}
+
 MeterPanel::Readings MeterPanel::readings() const
 {
-    const float truePeak = faces.meters.outputTruePeakDb.load();
-    return { meter::formatLoudness (faces.meters.outputIntegratedLufs.load()),
-             meter::formatLoudness (faces.meters.outputMomentaryLufs.load()) + " LUFS",
-             meter::formatLoudness (faces.meters.outputShortTermLufs.load()) + " LUFS",
-             juce::String (faces.meters.outputLoudnessRange.load(), 1) + " LU",
-             meter::formatTruePeak (truePeak) + " dBTP",
-             meter::isTruePeakOver (truePeak) };
+    const auto v = readingValues();
+    return { meter::formatLoudness (v[0]),
+             meter::formatLoudness (v[1]) + " LUFS",
+             meter::formatLoudness (v[2]) + " LUFS",
+             juce::String (v[3], 1) + " LU",
+             meter::formatTruePeak (v[4]) + " dBTP",
+             meter::isTruePeakOver (v[4]) };
 }
 
 MeterPanel::Shown MeterPanel::shownNow() const
@@ -96,6 +102,15 @@ MeterPanel::Shown MeterPanel::shownNow() const
         now.bars[(size_t) k] = meter::barPicture (bars[k], barsArea.getY(), barsArea.getHeight());
 
     now.correlationEnd = correlationEnd();
+    now.values = readingValues();
+
+    // The texts are made only when a value moved: in silence they stay as they are for good.
+    if (now.values == shown.values)
+    {
+        now.readings = shown.readings;
+        return now;
+    }
+
     const auto r = readings();
     now.readings << r.integrated << "|" << r.momentary << "|" << r.shortTerm << "|" << r.range << "|" << r.truePeak << "|" << (r.over ? 1 : 0);
     return now;

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <limits>
 
 namespace ui
 {
@@ -26,12 +27,24 @@ namespace ui
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** The published loudness values the readings are made from: integrated, momentary,
+            short-term, range and true peak. */
+        using ReadingValues = std::array<float, 5>;
+
+        /** Not a number, so that it equals no values at all. */
+        static ReadingValues notRead()
+        {
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            return { nan, nan, nan, nan, nan };
+        }
+
         /** What the moving parts of the panel show now. */
         struct Shown
         {
             std::array<meter::BarPicture, 4> bars;
             float correlationEnd = 0.0f;
-            juce::String readings; // the loudness texts and the over flag as drawn
+            ReadingValues values = notRead(); // what the readings were made from
+            juce::String readings;       // the loudness texts and the over flag as drawn
         };
 
         Shown shownNow() const;
@@ -53,6 +66,7 @@ namespace ui
         };
 
         Readings readings() const;
+        ReadingValues readingValues() const;
         float correlationEnd() const;
         juce::Rectangle<float> barColumn (int bar) const;
 

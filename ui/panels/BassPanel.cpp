@@ -169,9 +169,10 @@ void BassPanel::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState saved (g);
         clipToRoundedRectangle (g, plotBounds, 12.0f);
 
-        drawSpectrum (g, plot, analyser, false, juce::Colour (0x30a9bbd6u), juce::Colour (0x40a9bbd6u), topDb, rangeDb);
-        drawSpectrum (g, plot, analyser, true, colours::blue.withAlpha ((juce::uint8) 0x47), colours::titleBlue.withAlpha ((juce::uint8) 0x80),
-                      topDb, rangeDb);
+        const auto lines = spectrumLines();
+        spectrumRepaints.painted (lines);
+        drawSpectrum (g, plot, lines.pre, juce::Colour (0x30a9bbd6u), juce::Colour (0x40a9bbd6u));
+        drawSpectrum (g, plot, lines.post, colours::blue.withAlpha ((juce::uint8) 0x47), colours::titleBlue.withAlpha ((juce::uint8) 0x80));
     }
 
     {

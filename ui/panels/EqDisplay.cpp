@@ -256,13 +256,14 @@ ui::PlotArea EqDisplay::frequencyPlot() const
     return { plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(), ui::eq::minFrequency, ui::eq::maxFrequency };
 }
 
-void EqDisplay::paintSpectra (juce::Graphics& g) const
+void EqDisplay::paintSpectra (juce::Graphics& g)
 {
     const auto area = frequencyPlot();
+    const auto lines = spectrumLines();
+    spectrumRepaints.painted (lines);
 
-    ui::drawSpectrum (g, area, analyzer, false, juce::Colour (0x30a9bbd6u), juce::Colour (0x40a9bbd6u), spectrumTopDb, spectrumRangeDb);
-    ui::drawSpectrum (g, area, analyzer, true, alpha (ui::colours::blue, 0.32f), alpha (ui::colours::titleBlue, 0.55f), spectrumTopDb,
-                      spectrumRangeDb);
+    ui::drawSpectrum (g, area, lines.pre, juce::Colour (0x30a9bbd6u), juce::Colour (0x40a9bbd6u));
+    ui::drawSpectrum (g, area, lines.post, alpha (ui::colours::blue, 0.32f), alpha (ui::colours::titleBlue, 0.55f));
 }
 
 void EqDisplay::paintCurves (juce::Graphics& g, const Curves& curves) const

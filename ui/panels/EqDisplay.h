@@ -110,7 +110,7 @@ private:
     double sampleRate() const;
     void paintGrid (juce::Graphics&, const ui::eq::PlotMapping&) const;
     ui::PlotArea frequencyPlot() const;
-    void paintSpectra (juce::Graphics&) const;
+    void paintSpectra (juce::Graphics&);
     void paintCurves (juce::Graphics&, const Curves&) const;
     void paintHandle (juce::Graphics&, int band, const Curves&) const;
     void paintInfoBox (juce::Graphics&) const;

@@ -144,10 +144,10 @@ void MultibandDisplay::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState clipped (g);
         clipToRoundedRectangle (g, { 0.0f, 0.0f, width, height }, 12.0f);
 
-        drawSpectrum (g, plot, analyser, false, colours::muted.withAlpha ((juce::uint8) 0x30),
-                      colours::muted.withAlpha ((juce::uint8) 0x40), topDb, rangeDb);
-        drawSpectrum (g, plot, analyser, true, colours::blue.withAlpha ((juce::uint8) 0x47),
-                      colours::titleBlue.withAlpha ((juce::uint8) 0x80), topDb, rangeDb);
+        const auto lines = spectrumLines();
+        spectrumRepaints.painted (lines);
+        drawSpectrum (g, plot, lines.pre, colours::muted.withAlpha ((juce::uint8) 0x30), colours::muted.withAlpha ((juce::uint8) 0x40));
+        drawSpectrum (g, plot, lines.post, colours::blue.withAlpha ((juce::uint8) 0x47), colours::titleBlue.withAlpha ((juce::uint8) 0x80));
     }
 
     {

@@ -170,8 +170,11 @@ std::vector<float> spectrumLine (const PlotArea& plot, const AnalyzerData& data,
 void drawSpectrum (juce::Graphics& g, const PlotArea& plot, const AnalyzerData& data, bool post, juce::Colour fill, juce::Colour line,
                    float topDb, float rangeDb)
 {
-    const auto heights = spectrumLine (plot, data, post, topDb, rangeDb);
+    drawSpectrum (g, plot, spectrumLine (plot, data, post, topDb, rangeDb), fill, line);
+}
 
+void drawSpectrum (juce::Graphics& g, const PlotArea& plot, const std::vector<float>& heights, juce::Colour fill, juce::Colour line)
+{
     if (heights.empty())
         return;
 

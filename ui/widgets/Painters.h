@@ -62,6 +62,9 @@ namespace ui
     void drawSpectrum (juce::Graphics&, const PlotArea&, const AnalyzerData&, bool post, juce::Colour fill, juce::Colour line,
                        float topDb, float rangeDb);
 
+    /** The same from a line spectrumLine gave; nothing when it is empty. */
+    void drawSpectrum (juce::Graphics&, const PlotArea&, const std::vector<float>& heights, juce::Colour fill, juce::Colour line);
+
     /** Enables or disables the component; a disabled one is drawn at alpha 0.35, never hidden. */
     void setEnabledDimmed (juce::Component&, bool enabled);
 

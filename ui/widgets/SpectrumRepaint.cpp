@@ -103,4 +103,10 @@ juce::RectangleList<int> SpectrumRepaints::next (SpectrumLines lines, juce::Rect
     known = true;
     return areas;
 }
+
+void SpectrumRepaints::painted (const SpectrumLines& lines)
+{
+    shown = lines;
+    known = true;
+}
 } // namespace ui

@@ -40,6 +40,12 @@ namespace ui
     public:
         juce::RectangleList<int> next (SpectrumLines lines, juce::Rectangle<int> whole);
 
+        /** The lines the view's paint has just drawn. They differ from the ones last asked for
+            only when the view was painted without being ticked, i.e. shown again after its lines
+            moved while it was hidden: what is on screen is then these, and the next areas must
+            start from them. */
+        void painted (const SpectrumLines& lines);
+
     private:
         SpectrumLines shown;
         bool known = false;

@@ -125,9 +125,12 @@ namespace
     /** For each step: the picture of the first spectra, then the second painted over it only where
         the panel's tick asked for a repaint, against the second painted in full. `view` is the
         spectra's view in the panel, which a step that can be compared does not repaint in full.
-        `publish`, when given, hands the audio's readings of step i to the panel before its second tick. */
+        `publish`, when given, hands the audio's readings of step i to the panel before its second tick.
+        `shownAgain`: the view last ticked on the second spectra, then (hidden, so neither ticked nor
+        painted) the analyser moved to the first ones, and showing the view painted them whole. */
     void expectPartialRepaintsMatchFullOnes (juce::Component& panel, juce::Rectangle<int> view, ui::AnalyzerData& analyser,
-                                             const std::function<void()>& tick, const std::function<void (int)>& publish = {})
+                                             const std::function<void()>& tick, const std::function<void (int)>& publish = {},
+                                             bool shownAgain = false)
     {
         Canvas canvas;
         canvas.setSize (panel.getWidth(), panel.getHeight());
@@ -140,9 +143,20 @@ namespace
         {
             const auto& step = all[i];
             SCOPED_TRACE (step.name);
+
+            if (shownAgain)
+            {
+                analyser.preSpectrum = step.after.pre;
+                analyser.postSpectrum = step.after.post;
+                tick();
+            }
+
             analyser.preSpectrum = step.before.pre;
             analyser.postSpectrum = step.before.post;
-            tick();
+
+            if (! shownAgain)
+                tick();
+
             auto shown = canvas.picture();
 
             auto* recorder = new ui_test::RepaintRecorder (canvas);
@@ -198,6 +212,9 @@ TEST_F (MultibandSpectra, MultibandDisplayRepaintedWhereTheSpectraAndReadoutsMov
         SCOPED_TRACE ("spectra only");
         expectPartialRepaintsMatchFullOnes (view, view.display.getBounds(), analyser, [&] { view.refresh(); });
 
+        SCOPED_TRACE ("spectra moved while the view was hidden");
+        expectPartialRepaintsMatchFullOnes (view, view.display.getBounds(), analyser, [&] { view.refresh(); }, {}, true);
+
         SCOPED_TRACE ("spectra and readouts");
         expectPartialRepaintsMatchFullOnes (view, view.display.getBounds(), analyser, [&] { view.refresh(); }, [&] (int step)
         {
@@ -226,6 +243,9 @@ TEST_F (EqSpectra, EqDisplayRepaintedWhereTheSpectraMovedMatchesAFullRepaint)
     view.display.selectBand (2);
     view.display.hoverBand = 5;
     expectPartialRepaintsMatchFullOnes (view, view.display.getBounds(), analyser, [&] { view.refresh(); });
+
+    SCOPED_TRACE ("spectra moved while the view was hidden");
+    expectPartialRepaintsMatchFullOnes (view, view.display.getBounds(), analyser, [&] { view.refresh(); }, {}, true);
 }
 
 TEST_F (BassSpectra, BassfokusPlotRepaintedWhereTheSpectraAndTheActivityMovedMatchesAFullRepaint)
@@ -236,6 +256,9 @@ TEST_F (BassSpectra, BassfokusPlotRepaintedWhereTheSpectraAndTheActivityMovedMat
 
     SCOPED_TRACE ("spectra only");
     expectPartialRepaintsMatchFullOnes (view, plot, analyser, [&] { view.refresh(); });
+
+    SCOPED_TRACE ("spectra moved while the view was hidden");
+    expectPartialRepaintsMatchFullOnes (view, plot, analyser, [&] { view.refresh(); }, {}, true);
 
     // Rising, falling, changing sign: the bar above and below the middle, its text along.
     SCOPED_TRACE ("spectra and activity");

@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -112,6 +113,25 @@ namespace testing_support
             file.deleteFile();
 
         return file;
+    }
+
+    /** The 44-byte header of a canonical 16-bit PCM WAV whose data chunk claims dataBytes. */
+    inline juce::MemoryBlock canonicalWavHeader (int sampleRate, int channels, juce::uint32 dataBytes)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) std::min<juce::uint64> (36 + (juce::uint64) dataBytes, 0xffffffffu));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1); // PCM
+        out.writeShort ((short) channels);
+        out.writeInt (sampleRate);
+        out.writeInt ((int) ((juce::uint32) sampleRate * (juce::uint32) channels * 2u)); // bytes per second
+        out.writeShort ((short) (channels * 2));
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        return out.getMemoryBlock();
     }
 
     inline SampleFunction sine (double sampleRate, double frequency, float amplitude)

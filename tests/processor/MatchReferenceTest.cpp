@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 
@@ -27,6 +28,21 @@ namespace
         }
 
         return true;
+    }
+
+    // A 16-bit mono WAV of the given length whose samples are all zero, written as a header and a
+    // hole: the file system hands the zeros back without storing them.
+    juce::File writeSparseSilentWav (const juce::File& file, int sampleRate, juce::int64 length)
+    {
+        const auto dataBytes = (juce::uint32) (length * 2);
+        const auto header = testing_support::canonicalWavHeader (sampleRate, 1, dataBytes);
+
+        if (! file.replaceWithData (header.getData(), header.getSize()))
+            return {};
+
+        std::error_code failed;
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), header.getSize() + dataBytes, failed);
+        return failed ? juce::File() : file;
     }
 
     float sine (double frequencyHz, float amplitude, double sampleRate, juce::int64 i)
@@ -288,10 +304,13 @@ TEST (MatchReference, TheAnalysisAsksForAStopBeforeEveryReadBlock)
 
 TEST (MatchReference, DestroyingTheProcessorDuringAnAnalysisReturnsPromptly)
 {
-    // Twenty minutes at 48 kHz take well over a second to measure (ten no longer do once the band
-    // filters run side by side); the destruction must not wait for them.
+    // Ten minutes of 768 kHz silence (the whole analysis window) take many seconds to measure even
+    // where the band filters run side by side; the destruction must not wait for them. The file is
+    // sparse, so it costs neither the time nor the disk space of writing 900 MB.
     testing_support::TemporaryFolder folder;
-    const auto file = testing_support::writeAudioFileIn (folder, "zwanzig-minuten.wav", 48000.0, 1, 48000 * 1200, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 8);
+    const auto file = writeSparseSilentWav (folder.file ("lang-und-leise.wav"), 768000,
+                                            (juce::int64) (768000 * referenceAnalysisSeconds));
+    ASSERT_TRUE (file.existsAsFile());
 
     const auto started = std::chrono::steady_clock::now();
     auto whole = analyseReferenceAudio (file, [&] { return std::chrono::steady_clock::now() - started > std::chrono::seconds (1); });

@@ -319,18 +319,7 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
     // A canonical 16-bit stereo WAV header with the given rate and data size in front of 64 bytes of data.
     const auto writeWavHeader = [&] (const juce::String& name, juce::uint32 rate, juce::uint32 dataBytes) {
         juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt ((int) std::min<juce::uint64> (36 + (juce::uint64) dataBytes, 0xffffffffu));
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1);
-        out.writeShort (2);
-        out.writeInt ((int) rate);
-        out.writeInt ((int) (rate * 4));
-        out.writeShort (4);
-        out.writeShort (16);
-        out.write ("data", 4);
-        out.writeInt ((int) dataBytes);
+        out << canonicalWavHeader ((int) rate, 2, dataBytes);
         for (int i = 0; i < 64; ++i)
             out.writeByte (1);
         const auto file = folder.file (name);

@@ -148,7 +148,7 @@ TEST_F (Analyser, SpectrumPlotsDrawAboveHalfTheRateAtTheBottomAndNothingWithoutW
     {
         juce::Graphics g (image);
         const ui::PlotArea plot { 0.0f, 10.0f, 300.0f, 100.0f, 20.0, 40000.0 }; // right part above 24 kHz
-        ui::drawSpectrum (g, plot, data, true, juce::Colours::white, juce::Colours::red, 6.0f, 96.0f);
+        ui::drawSpectrum (g, plot, ui::spectrumLine (plot, data, true, 6.0f, 96.0f), juce::Colours::white, juce::Colours::red);
     }
 
     // Below 24 kHz the 0 dB line stands 6/96 of the height under the top; above it the curve lies on the bottom.
@@ -158,8 +158,9 @@ TEST_F (Analyser, SpectrumPlotsDrawAboveHalfTheRateAtTheBottomAndNothingWithoutW
     juce::Image empty (juce::Image::ARGB, 50, 50, true);
     {
         juce::Graphics g (empty);
-        ui::drawSpectrum (g, { 0.0f, 0.0f, 0.0f, 50.0f, 20.0, 20000.0 }, data, true, juce::Colours::white, juce::Colours::red, 6.0f, 96.0f);
-        ui::drawSpectrum (g, { 0.0f, 0.0f, 50.0f, 50.0f, 20.0, 20000.0 }, data, false, juce::Colours::white, juce::Colours::red, 6.0f, 96.0f);
+        const ui::PlotArea noWidth { 0.0f, 0.0f, 0.0f, 50.0f, 20.0, 20000.0 }, noPreSpectrum { 0.0f, 0.0f, 50.0f, 50.0f, 20.0, 20000.0 };
+        ui::drawSpectrum (g, noWidth, ui::spectrumLine (noWidth, data, true, 6.0f, 96.0f), juce::Colours::white, juce::Colours::red);
+        ui::drawSpectrum (g, noPreSpectrum, ui::spectrumLine (noPreSpectrum, data, false, 6.0f, 96.0f), juce::Colours::white, juce::Colours::red);
     }
 
     for (int y = 0; y < 50; ++y)

@@ -104,8 +104,7 @@ void BassPanel::refresh()
 
 SpectrumLines BassPanel::spectrumLines() const
 {
-    const auto plot = bass::plotArea (plotBounds);
-    return { plot.x, spectrumLine (plot, analyser, false, topDb, rangeDb), spectrumLine (plot, analyser, true, topDb, rangeDb) };
+    return ui::spectrumLines (bass::plotArea (plotBounds), analyser, topDb, rangeDb);
 }
 
 void BassPanel::mouseDown (const juce::MouseEvent& e)

@@ -176,9 +176,7 @@ void EqDisplay::repaintIfChanged()
 
 ui::SpectrumLines EqDisplay::spectrumLines() const
 {
-    const auto area = frequencyPlot();
-    return { area.x, ui::spectrumLine (area, analyzer, false, spectrumTopDb, spectrumRangeDb),
-             ui::spectrumLine (area, analyzer, true, spectrumTopDb, spectrumRangeDb) };
+    return ui::spectrumLines (frequencyPlot(), analyzer, spectrumTopDb, spectrumRangeDb);
 }
 
 void EqDisplay::paint (juce::Graphics& g)

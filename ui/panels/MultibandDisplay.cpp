@@ -64,8 +64,7 @@ PlotArea MultibandDisplay::plotArea() const
 
 SpectrumLines MultibandDisplay::spectrumLines() const
 {
-    const auto plot = plotArea();
-    return { plot.x, spectrumLine (plot, analyser, false, topDb, rangeDb), spectrumLine (plot, analyser, true, topDb, rangeDb) };
+    return ui::spectrumLines (plotArea(), analyser, topDb, rangeDb);
 }
 
 void MultibandDisplay::repaintMovedSpectra()

@@ -167,10 +167,9 @@ std::vector<float> spectrumLine (const PlotArea& plot, const AnalyzerData& data,
     return line;
 }
 
-void drawSpectrum (juce::Graphics& g, const PlotArea& plot, const AnalyzerData& data, bool post, juce::Colour fill, juce::Colour line,
-                   float topDb, float rangeDb)
+SpectrumLines spectrumLines (const PlotArea& plot, const AnalyzerData& data, float topDb, float rangeDb)
 {
-    drawSpectrum (g, plot, spectrumLine (plot, data, post, topDb, rangeDb), fill, line);
+    return { plot.x, spectrumLine (plot, data, false, topDb, rangeDb), spectrumLine (plot, data, true, topDb, rangeDb) };
 }
 
 void drawSpectrum (juce::Graphics& g, const PlotArea& plot, const std::vector<float>& heights, juce::Colour fill, juce::Colour line)

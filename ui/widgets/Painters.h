@@ -57,12 +57,19 @@ namespace ui
         plot, as drawSpectrum draws it; empty when drawSpectrum draws nothing. */
     std::vector<float> spectrumLine (const PlotArea&, const AnalyzerData&, bool post, float topDb, float rangeDb);
 
-    /** The post or the pre spectrum of the analyser as a filled curve, one point per pixel column;
-        nothing when that spectrum is empty or the plot has no width. */
-    void drawSpectrum (juce::Graphics&, const PlotArea&, const AnalyzerData&, bool post, juce::Colour fill, juce::Colour line,
-                       float topDb, float rangeDb);
+    /** The lines of a view's two spectra as drawn at one tick: the y of each line at the pixel
+        columns x, x + 1, … (spectrumLine); an empty line is not drawn. */
+    struct SpectrumLines
+    {
+        float x = 0.0f;
+        std::vector<float> pre, post;
+    };
 
-    /** The same from a line spectrumLine gave; nothing when it is empty. */
+    /** Both spectra's lines in the plot (spectrumLine with the same scale). */
+    SpectrumLines spectrumLines (const PlotArea&, const AnalyzerData&, float topDb, float rangeDb);
+
+    /** The post or the pre spectrum as a filled curve from its line (spectrumLine), one point per
+        pixel column; nothing when the line is empty. */
     void drawSpectrum (juce::Graphics&, const PlotArea&, const std::vector<float>& heights, juce::Colour fill, juce::Colour line);
 
     /** Enables or disables the component; a disabled one is drawn at alpha 0.35, never hidden. */

@@ -1,19 +1,11 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/widgets/Painters.h"
 
-#include <vector>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ui
 {
-    /** The lines of a view's two spectra as drawn at one tick: the y of each line at the pixel
-        columns x, x + 1, … (ui::spectrumLine); an empty line is not drawn. */
-    struct SpectrumLines
-    {
-        float x = 0.0f;
-        std::vector<float> pre, post;
-    };
-
     /** How far, in pixels, a line's drawing reaches beyond its points: half the 1 px stroke, a
         mitered joint up to three stroke widths beyond a segment's end (JUCE bevels longer ones),
         the anti-aliased pixel beside it and rounding. */

@@ -161,23 +161,8 @@ void AssistantOverlay::resized()
 void AssistantOverlay::paint (juce::Graphics& g)
 {
     // Beside the card only the backdrop is repainted, along its edges only its rim.
-    const auto reach = ui::overlay::drawBackdrop (g, colours::background.withAlpha (backdropAlpha), card);
-
-    if (reach == ui::overlay::CardReach::none)
-        return;
-
-    g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, card.getY(), colours::background, 0.0f, card.getBottom(), false));
-    g.fillRoundedRectangle (card, 16.0f);
-
-    juce::ColourGradient accent (colours::accent, card.getX(), 0.0f, colours::blue, card.getRight(), 0.0f, false);
-    accent.addColour (0.5, colours::warning);
-    g.setGradientFill (accent);
-    g.fillRoundedRectangle (card.getX() + 16.0f, card.getY(), card.getWidth() - 32.0f, 3.0f, 1.5f);
-
-    g.setColour (colours::outline);
-    g.drawRoundedRectangle (card.reduced (0.5f), 16.0f, 1.0f);
-
-    if (reach == ui::overlay::CardReach::rim)
+    if (ui::overlay::drawBackdropAndRim (g, colours::background.withAlpha (backdropAlpha), card, { colours::outline })
+        != ui::overlay::CardReach::inside)
         return;
 
     const int state = faces.assistant.assistantState.load();

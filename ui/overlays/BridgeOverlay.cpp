@@ -237,27 +237,12 @@ void BridgeOverlay::resized()
 void BridgeOverlay::paint (juce::Graphics& g)
 {
     // Beside the card only the backdrop is repainted, along its edges only its rim.
-    const auto reach = ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, backdropAlpha), panelArea);
-
-    if (reach == ui::overlay::CardReach::none)
+    if (ui::overlay::drawBackdropAndRim (g, colours::withAlphaFraction (colours::background, backdropAlpha), panelArea, { colours::outline })
+        != ui::overlay::CardReach::inside)
         return;
 
     const auto& panel = panelArea;
     const float x0 = panel.getX(), y0 = panel.getY();
-
-    g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, panel.getY(), colours::background, 0.0f, panel.getBottom(), false));
-    g.fillRoundedRectangle (panel, 16.0f);
-
-    juce::ColourGradient accent (colours::accent, panel.getX(), 0.0f, colours::blue, panel.getRight(), 0.0f, false);
-    accent.addColour (0.5, colours::warning);
-    g.setGradientFill (accent);
-    g.fillRoundedRectangle (x0 + 16.0f, y0, 828.0f, 3.0f, 1.5f);
-
-    g.setColour (colours::outline);
-    g.drawRoundedRectangle (panel.reduced (0.5f), 16.0f, 1.0f);
-
-    if (reach == ui::overlay::CardReach::rim)
-        return;
 
     drawTitle (g, look::texts::heading(), { x0 + 26.0f, y0 + 20.0f, 808.0f, 16.0f });
 

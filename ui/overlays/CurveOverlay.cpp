@@ -520,25 +520,11 @@ void CurveOverlay::resized()
 void CurveOverlay::paint (juce::Graphics& g)
 {
     // Beside the card only the backdrop is repainted, along its edges only its rim.
-    const auto reach = ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, 0.72f), cardBounds);
-
-    if (reach == ui::overlay::CardReach::none)
+    if (ui::overlay::drawBackdropAndRim (g, colours::withAlphaFraction (colours::background, 0.72f), cardBounds, { colours::outline })
+        != ui::overlay::CardReach::inside)
         return;
 
     const auto card = cardBounds;
-    g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, card.getY(), colours::background, 0.0f, card.getBottom(), false));
-    g.fillRoundedRectangle (card, 16.0f);
-
-    juce::ColourGradient strip (colours::accent, card.getX(), 0.0f, colours::blue, card.getRight(), 0.0f, false);
-    strip.addColour (0.5, colours::warning);
-    g.setGradientFill (strip);
-    g.fillRoundedRectangle (card.getX() + 16.0f, card.getY(), card.getWidth() - 32.0f, 3.0f, 1.5f);
-
-    g.setColour (colours::outline);
-    g.drawRoundedRectangle (card.reduced (0.5f), 16.0f, 1.0f);
-
-    if (reach == ui::overlay::CardReach::rim)
-        return;
 
     ui::drawSectionTitle (g, utf8 (texts::title), { card.getX() + 26.0f, card.getY() + 20.0f, card.getWidth() - 52.0f, 16.0f },
                           juce::Justification::centredLeft);

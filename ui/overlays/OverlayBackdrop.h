@@ -30,14 +30,16 @@ namespace ui::overlay
         return card.reduced (12.0f).toNearestInt();
     }
 
-    /** Dims what lies beneath; returns how much of the card the area being painted reaches. */
-    inline CardReach drawBackdrop (juce::Graphics& g, juce::Colour dim, juce::Rectangle<float> card)
+    /** How an overlay's card rim looks beyond what all cards share. */
+    struct CardRim
     {
-        g.fillAll (dim);
+        juce::Colour outline;
+        float outlineThickness = 1.0f;
+        float stripGradientInset = 0.0f; // the top strip's colours run from this far inside the card's sides
+    };
 
-        if (! g.clipRegionIntersects (cardArea (card)))
-            return CardReach::none;
-
-        return g.clipRegionIntersects (cardInside (card)) ? CardReach::inside : CardReach::rim;
-    }
+    /** Dims what lies beneath and, where the area being painted reaches the card, draws the card's
+        rim. Returns how much of the card the area reaches: the overlay draws the card's content only
+        for CardReach::inside. */
+    CardReach drawBackdropAndRim (juce::Graphics&, juce::Colour dim, juce::Rectangle<float> card, const CardRim&);
 } // namespace ui::overlay

@@ -375,23 +375,11 @@ void ReferenceOverlay::paint (juce::Graphics& g)
     namespace colours = ui::colours;
 
     // Beside the card only the backdrop is repainted, along its edges only its rim.
-    const auto reach = ui::overlay::drawBackdrop (g, colours::withAlphaFraction (colours::background, 0.72f), cardBounds);
+    // A file dragged over the card lights its outline.
+    const ui::overlay::CardRim rim { dragHover ? colours::accent : colours::outline, dragHover ? 2.5f : 1.0f, 16.0f };
 
-    if (reach == ui::overlay::CardReach::none)
-        return;
-
-    g.setGradientFill (juce::ColourGradient (colours::header, 0.0f, cardBounds.getY(), colours::background, 0.0f, cardBounds.getBottom(), false));
-    g.fillRoundedRectangle (cardBounds, 16.0f);
-
-    juce::ColourGradient strip (colours::accent, cardBounds.getX() + 16.0f, 0.0f, colours::blue, cardBounds.getRight() - 16.0f, 0.0f, false);
-    strip.addColour (0.5, colours::warning);
-    g.setGradientFill (strip);
-    g.fillRoundedRectangle (cardBounds.getX() + 16.0f, cardBounds.getY(), cardBounds.getWidth() - 32.0f, 3.0f, 1.5f);
-
-    g.setColour (dragHover ? colours::accent : colours::outline);
-    g.drawRoundedRectangle (cardBounds.reduced (0.5f), 16.0f, dragHover ? 2.5f : 1.0f);
-
-    if (reach == ui::overlay::CardReach::rim)
+    if (ui::overlay::drawBackdropAndRim (g, colours::withAlphaFraction (colours::background, 0.72f), cardBounds, rim)
+        != ui::overlay::CardReach::inside)
         return;
 
     ui::drawSectionTitle (g, texts::title, { cardBounds.getX() + 26.0f, cardBounds.getY() + 20.0f, cardBounds.getWidth() - 52.0f, 16.0f },

@@ -2,6 +2,7 @@
 // and beneath an overlay's card nothing of the views it hides.
 #include "EditorHarness.h"
 #include "ui/RepaintRecorder.h"
+#include "ui/SamePixels.h"
 
 #include "assistant/ModuleTable.h"
 #include "processor/AssistantControl.h"
@@ -328,13 +329,7 @@ TEST_F (QuietRepaint, BesideItsCardAnOverlayDrawsNothingButItsBackdropAndAlongIt
         EXPECT_EQ (rimOnly.glyphs, 0);
         EXPECT_GT (whole.glyphs, 0);
 
-        int differing = 0;
-        for (auto r : rim)
-            for (int y = r.getY(); y < r.getBottom(); ++y)
-                for (int x = r.getX(); x < r.getRight(); ++x)
-                    differing += rimOnly.image.getPixelAt (x, y) != whole.image.getPixelAt (x, y) ? 1 : 0;
-
-        EXPECT_EQ (differing, 0);
+        EXPECT_TRUE (ui_test::samePixels (whole.image, rimOnly.image, rim));
     });
 }
 

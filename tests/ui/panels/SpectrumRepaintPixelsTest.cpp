@@ -4,6 +4,7 @@
 #include "assistant/ModuleTable.h"
 #include "dsp/EqBandSettings.h"
 #include "ui/RepaintRecorder.h"
+#include "ui/SamePixels.h"
 #include "ui/panels/BassPanel.h"
 #include "ui/panels/EqPanel.h"
 #include "ui/panels/MultibandPanel.h"
@@ -99,29 +100,6 @@ namespace
         }
     };
 
-    // Pixels that differ, where the first one lies and the box around them all.
-    ::testing::AssertionResult samePixels (const juce::Image& expected, const juce::Image& actual)
-    {
-        int differing = 0;
-        juce::Point<int> first;
-        juce::Rectangle<int> all;
-
-        for (int y = 0; y < expected.getHeight(); ++y)
-            for (int x = 0; x < expected.getWidth(); ++x)
-                if (expected.getPixelAt (x, y) != actual.getPixelAt (x, y))
-                {
-                    if (differing++ == 0)
-                        first = { x, y };
-
-                    all = all.getUnion ({ x, y, 1, 1 });
-                }
-
-        if (differing == 0)
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << differing << " pixels differ, the first at " << first.toString() << " all in " << all.toString();
-    }
-
     /** For each step: the picture of the first spectra, then the second painted over it only where
         the panel's tick asked for a repaint, against the second painted in full. `view` is the
         spectra's view in the panel, which a step that can be compared does not repaint in full.
@@ -178,7 +156,7 @@ namespace
                 canvas.paintEntireComponent (g, true);
             }
 
-            EXPECT_TRUE (samePixels (canvas.picture(), shown));
+            EXPECT_TRUE (ui_test::samePixels (canvas.picture(), shown));
             EXPECT_FALSE (dirty.isEmpty());
 
             EXPECT_EQ (dirty.containsRectangle (view), ! step.partial) << dirty.getBounds().toString();

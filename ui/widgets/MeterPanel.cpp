@@ -83,9 +83,8 @@ MeterPanel::ReadingValues MeterPanel::readingValues() const
              faces.meters.outputLoudnessRange.load(), faces.meters.outputTruePeakDb.load() };
 }
 
-MeterPanel::Readings MeterPanel::readings() const
+MeterPanel::Readings MeterPanel::readings (const ReadingValues& v)
 {
-    const auto v = readingValues();
     return { meter::formatLoudness (v[0]),
              meter::formatLoudness (v[1]) + " LUFS",
              meter::formatLoudness (v[2]) + " LUFS",
@@ -111,7 +110,7 @@ MeterPanel::Shown MeterPanel::shownNow() const
         return now;
     }
 
-    const auto r = readings();
+    const auto r = readings (now.values);
     now.readings << r.integrated << "|" << r.momentary << "|" << r.shortTerm << "|" << r.range << "|" << r.truePeak << "|" << (r.over ? 1 : 0);
     return now;
 }
@@ -247,7 +246,7 @@ void MeterPanel::paintBars (juce::Graphics& g)
 
 void MeterPanel::paintLoudness (juce::Graphics& g)
 {
-    const auto shownReadings = readings();
+    const auto shownReadings = readings (readingValues());
     g.setColour (colours::white);
     g.setFont (makeFont (30.0f, bold));
     g.drawText (shownReadings.integrated, integratedRow(), juce::Justification::centredLeft, true);

@@ -65,7 +65,7 @@ namespace ui
             bool over = false;
         };
 
-        Readings readings() const;
+        static Readings readings (const ReadingValues&);
         ReadingValues readingValues() const;
         float correlationEnd() const;
         juce::Rectangle<float> barColumn (int bar) const;

@@ -17,13 +17,9 @@
 
 namespace
 {
-    float rawValue (const ProcessorFaces& faces, const char* id)
-    {
-        const auto* value = faces.apvts.getRawParameterValue (id);
-        return value != nullptr ? value->load() : 0.0f;
-    }
-
     float valueOf (const std::atomic<float>* value) { return value != nullptr ? value->load() : 0.0f; }
+
+    float rawValue (const ProcessorFaces& faces, const char* id) { return valueOf (faces.apvts.getRawParameterValue (id)); }
 } // namespace
 
 void GlanzwerkEditor::timerCallback()

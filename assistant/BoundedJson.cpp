@@ -28,7 +28,6 @@ namespace bridge
                 case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:  return german ("',' oder '}' erwartet");
                 case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:  return german ("',' oder ']' erwartet");
                 case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:  return german ("ungültige \\u-Folge");
-                case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:  return german ("ungültiges UTF-16-Ersatzpaar");
                 case rapidjson::kParseErrorStringEscapeInvalid:            return german ("ungültige Escape-Folge oder Steuerzeichen im Text");
                 case rapidjson::kParseErrorStringMissQuotationMark:        return german ("Text ohne schließendes Anführungszeichen");
                 case rapidjson::kParseErrorStringInvalidEncoding:          return german ("ungültiges UTF-8");
@@ -264,6 +263,83 @@ namespace bridge
         constexpr unsigned readerFlags = rapidjson::kParseIterativeFlag
                                        | rapidjson::kParseValidateEncodingFlag;
 
+        int hexDigitValue (char c)
+        {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        }
+
+        /** The code unit of the escape "\uXXXX" at `at`, or -1 when none starts there. */
+        int unicodeEscapeAt (const char* text, size_t size, size_t at)
+        {
+            if (at + 6 > size || text[at] != '\\' || text[at + 1] != 'u')
+                return -1;
+
+            int unit = 0;
+
+            for (size_t i = at + 2; i < at + 6; ++i)
+            {
+                const auto digit = hexDigitValue (text[i]);
+
+                if (digit < 0)
+                    return -1;
+
+                unit = unit * 16 + digit;
+            }
+
+            return unit;
+        }
+
+        bool isHighSurrogate (int unit) { return unit >= 0xd800 && unit <= 0xdbff; }
+        bool isLowSurrogate (int unit)  { return unit >= 0xdc00 && unit <= 0xdfff; }
+
+        /** A client that cuts a text in the middle of an emoji sends half of a UTF-16 pair. The
+            reader would refuse a lone high half (so the request could not even be answered with
+            its id) and pass a lone low half on as a code point that is no character. Both become
+            "\ufffd" (U+FFFD), an escape of the same length, so every offset stays as it was.
+            Returns true when `mended` holds the text with them replaced; false (and `mended`
+            untouched) when the text has none. */
+        bool replaceLoneSurrogates (const char* text, size_t size, std::string& mended)
+        {
+            static constexpr char replacement[] = "\\ufffd";
+            bool found = false;
+
+            for (auto* backslash = static_cast<const char*> (size > 0 ? std::memchr (text, '\\', size) : nullptr);
+                 backslash != nullptr;)
+            {
+                auto at = (size_t) (backslash - text);
+                const auto unit = unicodeEscapeAt (text, size, at);
+
+                if (unit < 0)
+                {
+                    at += 2; // an escaped character, "\\" among them: what follows is plain text
+                }
+                else if (isHighSurrogate (unit) && isLowSurrogate (unicodeEscapeAt (text, size, at + 6)))
+                {
+                    at += 12;
+                }
+                else
+                {
+                    if (isHighSurrogate (unit) || isLowSurrogate (unit))
+                    {
+                        if (! found)
+                            mended.assign (text, size);
+
+                        found = true;
+                        mended.replace (at, 6, replacement, 6);
+                    }
+
+                    at += 6;
+                }
+
+                backslash = at < size ? static_cast<const char*> (std::memchr (text + at, '\\', size - at)) : nullptr;
+            }
+
+            return found;
+        }
+
         /** What a run of the reader found wrong; an empty error on success. */
         struct RunOutcome
         {
@@ -288,7 +364,13 @@ namespace bridge
             const auto* nul = size > 0 ? static_cast<const char*> (std::memchr (utf8, 0, size)) : nullptr;
             const auto readable = nul != nullptr ? (size_t) (nul - utf8) : size;
 
-            rapidjson::MemoryStream stream (utf8 != nullptr ? utf8 : "", readable);
+            std::string mended;
+            const auto* readFrom = utf8 != nullptr ? utf8 : "";
+
+            if (replaceLoneSurrogates (readFrom, readable, mended))
+                readFrom = mended.data();
+
+            rapidjson::MemoryStream stream (readFrom, readable);
             rapidjson::Reader reader;
             const auto outcome = reader.Parse<readerFlags> (stream, handler);
 

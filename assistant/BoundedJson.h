@@ -11,6 +11,8 @@
 // over its bytes before it is refused) and refuses what juce::var cannot hold faithfully:
 // numbers that are not finite and empty member names. A NUL character ("\u0000") is valid JSON but
 // cannot live in a juce::String: it is read as U+FFFD, so no text shown later is cut short by it.
+// Half of a UTF-16 pair written as an escape ("\ud83d" without its partner, or "\udc00" alone),
+// as a client sends when it cuts a text in the middle of an emoji, is read as U+FFFD as well.
 namespace bridge
 {
     struct JsonLimits

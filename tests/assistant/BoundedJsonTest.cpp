@@ -135,7 +135,6 @@ TEST (BoundedJson, RefusesHostileAndBrokenTextsWithAGermanReason)
         { "[\"\xed\xa0\x80\"]", {}, "UTF-8" },     // encoded surrogate
         { "[\"\xf4\x90\x80\x80\"]", {}, "UTF-8" }, // beyond U+10FFFF
         { "[\"\xff\"]", {}, "UTF-8" },
-        { R"(["\ud800"])", {}, "Ersatzpaar" },
         { R"(["\u12"])", {}, "\\u-Folge" },
         { R"(["\a"])", {}, "Escape" },
         { "[\"Tab\tim Text\"]", {}, "Steuerzeichen" },

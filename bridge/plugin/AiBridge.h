@@ -147,8 +147,8 @@ public:
     juce::String lastClient;
     juce::int64 lastRequestMs = 0;
 
-    /** The announcement could not be written (its folder is a link, a file or not writable):
-        AI programs cannot find this instance. Message thread. */
+    /** The announcement could not be written (its folder is a link, a file, not writable or
+        another user's): AI programs cannot find this instance. Message thread. */
     bool unannounced = false;
 
 private:

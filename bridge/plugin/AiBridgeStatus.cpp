@@ -2,6 +2,7 @@
 
 #include "bridge/plugin/AnnouncementWriter.h"
 #include "bridge/plugin/BridgeTexts.h"
+#include "bridge/plugin/FolderOwner.h"
 #include "bridge/plugin/InstanceAnnouncement.h"
 
 namespace
@@ -48,9 +49,10 @@ juce::String AiBridge::statusText() const
 void AiBridge::writeAnnouncementFile()
 {
     const auto folder = bridge::announcementFolder();
+    const auto refusal = bridge::foreignFolderRefusal (folder);
     bool written = false;
 
-    if (folder != juce::File())
+    if (folder != juce::File() && refusal.isEmpty())
     {
         bridge::removeDeadAnnouncements (folder, instanceId,
                                          [] (int otherPort) { return bridge::portAcceptsConnection (otherPort, probeTimeoutMs); });
@@ -67,8 +69,9 @@ void AiBridge::writeAnnouncementFile()
     // When the folder or file cannot be written the old file stays and the bridge keeps running,
     // but the user hears that AI programs cannot find it (once, until it works again).
     if (! written && ! unannounced)
-        addLogEntry (bridge::text (bridge::texts::unannouncedLogPrefix) + folder.getFullPathName()
-                     + bridge::text (bridge::texts::unannouncedLogSuffix));
+        addLogEntry (refusal.isNotEmpty() ? refusal
+                                          : bridge::text (bridge::texts::unannouncedLogPrefix) + folder.getFullPathName()
+                                                + bridge::text (bridge::texts::unannouncedLogSuffix));
 
     unannounced = ! written;
 }
@@ -77,6 +80,6 @@ void AiBridge::deleteAnnouncementFile()
 {
     const auto folder = bridge::announcementFolder();
 
-    if (folder != juce::File())
+    if (folder != juce::File() && bridge::foreignFolderRefusal (folder).isEmpty())
         bridge::announcementFileFor (folder, instanceId).deleteFile();
 }

@@ -1,6 +1,7 @@
 #include "bridge/plugin/InstanceAnnouncement.h"
 
 #include "assistant/BoundedJson.h"
+#include "bridge/plugin/FolderOwner.h"
 
 namespace bridge
 {
@@ -45,7 +46,7 @@ namespace bridge
     {
         std::vector<Instance> instances;
 
-        if (folder == juce::File() || ! folder.isDirectory())
+        if (folder == juce::File() || ! folder.isDirectory() || foreignFolderRefusal (folder).isNotEmpty())
             return instances;
 
         const auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles,

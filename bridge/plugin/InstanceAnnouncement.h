@@ -37,7 +37,8 @@ namespace bridge
     /** Every valid announcement directly in `folder` ("*.json", not recursive), in the order the
         folder listing returns them. Hidden files (names starting with ".") are skipped: they are
         other writers' temporary files, which may be half-written. Unreadable, non-JSON and foreign
-        files are skipped silently; a missing folder gives an empty list. */
+        files are skipped silently; a missing folder, or one another user owns
+        (foreignFolderRefusal), gives an empty list. */
     std::vector<Instance> readAnnouncements (const juce::File& folder);
 
     /** readAnnouncements of announcementFolder(). */

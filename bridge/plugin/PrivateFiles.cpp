@@ -1,5 +1,6 @@
 #include "bridge/plugin/PrivateFiles.h"
 
+#include "bridge/plugin/FolderOwner.h"
 #include "bridge/plugin/SystemRandom.h"
 
 #if ! JUCE_WINDOWS
@@ -15,7 +16,7 @@ namespace bridge
    #if JUCE_WINDOWS
     bool createPrivateFolder (const juce::File& folder)
     {
-        return folder.isDirectory() || folder.createDirectory().wasOk();
+        return (folder.isDirectory() || folder.createDirectory().wasOk()) && folderOwner (folder) == FolderOwner::ours;
     }
 
     bool replaceWithPrivateText (const juce::File& target, const juce::String& text)
@@ -53,9 +54,10 @@ namespace bridge
         if (::mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
 
-        // A folder made earlier (or by an older version) is tightened as well.
+        // A folder made earlier (or by an older version) is tightened as well, but only our own:
+        // another user who owns it could still rename or plant files in it.
         struct stat info {};
-        return ::lstat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode)
+        return ::lstat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode) && folderOwner (folder) == FolderOwner::ours
                && ((info.st_mode & 0777) == 0700 || ::chmod (path.c_str(), 0700) == 0);
     }
 

@@ -8,7 +8,8 @@
 namespace bridge
 {
     /** Creates the folder (and its parents) if missing and makes the folder itself accessible to
-        its owner only (0700). Its parents keep the usual permissions. */
+        its owner only (0700). Its parents keep the usual permissions. False, and the folder left
+        as it is, when another user owns it (FolderOwner). */
     bool createPrivateFolder (const juce::File& folder);
 
     /** Replaces the target with the text in one step: the text goes into a hidden temporary file

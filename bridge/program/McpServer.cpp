@@ -1,6 +1,7 @@
 #include "bridge/program/McpServer.h"
 
 #include "bridge/plugin/EchoText.h"
+#include "bridge/plugin/FolderOwner.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/InstanceClient.h"
@@ -271,6 +272,11 @@ namespace bridge
             return makeToolResult (texts::unknownTool + name, true);
 
         const auto instances = listInstances();
+
+        // Nothing found may mean the folder was refused: then say so rather than "none running".
+        if (instances.empty())
+            if (const auto refusal = foreignFolderRefusal (announcementFolder()); refusal.isNotEmpty())
+                return makeToolResult (refusal, true);
 
         if (juce::String (tool->methode).isEmpty())
             return describeInstances (instances);

@@ -1,6 +1,7 @@
 #include "bridge/program/StdioProgram.h"
 
 #include "assistant/BoundedJson.h"
+#include "bridge/plugin/FolderOwner.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/InstanceClient.h"
 #include "bridge/program/JsonText.h"
@@ -141,6 +142,9 @@ namespace bridge
     {
         juce::String listing;
         listing << texts::folderHeading << folder.getFullPathName() << "\n";
+
+        if (const auto refusal = foreignFolderRefusal (folder); refusal.isNotEmpty())
+            return listing + "  " + refusal + "\n";
 
         const auto instances = readAnnouncements (folder);
 

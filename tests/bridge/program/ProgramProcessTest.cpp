@@ -1,6 +1,7 @@
 #include "bridge/program/AnnouncementFiles.h"
 #include "bridge/program/FakeInstance.h"
 #include "bridge/program/TestFolder.h"
+#include "helpers/ForeignOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,42 @@ TEST (ProgramProcess, ToolCallsFindInstancesAnnouncedInTheUsersApplicationData)
 
     const auto listing = runProgram (home.folder, "--instanzen", "");
     EXPECT_TRUE (listing.out.contains ("  aaaa0001  Port " + juce::String (live.port()) + "  Spur 'Master'  erreichbar\n")) << listing.out;
+}
+
+TEST (ProgramProcess, AnAnnouncementFolderOfAnotherUserIsRefusedByName)
+{
+    TestFolder home;
+    FakeInstance planted (FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"von": "fremd"})")));
+    const auto folder = announcementFolderOf (home.folder);
+    writeAnnouncement (folder, makeAnnouncement ("0badf00d", planted.port(), FakeInstance::token, "Master"));
+
+    if (! giveToNobody (folder))
+        GTEST_SKIP() << "only root can hand a folder to another user";
+
+    const auto refusal = juce::String::fromUTF8 ("Der Ordner »") + folder.getFullPathName()
+                       + juce::String::fromUTF8 ("« gehört einem anderen Benutzer und wird nicht benutzt.");
+    const auto run = runProgram (home.folder, "",
+                                 R"({"jsonrpc": "2.0", "id": 1, "method": "tools/call", "params": {"name": "analyse"}})" "\n"
+                                 R"({"jsonrpc": "2.0", "id": 2, "method": "tools/call", "params": {"name": "instanzen"}})" "\n");
+
+    juce::StringArray lines;
+    lines.addLines (run.out.trimEnd());
+    ASSERT_EQ (lines.size(), 2) << run.out;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto reply = juce::JSON::parse (lines[i]);
+        EXPECT_EQ (reply["id"], juce::var (i + 1));
+        EXPECT_TRUE (static_cast<bool> (reply["result"]["isError"])) << lines[i];
+        EXPECT_TRUE (reply["result"]["content"][0]["text"].toString().startsWith (refusal)) << lines[i];
+    }
+
+    EXPECT_TRUE (planted.requests().empty());
+    EXPECT_TRUE (isOwnedByNobody (folder));
+
+    const auto listing = runProgram (home.folder, "--instanzen", "");
+    EXPECT_TRUE (listing.out.contains (refusal)) << listing.out;
+    EXPECT_FALSE (listing.out.contains ("0badf00d")) << listing.out;
 }
 
 TEST (ProgramProcess, AClosedStandardOutputDoesNotKillTheProgram)

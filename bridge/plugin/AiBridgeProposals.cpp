@@ -2,6 +2,7 @@
 
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/ProposalQueue.h"
 #include "processor/AssistantControl.h"
 #include "processor/ParameterControl.h"
 
@@ -67,11 +68,9 @@ juce::var AiBridge::submitProposal (Proposal proposal)
                      + bridge::text (bridge::texts::appliedAtOnceSuffix) + description);
     }
 
-    proposals.push_back (proposal);
-
-    // The oldest goes, whatever its state: a waiting one can then no longer be accepted.
-    while ((int) proposals.size() > maxProposals)
-        proposals.erase (proposals.begin());
+    // The oldest goes, whatever its state (a waiting one can then no longer be accepted), but
+    // never the one the user is looking at.
+    bridge::appendWithinLimit (proposals, proposal, maxProposals);
 
     auto result = proposalToJson (proposal);
 

@@ -31,12 +31,6 @@ namespace
     constexpr const char* orderArrow = " → ";
 } // namespace
 
-const Proposal* firstWaitingProposal (const std::vector<Proposal>& proposals)
-{
-    const auto found = std::find_if (proposals.begin(), proposals.end(), [] (const Proposal& p) { return p.status == Proposal::waiting; });
-    return found != proposals.end() ? &*found : nullptr;
-}
-
 int waitingCount (const std::vector<Proposal>& proposals)
 {
     return (int) std::count_if (proposals.begin(), proposals.end(), [] (const Proposal& p) { return p.status == Proposal::waiting; });

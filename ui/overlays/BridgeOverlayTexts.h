@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/plugin/Proposal.h"
+#include "bridge/plugin/ProposalQueue.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -9,8 +10,8 @@
 // What the bridge overlay shows and copies, as plain functions the component and its tests share.
 namespace ui::bridge_overlay
 {
-    /** The first proposal with status "waiting" in list order, or null. */
-    const Proposal* firstWaitingProposal (const std::vector<Proposal>&);
+    /** The first proposal with status "waiting" in list order, or null: the one the card shows. */
+    using bridge::firstWaitingProposal;
     int waitingCount (const std::vector<Proposal>&);
 
     /** "#4 von KI", followed by "  (2 weitere warten)" when others wait behind it. */

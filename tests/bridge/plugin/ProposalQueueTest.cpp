@@ -133,11 +133,13 @@ TEST_F (ProposalQueue, TheQueueKeepsThirtyAndNeverReusesANumber)
     for (int i = 0; i < 31; ++i)
         aiBridge->submitProposal (gainProposal (1.0f));
 
+    // The first waiting one is on the user's screen: the oldest of the others goes instead.
     ASSERT_EQ (aiBridge->proposals.size(), (size_t) 30);
-    EXPECT_EQ (aiBridge->proposals.front().id, 2);
+    EXPECT_EQ (aiBridge->proposals.front().id, 1);
+    EXPECT_EQ (aiBridge->proposals[1].id, 3);
     EXPECT_EQ (aiBridge->proposals.back().id, 31);
 
-    aiBridge->acceptProposal (1); // pushed out while waiting: can no longer be accepted
+    aiBridge->acceptProposal (2); // pushed out while waiting: can no longer be accepted
     EXPECT_FLOAT_EQ (outGain(), 0.0f);
     EXPECT_EQ ((int) aiBridge->submitProposal (gainProposal (1.0f))["vorschlag"], 32);
 }

@@ -273,7 +273,15 @@ void BridgeOverlay::paintProposal (juce::Graphics& g)
     auto column = juce::Rectangle<float>::leftTopRightBottom (card.getX() + 16.0f, card.getY() + 34.0f, card.getRight() - 16.0f,
                                                               card.getBottom() - 52.0f);
     const auto* proposal = look::firstWaitingProposal (proposals);
-    paintedProposalId = proposal != nullptr ? proposal->id : 0;
+    const int painting = proposal != nullptr ? proposal->id : 0;
+
+    // The wait counts from the moment the user can see the card, not from when the list changed:
+    // a click aimed at the card before it must not land on this one.
+    if (painting != paintedProposalId)
+    {
+        paintedProposalId = painting;
+        proposalArming.restart (clock());
+    }
 
     if (proposal == nullptr)
     {

@@ -54,7 +54,8 @@ public:
     ui::OverlayClock clock = ui::steadyOverlayClock();
 
     /** The proposal can change under the pointer (the overlay opens by itself over every panel,
-        an accepted proposal makes room for the next): its buttons act only after 600 ms. */
+        an accepted proposal makes room for the next): its buttons act only once the proposal has
+        been painted and on screen for 600 ms. */
     static constexpr double proposalArmingMs = 600.0;
     ui::ArmingDelay proposalArming { proposalArmingMs };
 

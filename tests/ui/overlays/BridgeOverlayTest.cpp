@@ -169,11 +169,80 @@ TEST_F (BridgeOverlayTest, AProposalThatChangedUnderThePointerIsNeverDecidedUnse
     overlay.acceptButton.onClick();
     EXPECT_EQ (status (replacement), Proposal::waiting);
 
-    // Painted and shown long enough, it can be decided.
+    // Painted, it waits its 600 ms on screen before a click decides it.
     paintOverlay ("bridge-overlay-after-change");
     tickAt (5033.0);
     overlay.acceptButton.onClick();
+    EXPECT_EQ (status (replacement), Proposal::waiting);
+
+    tickAt (5600.0);
+    overlay.acceptButton.onClick();
     EXPECT_EQ (status (replacement), Proposal::applied);
+}
+
+TEST_F (BridgeOverlayTest, ThirtyNewerProposalsNeitherPushTheShownOneOutNorTakeItsClick)
+{
+    // One reason for all: the card's text alone cannot tell the user which proposal is shown.
+    const auto proposeOutput = [this] (float decibels, const juce::String& text)
+    {
+        Proposal p;
+        p.client = "KI";
+        p.reason = "Etwas leiser, damit nichts verzerrt";
+        p.changes.push_back ({ "out_gain", "Ausgang", "0.0 dB", text, 0.0f, decibels, false });
+        return (int) bridge.submitProposal (p)["vorschlag"];
+    };
+
+    const int harmless = proposeOutput (-1.0f, "-1.0 dB");
+    tickAt (1000.0);
+    paintOverlay ("bridge-overlay-before-flood");
+    tickAt (1600.0);
+    ASSERT_TRUE (usable (overlay.acceptButton));
+
+    std::vector<int> louder;
+
+    for (int i = 0; i < 30; ++i)
+        louder.push_back (proposeOutput (6.0f, "+6.0 dB"));
+
+    // The shown one stays, in the queue and for "vorschlag"; the oldest of the others went.
+    ASSERT_EQ (bridge.proposals.size(), (size_t) 30);
+    EXPECT_EQ (status (harmless), Proposal::waiting);
+    EXPECT_EQ (status (louder.front()), -1);
+    auto* asked = new juce::DynamicObject();
+    asked->setProperty ("vorschlag", harmless);
+    EXPECT_EQ (bridge.getProposals (juce::var (asked))["vorschlaege"].size(), 1);
+
+    tickAt (1633.0);
+    paintOverlay ("bridge-overlay-after-flood");
+    EXPECT_EQ (overlay.paintedProposalId, harmless);
+    EXPECT_TRUE (usable (overlay.acceptButton)); // the card did not change, so it stays armed
+    overlay.acceptButton.onClick();
+    EXPECT_EQ (status (harmless), Proposal::applied);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("out_gain")->load(), -1.0f);
+
+    // The next one takes the card: a click within half a second of the change decides nothing,
+    // however long the list had been on screen.
+    const int next = louder[1];
+    paintOverlay ("bridge-overlay-next-after-flood");
+    EXPECT_EQ (overlay.paintedProposalId, next);
+
+    for (const double time : { 1633.0, 1900.0, 2132.0 })
+    {
+        tickAt (time);
+        EXPECT_TRUE (dimmed (overlay.acceptButton)) << time;
+        overlay.acceptButton.onClick();
+        overlay.rejectButton.onClick();
+    }
+
+    EXPECT_EQ (status (next), Proposal::waiting);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("out_gain")->load(), -1.0f);
+
+    // Once it has been on screen long enough, a click decides the card shown.
+    tickAt (2233.0);
+    EXPECT_TRUE (usable (overlay.acceptButton));
+    overlay.rejectButton.onClick();
+    EXPECT_EQ (status (next), Proposal::rejected);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("out_gain")->load(), -1.0f);
+    EXPECT_EQ (bridge.pendingProposalCount(), 28);
 }
 
 TEST_F (BridgeOverlayTest, OpeningTheOverlayArmsItsButtonsAnew)

@@ -18,6 +18,8 @@
 // Prints "bereit <instance id>" once the bridge is announced. Lines on stdin act as the user:
 //   "annehmen N"  accepts proposal N in the bridge overlay's place and prints "ok"
 //   "wert ID"     prints the parameter's current value in its own units
+//   "grund N"     prints the reason of proposal N as the overlay would show it, with every
+//                 character beyond ASCII as U+XXXX
 //   "laden PFAD"  queues the audio file for the reference player, as a drop on its list would, and
 //                 prints "ok" (the track appears once the player has measured it)
 // End of input ends the program.
@@ -59,6 +61,21 @@ namespace
         }
     }
 
+    /** The text with each character beyond ASCII written as U+XXXX, so that the test sees exactly
+        which code points were stored, whatever the pipe does with bytes. */
+    juce::String escapedBeyondAscii (const juce::String& text)
+    {
+        juce::String escaped;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            escaped += c < 128 ? juce::String::charToString (c) : "U+" + juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 4);
+        }
+
+        return escaped;
+    }
+
     void runCommand (GlanzwerkProcessor& processor, const std::string& line)
     {
         const auto command = juce::String (line).trim();
@@ -74,6 +91,16 @@ namespace
         {
             auto* raw = processor.apvts.getRawParameterValue (argument);
             say (raw != nullptr ? juce::String (raw->load()).toStdString() : std::string ("unbekannt"));
+        }
+        else if (word == "grund")
+        {
+            juce::String shown = "unbekannt";
+
+            for (const auto& proposal : processor.aiBridge->proposals)
+                if (proposal.id == argument.getIntValue())
+                    shown = escapedBeyondAscii (proposal.reason);
+
+            say (shown.toStdString());
         }
         else if (word == "laden")
         {

@@ -160,6 +160,58 @@ test('requests beyond the reader limits are answered at once with their own id',
     assert.equal(proposal.status, 'wartet_auf_bestaetigung');
 });
 
+test('half of a UTF-16 pair in any string argument is stored as U+FFFD and the call answered with its id', limit, async () => {
+    // What a client sends when it cuts a text in the middle of an emoji: JSON.stringify writes the
+    // lone half as an escape ("\ud83d").
+    const halves = { high: 'Lachen \ud83d', low: 'Lachen \udc00', reversed: '\ude00\ud83d' };
+
+    // Every string in a tool's arguments: the properties of type string, nested ones included.
+    const fill = (schema, text) => {
+        if (schema.type === 'string') return text;
+        if (schema.type === 'array' && schema.items) return [fill(schema.items, text)];
+        if (schema.type === 'object' && schema.properties) {
+            return Object.fromEntries(Object.entries(schema.properties)
+                .filter(([name]) => name !== 'instanz')
+                .map(([name, property]) => [name, fill(property, text)])
+                .filter(([, value]) => value !== undefined));
+        }
+        return undefined;
+    };
+    const wellFormed = (text) => text.replace(/[\ud800-\udfff]/gu, '\ufffd');
+
+    const { tools } = await client.listTools();
+    const withStrings = tools.filter((tool) => JSON.stringify(fill(tool.inputSchema, 'x')) !== '{}');
+    assert.deepEqual(withStrings.map((tool) => tool.name), ['einstellungen_lesen', 'einstellungen_aendern', 'assistent_starten',
+                                                              'schnappschuss_speichern', 'schnappschuss_laden', 'referenz_laden']);
+
+    const ask = async (name, args) => {
+        const started = Date.now();
+        const result = await client.request({ method: 'tools/call', params: { name, arguments: args } }, CallToolResultSchema, { timeout: 1000 });
+        assert.ok(Date.now() - started < 1000, `${name}: ${Date.now() - started} ms`);
+        return result;
+    };
+
+    for (const [half, text] of Object.entries(halves)) {
+        for (const tool of withStrings) {
+            const result = await ask(tool.name, fill(tool.inputSchema, text));
+            assert.doesNotMatch(result.content[0].text, /[\ud800-\udfff]/u, `${tool.name}, ${half}`);
+        }
+
+        const unmatched = await ask('analyse', { instanz: text });
+        assert.equal(unmatched.isError, true);
+        assert.ok(unmatched.content[0].text.startsWith(`Keine Instanz passt zu '${wellFormed(text)}'`), unmatched.content[0].text);
+    }
+
+    // Stored as U+FFFD: a snapshot's name and a proposal's reason.
+    const saved = await callJson('schnappschuss_speichern', { name: 'Mix \ud83d' });
+    assert.equal(saved.gespeichert, 'Mix \ufffd');
+
+    for (const [text, stored] of [['Leiser \ud83d', 'Leiser U+FFFD'], ['\udc00Leiser', 'U+FFFDLeiser'], ['Leiser \ud83d\ude00', 'Leiser U+1F600']]) {
+        const proposal = await callJson('einstellungen_aendern', { aenderungen: [{ id: 'out_gain', wert: -1 }], begruendung: text });
+        assert.equal(await instance.command(`grund ${proposal.vorschlag}`), stored);
+    }
+});
+
 test('values from the request come back as their JSON text, and an unknown choice text is skipped', limit, async () => {
     const unknownText = await call('einstellungen_aendern', { aenderungen: [{ id: 'max_mode', text: 'Quatsch' }], begruendung: 'Test' });
     assert.equal(unknownText.isError, true);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "bridge/plugin/Proposal.h"
 #include "bridge/plugin/ProposalQueue.h"
 
 #include <juce_graphics/juce_graphics.h>

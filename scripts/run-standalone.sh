@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=$(./scripts/configure.sh | tail -n 1)
+build_dir=$(./scripts/configure.sh)
 cmake --build "$build_dir" --parallel "$(nproc)" --target Glanzwerk_Standalone
 
 program="$build_dir/Glanzwerk_artefacts/Release/Standalone/Glanzwerk"

@@ -16,7 +16,8 @@ endforeach()
 if(glanzwerk_missing)
     list(JOIN glanzwerk_missing ", " glanzwerk_missing)
     message(FATAL_ERROR "Nicht gebaut: ${glanzwerk_missing}. Nichts installiert; "
-                        "erst alles bauen: cmake --build \"${GLANZWERK_BUILD_DIR}\"")
+                        "erst alle drei bauen: cmake --build \"${GLANZWERK_BUILD_DIR}\" "
+                        "--target Glanzwerk_VST3 Glanzwerk_Standalone glanzwerk-bridge")
 endif()
 
 set(glanzwerk_home "")

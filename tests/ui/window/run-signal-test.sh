@@ -43,15 +43,12 @@ wait_for_announcement() {
     done
 }
 
-# Waits for the program's end; the watchdog only stops a program that never ends.
+# Waits for the program's end and returns its status; the watchdog only stops a program that never
+# ends. tail ends together with the program, so nothing outlives the wait.
 wait_for_end() {
-    local pid=$1 status=0
-    (sleep "$watchdog_s"; kill -KILL "$pid" 2>/dev/null) &
-    local watchdog=$!
-    wait "$pid" || status=$?
-    kill "$watchdog" 2>/dev/null || true
-    wait "$watchdog" 2>/dev/null || true
-    return "$status"
+    local pid=$1
+    timeout "$watchdog_s" tail --pid="$pid" -s 0.1 -f /dev/null || kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid"
 }
 
 expect_closed_properly() {

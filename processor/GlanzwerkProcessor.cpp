@@ -2,6 +2,8 @@
 
 #include "assistant/ToneTargets.h"
 #include "dsp/MaximizerLookahead.h"
+#include "processor/GermanJuceTexts.h"
+#include "processor/QuitOnSignals.h"
 
 namespace
 {
@@ -189,5 +191,13 @@ void GlanzwerkProcessor::parameterChanged (const juce::String&, float)
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // In the standalone program (not inside a host), JUCE's window shows its texts in German from
+    // its first paint, and an end asked for by a signal saves like the close button.
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+    {
+        processor::useGermanJuceTexts();
+        processor::quitApplicationOnSignals();
+    }
+
     return new GlanzwerkProcessor();
 }

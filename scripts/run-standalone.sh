@@ -1,16 +1,12 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine as far as needed, builds the standalone program and starts it,
-# under a virtual display when there is no display.
+# under a virtual display when there is no display (scripts/launch-standalone.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=$(./scripts/configure.sh | tail -n 1)
+build_dir=$(./scripts/configure.sh)
 cmake --build "$build_dir" --parallel "$(nproc)" --target Glanzwerk_Standalone
 
 program="$build_dir/Glanzwerk_artefacts/Release/Standalone/Glanzwerk"
 
-if [ -n "${DISPLAY:-}" ]; then
-    exec "$program" "$@"
-fi
-
-exec xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" "$program" "$@"
+exec ./scripts/launch-standalone.sh "$program" "$@"

@@ -34,6 +34,26 @@ expect_bundle "$system_prefix/lib/vst3/Glanzwerk.vst3"
 expect_program "$system_prefix/bin/Glanzwerk"
 expect_program "$system_prefix/bin/glanzwerk-bridge"
 
+# A staged install, as a package build makes it: everything once under DESTDIR, nothing elsewhere.
+stage="$scratch/stage"
+HOME="$user_home" DESTDIR="$stage" cmake --install "$build_dir" --prefix /usr >/dev/null
+expect_bundle "$stage/usr/lib/vst3/Glanzwerk.vst3"
+expect_program "$stage/usr/bin/Glanzwerk"
+expect_program "$stage/usr/bin/glanzwerk-bridge"
+[ "$(ls -A "$stage")" = usr ] || fail "DESTDIR enthält mehr als usr: $(ls -A "$stage")"
+[ ! -e "$stage$stage" ] || fail "DESTDIR doppelt vorangestellt: $stage$stage"
+
+# Without --prefix the install goes into the home folder of whoever installs, read at install time.
+# Only where the tree was configured with the default prefix; another prefix would be a real folder.
+if grep -q '^GLANZWERK_HOME_INSTALL_PREFIX:INTERNAL=.' "$build_dir/CMakeCache.txt"; then
+    other_home="$scratch/other-home"
+    mkdir -p "$other_home"
+    HOME="$other_home" cmake --install "$build_dir" >/dev/null
+    expect_bundle "$other_home/.vst3/Glanzwerk.vst3"
+    expect_program "$other_home/.local/bin/Glanzwerk"
+    expect_program "$other_home/.local/bin/glanzwerk-bridge"
+fi
+
 # The installed bridge program runs.
 version=$("$user_home/.local/bin/glanzwerk-bridge" --version)
 case "$version" in

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# SIGTERM, SIGINT and SIGHUP end the real standalone program as its close button does: the plug-in
+# state saved into the settings file, the AI bridge's announcement removed, exit status 0. Each case
+# starts the program with a HOME of its own, once straight on the display this script runs under,
+# and once through the start script without a display, where Ctrl+C reaches its whole process group.
+#   run-signal-test.sh <Glanzwerk standalone program> <launch-standalone.sh>
+set -euo pipefail
+
+standalone=$1
+launcher=$2
+watchdog_s=120
+
+fail() { echo "FEHLER: $*" >&2; exit 1; }
+
+[ -n "${DISPLAY:-}" ] || fail "kein X-Display (run-with-display.sh)"
+command -v xdotool >/dev/null || fail "xdotool fehlt: scripts/install-deps.sh installiert es"
+
+scratch=$(mktemp -d)
+started=()
+# After a failure: ends whatever still runs with one of this test's HOME folders, the start script's
+# X server and program included, so that nothing outlives the test.
+cleanup() {
+    for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    for environ in /proc/[0-9]*/environ; do
+        if tr '\0' '\n' < "$environ" 2>/dev/null | grep -q "^HOME=$scratch/"; then
+            pid=${environ#/proc/}
+            kill -KILL "${pid%/environ}" 2>/dev/null || true
+        fi
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+announcements() { find "$1/.config/Brannvik Audio/Glanzwerk/Bruecke" -name '*.json' 2>/dev/null; }
+
+# Polls for the bridge's announcement, which the program writes once its plug-in runs.
+wait_for_announcement() {
+    local home=$1 pid=$2 deadline=$((SECONDS + watchdog_s))
+    until [ -n "$(announcements "$home")" ]; do
+        kill -0 "$pid" 2>/dev/null || fail "das Programm endete vor seiner Ankündigung"
+        [ $SECONDS -lt $deadline ] || fail "keine Ankündigung nach ${watchdog_s} s"
+        sleep 0.1
+    done
+}
+
+# Waits for the program's end and returns its status; the watchdog only stops a program that never
+# ends. tail ends together with the program, so nothing outlives the wait.
+wait_for_end() {
+    local pid=$1
+    timeout "$watchdog_s" tail --pid="$pid" -s 0.1 -f /dev/null || kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid"
+}
+
+expect_closed_properly() {
+    local what=$1 home=$2 status=$3
+    [ "$status" -eq 0 ] || fail "$what: Exit-Status $status statt 0"
+    grep -q 'name="filterState"' "$home/.config/Glanzwerk.settings" 2>/dev/null \
+        || fail "$what: Einstellungen nicht gespeichert"
+    [ -z "$(announcements "$home")" ] || fail "$what: Ankündigung der KI-Brücke blieb liegen"
+    echo "ok: $what"
+}
+
+# The program itself, on this display, gets each signal.
+for signal in TERM INT HUP; do
+    home="$scratch/direct-$signal"
+    mkdir -p "$home"
+    HOME="$home" GLANZWERK_KI_BRUECKE=1 "$standalone" >/dev/null &
+    pid=$!
+    started+=("$pid")
+    wait_for_announcement "$home" "$pid"
+    timeout "$watchdog_s" xdotool search --sync --onlyvisible --name '^Glanzwerk$' >/dev/null \
+        || fail "SIG$signal: kein Fenster"
+    kill -s "$signal" "$pid"
+    status=0
+    wait_for_end "$pid" || status=$?
+    expect_closed_properly "SIG$signal an das Programm" "$home" "$status"
+done
+
+# The start script without a display, in a process group of its own as a terminal runs it: Ctrl+C
+# goes to the whole group, SIGTERM and SIGHUP to the script alone.
+for signal in INT TERM HUP; do
+    home="$scratch/launcher-$signal"
+    mkdir -p "$home"
+    # A command started with & ignores SIGINT, which a shell then cannot trap; a terminal's does not.
+    env -u DISPLAY HOME="$home" GLANZWERK_KI_BRUECKE=1 setsid env --default-signal=INT "$launcher" "$standalone" >/dev/null &
+    pid=$!
+    started+=("$pid")
+    wait_for_announcement "$home" "$pid"
+    if [ "$signal" = INT ]; then
+        kill -s INT -- "-$pid"
+    else
+        kill -s "$signal" "$pid"
+    fi
+    status=0
+    wait_for_end "$pid" || status=$?
+    expect_closed_properly "SIG$signal an das Startskript" "$home" "$status"
+done

@@ -33,8 +33,8 @@ namespace audioFile
     };
 
     /** Opens the file for decoding by its extension (wav, aif, aiff, flac, mp3, ogg). Refuses,
-        with the reason, what is not a regular file (before opening it), what cannot be opened
-        and what no decoder reads. */
+        with the reason, what is not a regular file (before opening it), what cannot be opened,
+        an empty file (no audio) and what no decoder reads. */
     Opened open (const juce::File& file);
 
     /** The message for a file that gave no frames at all: cut off when its header promised

@@ -10,7 +10,8 @@
 // Streams that change their format midway, as a user makes them by joining two files end to end
 // (`cat a.ogg b.ogg`): a chained Ogg Vorbis file whose parts differ in channel count or rate, and
 // two MP3 files, one mono and one stereo. Each part carries 6 s of the same tone at amplitude 0.5,
-// so a sound decode gives 12 s of one steady tone at the first part's rate.
+// so a sound decode gives 12 s of one steady tone at the first part's rate (joined MP3 files a
+// little more: the second file's info frame, encoder delay and padding, which ffmpeg keeps too).
 namespace testing_support
 {
     struct FormatChange

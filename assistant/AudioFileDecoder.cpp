@@ -41,6 +41,13 @@ namespace audioFile
         if (stream == nullptr)
             return opened;
 
+        // An empty song file has no format to tell, only no audio.
+        if (openFormat != nullptr && stream->getTotalLength() == 0)
+        {
+            opened.error = regularFile::message (file, texts::noAudio());
+            return opened;
+        }
+
         if (openFormat != nullptr)
             opened.decoder = openFormat (std::move (stream));
 

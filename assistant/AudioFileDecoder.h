@@ -8,7 +8,9 @@
 // end is missing gives the audio that arrived; a header that promises more than the file holds is
 // never trusted. WAV and AIFF go through JUCE's readers (their length checked against the bytes
 // there are), FLAC through libFLAC, MP3 through libmpg123 (which also drops the encoder delay and
-// padding that the file declares) and Ogg Vorbis through libvorbisfile.
+// padding that the file declares) and Ogg Vorbis through libvorbisfile. A stream that changes its
+// format midway (a chained Ogg file, MP3 files joined end to end) gives every part in the first
+// part's layout and rate, so its length and pitch hold (see PartConformer).
 namespace audioFile
 {
     class Decoder
@@ -20,8 +22,8 @@ namespace audioFile
             written, 0 once nothing more decodes. Blocks while the file's bytes are read. */
         virtual int read (float* left, float* right, int n) = 0;
 
-        double sampleRate = 0.0;
-        int channels = 0;
+        double sampleRate = 0.0;         // the first part's, which every frame read is at
+        int channels = 0;                // the first part's
         juce::int64 declaredFrames = -1; // what the header promises; −1 when it does not say
         bool readFailed = false;         // the end came from a read or decoding error
     };
@@ -33,8 +35,8 @@ namespace audioFile
     };
 
     /** Opens the file for decoding by its extension (wav, aif, aiff, flac, mp3, ogg). Refuses,
-        with the reason, what is not a regular file (before opening it), what cannot be opened
-        and what no decoder reads. */
+        with the reason, what is not a regular file (before opening it), what cannot be opened,
+        an empty file (no audio) and what no decoder reads. */
     Opened open (const juce::File& file);
 
     /** The message for a file that gave no frames at all: cut off when its header promised

@@ -1,12 +1,16 @@
 #include "assistant/AudioFileDecoder.h"
+#include "assistant/PartConformer.h"
 
 #include <FLAC/stream_decoder.h>
 
+#include <array>
 #include <vector>
 
 // FLAC through libFLAC: only frames that decode count, so a file cut short ends where its bytes
 // end, a header without frames gives nothing (never the silence its length promises), and a
-// stream without a length (as written to a pipe) reads to its end.
+// stream without a length (as written to a pipe) reads to its end. Each frame is read in the
+// channel count and rate its own header gives (a damaged or hostile file may change them) and
+// brought to the stream's.
 namespace audioFile
 {
     namespace
@@ -32,50 +36,39 @@ namespace audioFile
                            != FLAC__STREAM_DECODER_INIT_STATUS_OK)
                     return false;
 
-                return FLAC__stream_decoder_process_until_end_of_metadata (decoder) && sampleRate > 0.0 && channels > 0;
+                if (! FLAC__stream_decoder_process_until_end_of_metadata (decoder) || ! (sampleRate > 0.0) || channels < 1)
+                    return false;
+
+                parts.start (sampleRate, channels);
+                return true;
             }
 
             int read (float* left, float* right, int n) override
             {
-                int done = 0;
-
-                while (done < n)
-                {
-                    if (pending == taken)
-                    {
-                        pending = taken = 0;
-                        pendingLeft.clear();
-                        pendingRight.clear();
-
-                        if (ended || ! decodeNext())
-                            break;
-
-                        continue;
-                    }
-
-                    const int take = juce::jmin (n - done, pending - taken);
-                    std::copy_n (pendingLeft.data() + taken, take, left + done);
-                    std::copy_n (pendingRight.data() + taken, take, right + done);
-                    taken += take;
-                    done += take;
-                }
-
-                return done;
+                return parts.read (left, right, n, [this] { return decodeNext(); });
             }
 
         private:
             bool decodeNext()
             {
-                const bool ok = FLAC__stream_decoder_process_single (decoder);
-                const auto state = FLAC__stream_decoder_get_state (decoder);
-
-                if (! ok || state == FLAC__STREAM_DECODER_END_OF_STREAM || state >= FLAC__STREAM_DECODER_OGG_ERROR)
+                // One frame at a time; a call may end on metadata or a damaged frame without audio.
+                while (! ended)
                 {
-                    ended = true;
-                    readFailed = readFailed || ! ok;
+                    gotFrame = false;
+                    const bool ok = FLAC__stream_decoder_process_single (decoder);
+                    const auto state = FLAC__stream_decoder_get_state (decoder);
+
+                    if (! ok || state == FLAC__STREAM_DECODER_END_OF_STREAM || state >= FLAC__STREAM_DECODER_OGG_ERROR)
+                    {
+                        ended = true;
+                        readFailed = readFailed || ! ok;
+                    }
+
+                    if (gotFrame)
+                        return true;
                 }
 
-                return pending > 0 || ! ended;
+                return false;
             }
 
             static FlacDecoder& self (void* data) { return *static_cast<FlacDecoder*> (data); }
@@ -121,19 +114,23 @@ namespace audioFile
                     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
                 const double scale = 1.0 / (double) (1ull << (bits - 1));
-                const auto* l = buffer[0];
-                const auto* r = buffer[frame->header.channels > 1 ? 1 : 0];
-                d.pendingLeft.resize ((size_t) n);
-                d.pendingRight.resize ((size_t) n);
+                const int count = juce::jmin (2, (int) frame->header.channels);
 
-                for (int i = 0; i < n; ++i)
+                for (int c = 0; c < count; ++c)
                 {
-                    d.pendingLeft[(size_t) i] = (float) (l[i] * scale);
-                    d.pendingRight[(size_t) i] = (float) (r[i] * scale);
+                    auto& samples = d.frameSamples[(size_t) c];
+                    samples.resize ((size_t) n);
+
+                    for (int i = 0; i < n; ++i)
+                        samples[(size_t) i] = (float) (buffer[c][i] * scale);
                 }
 
-                d.pending = n;
-                d.taken = 0;
+                const float* samples[2] = { d.frameSamples[0].data(), d.frameSamples[1].data() };
+
+                if (! d.parts.add (samples, count, (double) frame->header.sample_rate, n))
+                    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+
+                d.gotFrame = true;
                 return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
             }
 
@@ -156,8 +153,9 @@ namespace audioFile
 
             std::unique_ptr<juce::InputStream> stream;
             FLAC__StreamDecoder* decoder = nullptr;
-            std::vector<float> pendingLeft, pendingRight;
-            int pending = 0, taken = 0;
+            PartConformer parts;
+            std::array<std::vector<float>, 2> frameSamples; // a frame's first two channels as float
+            bool gotFrame = false;
             bool ended = false;
         };
     } // namespace

@@ -1,4 +1,5 @@
 #include "assistant/AudioFileDecoder.h"
+#include "assistant/PartConformer.h"
 
 #include "assistant/RegularFile.h"
 
@@ -8,7 +9,9 @@
 
 // MP3 through libmpg123: finds its way into files with or without an info header (a constant-
 // bitrate file written by sox has none), decodes a cut file up to its cut, and in gapless mode
-// drops the encoder delay and padding that the info header declares, so a loop has no gap.
+// drops the encoder delay and padding that the info header declares, so a loop has no gap. MP3
+// files joined end to end may change channel count and rate from one frame to the next: each
+// block is read in its own format and brought to the first frame's.
 namespace audioFile
 {
     namespace
@@ -67,6 +70,10 @@ namespace audioFile
 
                 sampleRate = (double) rate;
                 channels = channelCount;
+                partRate = sampleRate;
+                partChannels = channelCount;
+                parts.start (sampleRate, channels);
+                interleaved.resize (4096 * 2);
 
                 // The info header's length (delay and padding taken off); a file without one
                 // gives an estimate from its size, which is no promise.
@@ -77,39 +84,61 @@ namespace audioFile
 
             int read (float* left, float* right, int n) override
             {
-                if (ended)
-                    return 0;
-
-                interleaved.resize ((size_t) n * (size_t) channels);
-                size_t bytes = 0;
-                int result = MPG123_OK;
-
-                // A read may end on a format change or between frames with nothing produced yet.
-                do
-                    result = mpg123_read (handle.get(), interleaved.data(), interleaved.size() * sizeof (float), &bytes);
-                while (bytes == 0 && (result == MPG123_OK || result == MPG123_NEW_FORMAT));
-
-                if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
-                {
-                    ended = true;
-                    readFailed = result != MPG123_DONE;
-                }
-
-                const int frames = (int) (bytes / (sizeof (float) * (size_t) channels));
-
-                for (int i = 0; i < frames; ++i)
-                {
-                    left[i] = interleaved[(size_t) (i * channels)];
-                    right[i] = interleaved[(size_t) (i * channels + (channels > 1 ? 1 : 0))];
-                }
-
-                return frames;
+                return parts.read (left, right, n, [this] { return decodeNext(); });
             }
 
         private:
+            bool decodeNext()
+            {
+                if (ended)
+                    return false;
+
+                for (;;)
+                {
+                    size_t bytes = 0;
+                    const int result = mpg123_read (handle.get(), interleaved.data(), interleaved.size() * sizeof (float), &bytes);
+
+                    // What came with the result is in the format before any change it announces.
+                    const int frames = (int) (bytes / (sizeof (float) * (size_t) partChannels));
+
+                    if (frames > 0 && ! parts.addInterleaved (interleaved.data(), partChannels, partRate, frames))
+                        return false;
+
+                    if (result == MPG123_NEW_FORMAT && ! readFormat())
+                        return false;
+
+                    if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+                    {
+                        ended = true;
+                        readFailed = result != MPG123_DONE;
+                        return frames > 0;
+                    }
+
+                    // A read may end on a format change or between frames with nothing produced yet.
+                    if (frames > 0)
+                        return true;
+                }
+            }
+
+            bool readFormat()
+            {
+                long rate = 0;
+                int channelCount = 0, encoding = 0;
+
+                if (mpg123_getformat (handle.get(), &rate, &channelCount, &encoding) != MPG123_OK || rate <= 0 || channelCount < 1)
+                    return false;
+
+                partRate = (double) rate;
+                partChannels = channelCount;
+                return true;
+            }
+
             std::unique_ptr<juce::InputStream> stream; // owns the descriptor mpg123 reads
             std::unique_ptr<mpg123_handle, HandleDeleter> handle;
             std::vector<float> interleaved;
+            PartConformer parts;
+            double partRate = 0.0; // the format of the frames mpg123 gives now
+            int partChannels = 0;
             bool ended = false;
         };
     } // namespace

@@ -177,19 +177,32 @@ namespace targets
         }
     } // namespace
 
-    bool analyseSong (const juce::File& file, Song& out, const std::atomic<bool>& cancel)
+    bool analyseSong (const juce::File& file, Song& out, const std::atomic<bool>& cancel, juce::String* reason)
     {
+        const auto refuse = [&] (const juce::String& why) {
+            if (reason != nullptr)
+                *reason = why;
+
+            return false;
+        };
+
+        // The decoders' messages name the file first ("<name.ext>: <reason>"); the reason alone is given.
+        const auto refuseWith = [&] (const juce::String& message) {
+            const auto prefix = file.getFileName() + ": ";
+            return refuse (message.startsWith (prefix) ? message.substring (prefix.length()) : message);
+        };
+
         // Whatever decodes counts: a song whose end is missing is measured up to its cut.
         auto opened = audioFile::open (file);
 
         if (opened.decoder == nullptr)
-            return false;
+            return refuseWith (opened.error);
 
         auto& decoder = *opened.decoder;
         const double fs = decoder.sampleRate;
 
         if (! (fs > 0.0) || ! std::isfinite (fs))
-            return false;
+            return refuse (audioFile::texts::unknownFormat());
 
         const auto length = (juce::int64) (fs * longestSeconds);
         SpectrumAccumulator spectra;
@@ -202,7 +215,7 @@ namespace targets
         while (position < length)
         {
             if (cancel.load())
-                return false;
+                return refuse ({});
 
             auto* left = block.getWritePointer (0);
             auto* right = block.getWritePointer (1);
@@ -223,11 +236,14 @@ namespace targets
             position += n;
         }
 
+        if (position == 0)
+            return refuseWith (audioFile::nothingDecodedMessage (file, decoder));
+
         if (position < (juce::int64) (fs * shortestSeconds))
-            return false;
+            return refuse (SongTexts::tooShort());
 
         if (spectra.frames < minimumFrames)
-            return false;
+            return refuse (SongTexts::tooQuiet());
 
         const double scale = 1.0 / ((double) spectra.frames * fftSize * fftSize * 0.375 * 0.25);
 

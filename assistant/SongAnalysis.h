@@ -20,8 +20,16 @@ namespace targets
         loudness, loudness range, true peak and crest factor. Returns false, leaving out unchanged,
         for files that are not regular files or do not decode, files of which less than 10 s decode, fewer than ten frames above −60 dB, and when
         cancel is set (checked before every block of 65536 samples). out.use keeps its value.
-        Non-finite samples are measured as silence. */
-    bool analyseSong (const juce::File& file, Song& out, const std::atomic<bool>& cancel);
+        Non-finite samples are measured as silence. When given, reason receives the German reason
+        of a refusal (without the file name; empty after a cancel). */
+    bool analyseSong (const juce::File& file, Song& out, const std::atomic<bool>& cancel, juce::String* reason = nullptr);
+
+    /** The reasons analyseSong gives besides those of opening and decoding the file. */
+    namespace SongTexts
+    {
+        inline juce::String tooShort() { return juce::String::fromUTF8 ("kürzer als 10 s"); }
+        inline juce::String tooQuiet() { return juce::String::fromUTF8 ("zu leise, kaum Signal über -60 dB"); }
+    } // namespace SongTexts
 
     /** The song files of a folder and its subfolders (wav, aif, aiff, flac, mp3, ogg in any letter
         case), at most 200, sorted ignoring case. Hidden files (names starting with ".")

@@ -9,13 +9,44 @@
 
 namespace targets
 {
-    juce::String BuilderTexts::learned (const juce::String& name, int songs, int skipped, bool saved)
+    juce::String BuilderTexts::skip (const juce::File& file, const juce::String& reason)
+    {
+        return file.getFileName() + " (" + reason + ")";
+    }
+
+    juce::String BuilderTexts::skipList (const juce::StringArray& skipped)
+    {
+        juce::StringArray named;
+
+        for (int i = 0; i < juce::jmin (namedSkips, skipped.size()); ++i)
+            named.add (skipped[i]);
+
+        const int more = skipped.size() - named.size();
+
+        if (more > 0)
+            return named.joinIntoString (", ") + " und " + juce::String (more) + " weitere";
+
+        if (named.size() > 1)
+            return named.joinIntoString (", ", 0, named.size() - 1) + " und " + named[named.size() - 1];
+
+        return named.joinIntoString (", ");
+    }
+
+    juce::String BuilderTexts::nothingUsable (const juce::StringArray& skipped)
+    {
+        if (skipped.isEmpty())
+            return nothingUsable();
+
+        return nothingUsable() + juce::String::fromUTF8 (" Übersprungen: ") + skipList (skipped) + ".";
+    }
+
+    juce::String BuilderTexts::learned (const juce::String& name, int songs, const juce::StringArray& skipped, bool saved)
     {
         auto text = juce::String::fromUTF8 ("»") + name + juce::String::fromUTF8 ("« aus ")
                   + juce::String (songs) + " Songs gelernt";
 
-        if (skipped > 0)
-            text << ", " << skipped << juce::String::fromUTF8 (" übersprungen");
+        if (! skipped.isEmpty())
+            text << ", " << skipped.size() << juce::String::fromUTF8 (" übersprungen: ") << skipList (skipped);
 
         text << ".";
 
@@ -141,7 +172,7 @@ namespace targets
         // Naming reads every curve file of the folder: here, never on the message thread.
         Curve curve;
         curve.name = uniqueCurveName (wantedName);
-        int skipped = 0;
+        juce::StringArray skipped; // one text per skipped file, with its reason
 
         const auto cancelled = [this] { return cancel.load(); };
 
@@ -172,11 +203,12 @@ namespace targets
             }
 
             Song song;
+            juce::String reason;
 
-            if (analyseSong (file, song, cancel))
+            if (analyseSong (file, song, cancel, &reason))
                 curve.songs.push_back (std::move (song));
             else if (! cancelled())
-                ++skipped;
+                skipped.add (BuilderTexts::skip (file, reason));
 
             ++processed;
         }
@@ -199,7 +231,7 @@ namespace targets
         }
         else if (curve.songs.empty())
         {
-            status = BuilderTexts::nothingUsable();
+            status = BuilderTexts::nothingUsable (skipped);
         }
         else
         {

@@ -68,7 +68,21 @@ namespace targets
         }
         inline juce::String nothingUsable() { return "Keine brauchbare Datei gefunden (mindestens 10 s, lesbares Format)."; }
 
-        /** »name« aus n Songs gelernt[, k übersprungen]. plus a sentence when saving failed. */
-        juce::String learned (const juce::String& name, int songs, int skipped, bool saved);
+        /** How many skipped files a status names; the rest are counted ("und 2 weitere"). */
+        constexpr int namedSkips = 3;
+
+        /** One skipped file as the status names it: "<name.ext> (<reason>)". */
+        juce::String skip (const juce::File& file, const juce::String& reason);
+
+        /** The skipped files, the first namedSkips of them by name: "a.wav (kürzer als 10 s),
+            b.mp3 (kein lesbares Audioformat) und 2 weitere". */
+        juce::String skipList (const juce::StringArray& skipped);
+
+        /** nothingUsable, followed by " Übersprungen: <skipList>." when files were skipped. */
+        juce::String nothingUsable (const juce::StringArray& skipped);
+
+        /** »name« aus n Songs gelernt[, k übersprungen: <skipList>]. plus a sentence when saving
+            failed; skipped holds one skip text per file. */
+        juce::String learned (const juce::String& name, int songs, const juce::StringArray& skipped, bool saved);
     }
 } // namespace targets

@@ -1,9 +1,12 @@
 #include "assistant/AudioFileDecoder.h"
+#include "assistant/PartConformer.h"
 
 #include <vorbis/vorbisfile.h>
 
 // Ogg Vorbis through libvorbisfile: decodes page after page until the bytes end, so a file cut
-// short gives what arrived. The stream declares no length here (declaredFrames stays −1).
+// short gives what arrived. The stream declares no length here (declaredFrames stays −1). A
+// chained file (Ogg files joined end to end) may change its channel count and rate from one link
+// to the next: each block is read in its own link's format and brought to the first link's.
 namespace audioFile
 {
     namespace
@@ -36,38 +39,41 @@ namespace audioFile
 
                 sampleRate = (double) info->rate;
                 channels = info->channels;
+                parts.start (sampleRate, channels);
                 return true;
             }
 
             int read (float* left, float* right, int n) override
             {
-                int done = 0;
+                return parts.read (left, right, n, [this] { return decodeNext(); });
+            }
 
-                while (done < n && ! ended)
+        private:
+            bool decodeNext()
+            {
+                constexpr int block = 4096;
+
+                for (;;)
                 {
                     float** pcm = nullptr;
                     int section = 0;
-                    const long got = ov_read_float (&file, &pcm, n - done, &section);
+                    const long got = ov_read_float (&file, &pcm, block, &section);
 
                     if (got == OV_HOLE)
                         continue; // a gap in the pages: decoding goes on after it
 
                     if (got <= 0)
                     {
-                        ended = true;
                         readFailed = got < 0;
-                        break;
+                        return false;
                     }
 
-                    std::copy_n (pcm[0], got, left + done);
-                    std::copy_n (pcm[channels > 1 ? 1 : 0], got, right + done);
-                    done += (int) got;
+                    // The link these samples came from: a read never spans two links.
+                    const auto* info = ov_info (&file, -1);
+                    return info != nullptr && parts.add (pcm, info->channels, (double) info->rate, (int) got);
                 }
-
-                return done;
             }
 
-        private:
             static VorbisDecoder& self (void* data) { return *static_cast<VorbisDecoder*> (data); }
 
             static size_t readCallback (void* buffer, size_t size, size_t count, void* data)
@@ -78,8 +84,8 @@ namespace audioFile
 
             std::unique_ptr<juce::InputStream> stream;
             OggVorbis_File file {};
+            PartConformer parts;
             bool opened = false;
-            bool ended = false;
         };
     } // namespace
 

@@ -103,8 +103,10 @@ void ReferencePlayer::render (float* left, float* right, int n, const TransportS
 
     const auto seek = seekSeconds.exchange (-1.0);
 
+    // The views show the song's own length, which converted samples fall short of by less than
+    // one: a seek to its end lands at their end (one further beyond starts the region again).
     if (seek >= 0.0)
-        playheadSamples = seek * rate;
+        playheadSamples = seek * rate > length && seek * rate <= length + 1.0 ? (double) length : seek * rate;
 
     const bool playing = ! (follow && ! transport.isPlaying);
 

@@ -233,7 +233,9 @@ void ReferencePlayer::finishLoad (referenceLoading::DecodedFile& decoded, const 
             return;
         }
 
-        if (! prepareAndInsert (file, decoded.audio, decoded.sampleRate, rate, false, shouldStop))
+        const double songSeconds = decoded.audio.getNumSamples() / decoded.sampleRate;
+
+        if (! prepareAndInsert (file, decoded.audio, decoded.sampleRate, songSeconds, rate, false, shouldStop))
         {
             if (! shouldStop())
                 addError (referenceLoading::unreadableFileMessage (file));
@@ -250,8 +252,8 @@ void ReferencePlayer::finishLoad (referenceLoading::DecodedFile& decoded, const 
     publish();
 }
 
-bool ReferencePlayer::prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double rate,
-                                        bool replaceOnly, const std::function<bool()>& shouldStop)
+bool ReferencePlayer::prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double songSeconds,
+                                        double rate, bool replaceOnly, const std::function<bool()>& shouldStop)
 {
     for (;;)
     {
@@ -259,6 +261,7 @@ bool ReferencePlayer::prepareAndInsert (const juce::File& file, juce::AudioBuffe
         track->name = file.getFileNameWithoutExtension();
         track->file = file;
         track->sampleRate = rate;
+        track->songSeconds = songSeconds;
 
         const bool sameRate = std::abs (sourceRate - rate) < rateTolerance;
 
@@ -470,7 +473,8 @@ std::vector<ReferencePlayer::TrackInfo> ReferencePlayer::snapshot() const
         info.lufs = track->lufs;
         info.truePeak = track->truePeak;
         info.lra = track->lra;
-        info.durationSeconds = track->audio.getNumSamples() / track->sampleRate;
+        // Converted samples are floor((count − 1) / ratio): the song's own length, not theirs.
+        info.durationSeconds = track->songSeconds;
         info.overview = track->overview;
         infos.push_back (std::move (info));
     }

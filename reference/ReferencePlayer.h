@@ -28,6 +28,7 @@ public:
         juce::File file;
         juce::AudioBuffer<float> audio;   // exactly 2 channels at sampleRate
         double sampleRate = 48000.0;      // the player rate the audio was prepared for
+        double songSeconds = 0.0;         // the song's own length: its frames at the file's rate
         float lufs = -70.0f;              // integrated loudness
         float truePeak = -120.0f;         // dBTP
         float lra = 0.0f;                 // loudness range, LU
@@ -42,7 +43,7 @@ public:
         float lufs = -70.0f;
         float truePeak = -120.0f;
         float lra = 0.0f;
-        double durationSeconds = 0.0;
+        double durationSeconds = 0.0;     // the song's own length, whatever rate it plays at
         std::vector<float> overview;
     };
 
@@ -150,11 +151,12 @@ private:
         rate instead. It runs in turn with the loads asked for before it. */
     void queueJob (const juce::File& file, double rate, TrackPointer held);
     /** Brings source (at sourceRate; moved from when no conversion is needed) to rate, measures it
-        and inserts it, again for a newer player rate when that changed meanwhile. replaceOnly: only
-        a track of the same file is replaced. Returns false when stopped, when the conversion fails
-        or when there was nothing to replace. */
-    bool prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double rate,
-                           bool replaceOnly, const std::function<bool()>& shouldStop);
+        and inserts it, again for a newer player rate when that changed meanwhile. songSeconds is
+        the song's own length, which the track keeps. replaceOnly: only a track of the same file is
+        replaced. Returns false when stopped, when the conversion fails or when there was nothing
+        to replace. */
+    bool prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double songSeconds,
+                           double rate, bool replaceOnly, const std::function<bool()>& shouldStop);
     /** The worker's body of a rate change on the calling thread: the file again, or else the held
         track's samples, at rate. Any thread but the audio thread. */
     void convertForRate (TrackPointer held, double rate);

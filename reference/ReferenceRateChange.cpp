@@ -38,14 +38,20 @@ void ReferencePlayer::finishConversion (referenceLoading::DecodedFile& decoded, 
         if (decoded.stopped || shouldStop())
             return;
 
+        double songSeconds = held.songSeconds;
+
         if (! decoded.readable || decodesShorter (decoded, held))
         {
             decoded.audio.makeCopyOf (held.audio);
             decoded.sampleRate = held.sampleRate;
         }
+        else
+        {
+            songSeconds = decoded.audio.getNumSamples() / decoded.sampleRate;
+        }
 
         // A track the user removed meanwhile stays removed; no error is shown for a conversion.
-        if (prepareAndInsert (held.file, decoded.audio, decoded.sampleRate, rate, true, shouldStop))
+        if (prepareAndInsert (held.file, decoded.audio, decoded.sampleRate, songSeconds, rate, true, shouldStop))
             publish();
     }
     catch (const std::exception&)

@@ -1,5 +1,6 @@
 #include "assistant/AudioFileDecoder.h"
 #include "assistant/RegularFile.h"
+#include "helpers/FormatChangingStreams.h"
 #include "helpers/Mp3Files.h"
 #include "helpers/ReferenceFiles.h"
 
@@ -169,6 +170,11 @@ TEST (AudioFileDecoder, FilesWithoutDecodableAudioAreRefusedWithTheirReason)
     const auto emptyWav = folder.file ("leer.wav");
     ASSERT_TRUE (writeAudioFile (emptyWav, rate, 2, 0, [] (int, int) { return 0.0f; }, 16));
 
+    const auto emptyFiles = { folder.file ("null.wav"), folder.file ("null.flac"), folder.file ("null.mp3"), folder.file ("null.ogg") };
+
+    for (const auto& file : emptyFiles)
+        ASSERT_TRUE (file.create());
+
     const auto text = folder.file ("notizen.mp3");
     text.replaceWithText ("Das ist kein Klang.");
     const auto unknown = folder.file ("lied.xyz");
@@ -184,6 +190,10 @@ TEST (AudioFileDecoder, FilesWithoutDecodableAudioAreRefusedWithTheirReason)
 
     for (const auto& c : cases)
         EXPECT_EQ (decodeAll (c.file).error, c.file.getFileName() + ": " + juce::String::fromUTF8 (c.reason));
+
+    // A song file of 0 bytes has no format to tell, only no audio.
+    for (const auto& file : emptyFiles)
+        EXPECT_EQ (decodeAll (file).error, file.getFileName() + juce::String::fromUTF8 (": enthält keine Audiodaten"));
 }
 
 TEST (AudioFileDecoder, AnMp3WithAnInfoHeaderLosesItsEncoderDelayAndPaddingSoALoopHasNoGap)
@@ -240,4 +250,53 @@ TEST (AudioFileDecoder, WhatIsNoRegularFileIsRefusedAtOnceWithoutOpeningIt)
 
     ::close (socketFd);
     socketFolder.deleteRecursively();
+}
+
+TEST (AudioFileDecoder, StreamsThatChangeFormatMidwayKeepTheFirstPartsLayoutRateLengthAndPitch)
+{
+    TemporaryFolder folder;
+
+    for (const auto& c : formatChanges())
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = writeFormatChange (folder, c);
+        ASSERT_TRUE (file.existsAsFile());
+
+        const auto decoded = decodeAll (file);
+        ASSERT_TRUE (decoded.error.isEmpty()) << decoded.error;
+        EXPECT_EQ (decoded.sampleRate, (double) c.firstRate);
+
+        juce::String ffmpegError;
+        const auto expected = ffmpegFrames (file, ffmpegError);
+        ASSERT_GT (expected, 0) << ffmpegError;
+
+        const int count = (int) decoded.left.size();
+        EXPECT_NEAR (count, expected, c.frameTolerance) << count / decoded.sampleRate << " s";
+
+        for (const auto* channel : { &decoded.left, &decoded.right })
+        {
+            const auto hz = partFrequencies (channel->data(), count, decoded.sampleRate);
+            EXPECT_NEAR (hz[0], c.toneHz, 1.0) << "first part";
+            EXPECT_NEAR (hz[1], c.toneHz, 1.0) << "second part";
+        }
+
+        // Both parts at the level they were written with: a mono part on both sides, a stereo
+        // part of a mono stream as the mean of its sides.
+        const auto partRms = [&] (const std::vector<float>& x, int part) {
+            const auto from = (size_t) ((part * formatChangePartSeconds + 0.5) * c.firstRate);
+            const auto to = std::min (x.size(), (size_t) (((part + 1) * formatChangePartSeconds - 0.5) * c.firstRate));
+            double sum = 0.0;
+
+            for (auto i = from; i < to; ++i)
+                sum += (double) x[i] * x[i];
+
+            return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
+        };
+
+        for (int part = 0; part < 2; ++part)
+        {
+            EXPECT_NEAR (partRms (decoded.left, part), formatChangeAmplitude / std::sqrt (2.0), 0.02) << "part " << part;
+            EXPECT_NEAR (partRms (decoded.right, part), formatChangeAmplitude / std::sqrt (2.0), 0.02) << "part " << part;
+        }
+    }
 }

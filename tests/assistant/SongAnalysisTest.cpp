@@ -1,5 +1,6 @@
 #include "assistant/SongAnalysis.h"
 #include "assistant/AssistantTargets.h"
+#include "helpers/FormatChangingStreams.h"
 #include "helpers/SongFiles.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,28 @@ TEST (SongAnalysis, PinkNoiseReadsFlatFrom40HzTo16kHz)
         {
             EXPECT_NEAR (flat[(size_t) band], 0.0f, 0.5f) << "band " << band;
         }
+}
+
+TEST (SongAnalysis, StreamsThatChangeFormatMidwayMeasureAsTheSameSongWithoutTheChange)
+{
+    testing_support::TemporaryFolder folder;
+
+    for (const auto& c : testing_support::formatChanges())
+    {
+        SCOPED_TRACE (c.what);
+        const auto stream = analyse (testing_support::writeFormatChange (folder, c));
+        const auto twin = analyse (testing_support::writeFormatChangeTwin (folder, c));
+        ASSERT_TRUE (twin.ok);
+        ASSERT_TRUE (stream.ok) << "refused (less than 10 s decoded?)";
+
+        // The tone's band holds the most, at the level of the same tone without the change.
+        const auto& bands = stream.song.bandDb;
+        const auto loudest = std::max_element (bands.begin(), bands.end()) - bands.begin();
+        const auto twinLoudest = std::max_element (twin.song.bandDb.begin(), twin.song.bandDb.end()) - twin.song.bandDb.begin();
+        EXPECT_EQ (loudest, twinLoudest) << bandCentreHz ((int) loudest) << " Hz";
+        EXPECT_NEAR (bands[(size_t) twinLoudest], twin.song.bandDb[(size_t) twinLoudest], 0.5);
+        EXPECT_NEAR (stream.song.lufs, twin.song.lufs, 0.3);
+    }
 }
 
 TEST (SongAnalysis, CancelBeforeABlockStopsWithoutResult)

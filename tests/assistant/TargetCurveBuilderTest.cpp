@@ -74,10 +74,11 @@ TEST (TargetCurveBuilder, ReportsWhatItLearnedSkippedOrCouldNotUse)
         twelve.add (i == 3 || i == 8 ? shortSong : good);
 
     const struct { juce::StringArray files; const char* wanted; const char* status; int songs; } cases[] = {
-        { twelve, "Rock", "»Rock« aus 10 Songs gelernt, 2 übersprungen.", 10 },
+        { twelve, "Rock", "»Rock« aus 10 Songs gelernt, 2 übersprungen: kurz.wav (kürzer als 10 s) und kurz.wav (kürzer als 10 s).", 10 },
         { { good, good, good }, "  Pop  ", "»Pop« aus 3 Songs gelernt.", 3 },
         { { shortSong, broken, temp.file ("fehlt.wav").getFullPathName() }, "Leer",
-          "Keine brauchbare Datei gefunden (mindestens 10 s, lesbares Format).", 0 },
+          "Keine brauchbare Datei gefunden (mindestens 10 s, lesbares Format). Übersprungen: kurz.wav (kürzer als 10 s), "
+          "kaputt.wav (kein lesbares Audioformat) und fehlt.wav (nicht gefunden).", 0 },
     };
 
     targets::Builder builder;
@@ -181,8 +182,64 @@ TEST (TargetCurveBuilder, APipeAmongTheSongsIsSkippedAtOnce)
     targets::Builder builder;
     ASSERT_TRUE (builder.startFromFolder (folder, "Ordner"));
     const auto outcome = finish (builder);
-    EXPECT_EQ (outcome.status, learned ("\xc2\xbbOrdner\xc2\xab aus 1 Songs gelernt, 1 \xc3\xbc" "bersprungen."));
+    EXPECT_EQ (outcome.status, learned ("»Ordner« aus 1 Songs gelernt, 1 übersprungen: rohr.wav (ist eine Pipe, keine Datei)."));
     EXPECT_EQ (builder.processed.load(), 2);
+}
+
+TEST (TargetCurveBuilder, NamesEachSkippedFileWithItsReasonUpToThreeThenCountsTheRest)
+{
+    ScopedHome home;
+    TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Ordner");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto song = [&] (const char* name, double seconds, float amplitude) {
+        song_files::writeWav (folder.getChildFile (name), fs, 1, (juce::int64) (seconds * fs),
+                              [=] (int, juce::int64 n) { return amplitude * (float) std::sin (0.3 * (double) n); }, 16);
+    };
+
+    song ("a.wav", 10.5, 0.3f);
+    song ("b.wav", 10.5, 0.3f);
+    ASSERT_TRUE (folder.getChildFile ("c-leer.wav").create());
+
+    targets::Builder builder;
+    ASSERT_TRUE (builder.startFromFolder (folder, "Ordner"));
+    auto outcome = finish (builder);
+    EXPECT_EQ (outcome.status, learned ("»Ordner« aus 2 Songs gelernt, 1 übersprungen: c-leer.wav (enthält keine Audiodaten)."));
+
+    // Every reason a song is skipped for; past the third only the count.
+    song ("d-kurz.wav", 9.0, 0.3f);
+    song ("e-still.wav", 10.5, 0.0f);
+    folder.getChildFile ("f-text.mp3").replaceWithText ("kein Klang");
+    ASSERT_TRUE (folder.getChildFile ("g-leer.flac").create());
+
+    ASSERT_TRUE (builder.startFromFolder (folder, "Ordner"));
+    outcome = finish (builder);
+    EXPECT_EQ (outcome.status, learned ("»Ordner 2« aus 2 Songs gelernt, 5 übersprungen: c-leer.wav (enthält keine Audiodaten), "
+                                        "d-kurz.wav (kürzer als 10 s), e-still.wav (zu leise, kaum Signal über -60 dB) und 2 weitere."));
+}
+
+TEST (TargetCurveBuilder, SkipListNamesUpToThreeFilesThenCountsTheRest)
+{
+    const juce::StringArray all { "a.wav (r)", "b.wav (r)", "c.wav (r)", "d.wav (r)", "e.wav (r)" };
+    const struct { int count; const char* expected; } cases[] = {
+        { 0, "" },
+        { 1, "a.wav (r)" },
+        { 2, "a.wav (r) und b.wav (r)" },
+        { 3, "a.wav (r), b.wav (r) und c.wav (r)" },
+        { 4, "a.wav (r), b.wav (r), c.wav (r) und 1 weitere" },
+        { 5, "a.wav (r), b.wav (r), c.wav (r) und 2 weitere" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray skipped;
+
+        for (int i = 0; i < c.count; ++i)
+            skipped.add (all[i]);
+
+        EXPECT_EQ (targets::BuilderTexts::skipList (skipped), c.expected) << c.count;
+    }
 }
 
 TEST (TargetCurveBuilder, RefusesEmptyListsAndSecondStartsAndKeepsTheResultWhileRunning)

@@ -12,9 +12,10 @@
 // bitrate stream as sox writes it).
 namespace testing_support
 {
-    /** Writes length stereo frames of sample (both channels) at the rate as a 192 kbit/s CBR MP3.
-        Returns whether it was written. */
-    inline bool writeMp3 (const juce::File& file, int rate, int length, const std::function<float (int)>& sample, bool infoHeader)
+    /** Writes length frames of sample (on both channels of a stereo file) at the rate as a
+        192 kbit/s CBR MP3, stereo or mono. Returns whether it was written. */
+    inline bool writeMp3 (const juce::File& file, int rate, int length, const std::function<float (int)>& sample, bool infoHeader,
+                          int channels = 2)
     {
         lame_global_flags* lame = lame_init();
 
@@ -23,7 +24,11 @@ namespace testing_support
 
         lame_set_in_samplerate (lame, rate);
         lame_set_out_samplerate (lame, rate);
-        lame_set_num_channels (lame, 2);
+        lame_set_num_channels (lame, channels);
+
+        if (channels == 1)
+            lame_set_mode (lame, MONO);
+
         lame_set_brate (lame, 192);
         lame_set_quality (lame, 2);
         lame_set_bWriteVbrTag (lame, infoHeader ? 1 : 0);

@@ -1,3 +1,4 @@
+#include "helpers/FormatChangingStreams.h"
 #include "helpers/ReferenceFiles.h"
 
 #include "dsp/LoudnessMeter.h"
@@ -169,6 +170,32 @@ TEST (MatchReference, AMonoFileIsMeasuredAsIfBothChannelsCarriedIt)
         expectMeasurementNear ({ processor.getMatchReferenceCurve(), processor.getReferenceLufs(), {} }, expected, c.name);
         EXPECT_EQ (processor.getReferenceName(), c.name);
         EXPECT_EQ (processor.getMatchReferenceCurve()[30], -140.0f) << "above 0.45·fs at 44.1 kHz";
+    }
+}
+
+TEST (MatchReference, StreamsThatChangeFormatMidwayMeasureAsTheSameSongWithoutTheChange)
+{
+    testing_support::TemporaryFolder folder;
+
+    for (const auto& c : testing_support::formatChanges())
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = testing_support::writeFormatChange (folder, c);
+        const auto twin = analyseReferenceAudio (testing_support::writeFormatChangeTwin (folder, c), [] { return false; });
+        ASSERT_TRUE (twin.has_value());
+
+        GlanzwerkProcessor processor;
+        ASSERT_TRUE (processor.loadReference (file));
+        ASSERT_TRUE (waitForReference (processor));
+        ASSERT_TRUE (processor.isReferenceValid());
+
+        // The tone's band holds the most, at the level of the same tone without the change.
+        const auto curve = processor.getMatchReferenceCurve();
+        const auto loudest = std::max_element (curve.begin(), curve.end()) - curve.begin();
+        const auto twinLoudest = std::max_element (twin->curveDb.begin(), twin->curveDb.end()) - twin->curveDb.begin();
+        EXPECT_EQ (loudest, twinLoudest);
+        EXPECT_NEAR (curve[(size_t) twinLoudest], twin->curveDb[(size_t) twinLoudest], 0.5);
+        EXPECT_NEAR (processor.getReferenceLufs(), twin->lufs, 0.3);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "reference/ReferenceLoading.h"
 #include "reference/ReferencePlayer.h"
+#include "helpers/FormatChangingStreams.h"
 #include "helpers/ReferenceFiles.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,68 @@ TEST (ReferencePlayerLoading, EachFormatLoadsAtThePlayerRateWithItsLoudness)
         {
             for (int i = 0; i < track->audio.getNumSamples(); i += 997)
                 ASSERT_EQ (track->audio.getSample (1, i), track->audio.getSample (0, i));
+        }
+    }
+}
+
+TEST (ReferencePlayerLoading, ASongShowsItsOwnLengthWhateverRateItPlaysAt)
+{
+    // 48 kHz songs on a 44.1 kHz device: the converted samples hold floor((count − 1) / ratio),
+    // a little less than the song, which a length taken from them would show a second short.
+    struct Case
+    {
+        double seconds, playerRate;
+    };
+
+    TemporaryFolder folder;
+
+    for (const auto& c : { Case { 15.0, 44100.0 }, Case { 12.0, 44100.0 }, Case { 15.0, 48000.0 }, Case { 15.0, 96000.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.seconds) + " s at " + juce::String (c.playerRate) + " Hz");
+        const auto file = folder.file ("lied.wav");
+        ASSERT_TRUE (writeAudioFile (file, 48000.0, 2, (int) (c.seconds * 48000.0), sine (48000.0, 997.0, sineAmplitude)));
+
+        ReferencePlayer player;
+        player.setSampleRate (c.playerRate);
+        loadAll (player, { file });
+        ASSERT_EQ (player.numTracks(), 1) << player.lastError();
+        EXPECT_EQ (player.snapshot().front().durationSeconds, c.seconds);
+
+        // The length stays the song's when a new device rate converts the track again.
+        player.setSampleRate (c.playerRate == 44100.0 ? 48000.0 : 44100.0);
+        ASSERT_TRUE (waitForLoads (player));
+        EXPECT_EQ (player.snapshot().front().durationSeconds, c.seconds);
+    }
+}
+
+TEST (ReferencePlayerLoading, StreamsThatChangeFormatMidwayPlayAtTheirLengthAndPitch)
+{
+    TemporaryFolder folder;
+
+    for (const auto& c : formatChanges())
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = writeFormatChange (folder, c);
+        ASSERT_TRUE (file.existsAsFile());
+        juce::String ffmpegError;
+        const auto expected = ffmpegFrames (file, ffmpegError);
+        ASSERT_GT (expected, 0) << ffmpegError;
+
+        ReferencePlayer player;
+        player.setSampleRate (c.firstRate);
+        loadAll (player, { file });
+        ASSERT_EQ (player.numTracks(), 1) << player.lastError();
+
+        const auto track = ReferencePlayerTestAccess::track (player, 0);
+        const int count = track->audio.getNumSamples();
+        EXPECT_NEAR (count, expected, c.frameTolerance) << count / (double) c.firstRate << " s";
+        EXPECT_NEAR (player.snapshot().front().durationSeconds, count / (double) c.firstRate, 1.0e-9);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto hz = partFrequencies (track->audio.getReadPointer (channel), count, c.firstRate);
+            EXPECT_NEAR (hz[0], c.toneHz, 1.0) << "first part, channel " << channel;
+            EXPECT_NEAR (hz[1], c.toneHz, 1.0) << "second part, channel " << channel;
         }
     }
 }
@@ -353,7 +416,7 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
 
     const struct { juce::File file; const char* reason; } refused[] = {
         { textFile, "kein lesbares Audioformat" },
-        { emptyFile, "kein lesbares Audioformat" },
+        { emptyFile, "enth\xc3\xa4lt keine Audiodaten" },
         { folder.file ("fehlt.wav"), "nicht gefunden" },
         { folder.file ("bild.png"), "kein lesbares Audioformat" },
         { writeWavHeader ("langsam.wav", 4000, 64), "kein lesbares Audioformat" },

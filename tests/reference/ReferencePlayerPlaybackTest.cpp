@@ -86,6 +86,8 @@ TEST (ReferencePlayerPlayback, RendersTheRegionSeekAndHostPositionAsAsked)
         { "a loop end beyond the track is the track's end", 29.99, 1.0, 40.0, freeRunning, false, false, true, 160, { { 80, 8000 } }, 1.01 },
         { "no loop region: the whole track repeats", 29.99, 0, 0, freeRunning, false, false, true, 160, { { 79, 239999 }, { 80, 0 } }, 0.01 },
         { "seek beyond the end starts at the region's start", 100.0, 10, 20, freeRunning, false, false, false, 8, { { 0, 80000 } }, 10.001 },
+        // The song's own length may lie a fraction of a sample beyond converted samples.
+        { "seek to the song's length just past the samples ends there", (trackLength + 0.6) / rate, 0, 0, freeRunning, false, false, false, 8, { { 0, -1 } }, 30.0 },
         { "without loop the track end falls silent", 29.99, 0, 0, freeRunning, false, false, false, 160, { { 79, 239999 }, { 80, -1 }, { 159, -1 } }, 30.0 },
         { "a valid region without loop falls silent at its end", 19.99, 10, 20, freeRunning, false, false, false, 160, { { 79, 159999 }, { 80, -1 } }, 20.0 },
         { "a valid region with loop repeats", 19.99, 10, 20, freeRunning, false, false, true, 400, { { 79, 159999 }, { 240, 80160 } }, 10.04 },

@@ -18,6 +18,11 @@ juce::String formatTime (double seconds)
     return juce::String (whole / 60) + ":" + juce::String ((int) (whole % 60)).paddedLeft ('0', 2);
 }
 
+juce::String formatDuration (double seconds)
+{
+    return formatTime (std::isfinite (seconds) ? std::round (seconds) : seconds);
+}
+
 bool isReferenceAudioFile (const juce::File& file)
 {
     // hasFileExtension compares without regard to case, so "SONG.WAV" counts as well.

@@ -13,6 +13,10 @@ namespace ui
         times count as 0: 185 → "3:05", 59.9 → "0:59". */
     juce::String formatTime (double seconds);
 
+    /** A song's length as formatTime shows a time, but rounded to the nearest second: a song of
+        14.6 s reads "0:15" (a playing position counts whole seconds instead). */
+    juce::String formatDuration (double seconds);
+
     /** The audio files the reference player takes, by extension in any letter case. */
     inline constexpr const char* referenceFileExtensions = "wav;aif;aiff;flac;mp3;ogg";
     inline constexpr const char* referenceFilePattern = "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg";

@@ -298,7 +298,7 @@ void ReferenceOverlay::useAsMatchTarget()
 juce::String ReferenceOverlay::rowDetails (const ReferencePlayer::TrackInfo& track) const
 {
     return ui::formatLevel (track.lufs, "LUFS") + text (texts::dot) + "TP " + ui::formatLevel (track.truePeak, "dBTP") + text (texts::dot)
-           + ui::formatTime (track.durationSeconds);
+           + ui::formatDuration (track.durationSeconds);
 }
 
 juce::String ReferenceOverlay::playbackLine() const

@@ -201,7 +201,7 @@ void ReferenceWaveform::paint (juce::Graphics& g)
 
     g.setColour (colours::text);
     g.setFont (ui::makeFont (11.5f, ui::bold));
-    g.drawText (ui::formatTime (position) + " / " + ui::formatTime (durationSeconds),
+    g.drawText (ui::formatTime (position) + " / " + ui::formatDuration (durationSeconds),
                 juce::Rectangle<float> (8.0f, 6.0f, std::max (0.0f, W - 16.0f), std::max (0.0f, H - 12.0f)),
                 juce::Justification::topRight, true);
 

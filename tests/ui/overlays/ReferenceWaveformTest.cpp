@@ -76,6 +76,15 @@ TEST (ReferenceFormat, LevelsAndTimesReadAsTheCardShowsThem)
                            TimeCase { std::numeric_limits<double>::quiet_NaN(), "0:00" },
                            TimeCase { std::numeric_limits<double>::infinity(), "0:00" } })
         EXPECT_EQ (ui::formatTime (c.seconds), juce::String (c.expected)) << c.seconds;
+
+    // A song's length rounds to the nearest second: 15.000 s stays "0:15" however its samples were
+    // converted, where the position clock counts whole seconds.
+    for (const auto& c : { TimeCase { 15.0, "0:15" }, TimeCase { 12.0, "0:12" }, TimeCase { 661499.0 / 44100.0, "0:15" },
+                           TimeCase { 14.49, "0:14" }, TimeCase { 14.5, "0:15" }, TimeCase { 59.6, "1:00" },
+                           TimeCase { 719.7, "12:00" }, TimeCase { 0.4, "0:00" }, TimeCase { -3.0, "0:00" },
+                           TimeCase { std::numeric_limits<double>::quiet_NaN(), "0:00" },
+                           TimeCase { std::numeric_limits<double>::infinity(), "0:00" } })
+        EXPECT_EQ (ui::formatDuration (c.seconds), juce::String (c.expected)) << c.seconds;
 }
 
 TEST (ReferenceWaveform, XAndTimeMapWithClampingAndNarrowWidths)

@@ -35,8 +35,12 @@ namespace bridge
         to the instance's "fehler" ("Unbekannter Fehler" when it gave none or the line is no JSON). */
     juce::var interpretReplyLine (const juce::String& line, juce::String& error);
 
+    /** Whether a reply line says the instance had no room for the connection yet ("belegt"). */
+    bool isBusyReply (const juce::String& line);
+
     /** One request to the instance on 127.0.0.1:`port`. Connects within min(`timeoutMs`, 1500 ms),
         then sends the request line and waits for the reply line within `timeoutMs` (both together).
+        A "busy" reply is tried again on a new connection while the time-out lasts.
         Nothing is sent when the listening socket belongs to another user (`ownerOf`). Returns the instance's result with `error` empty; on any
         failure returns void with `error` set to a German message. Never throws; the connection
         is closed on return. When `connected` is given, it tells whether the instance was reached

@@ -100,7 +100,7 @@ TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
     EXPECT_EQ (aiBridge->requestCount.load(), 6);
 }
 
-TEST_F (BridgeTest, ClosesASilentConnectionAfterThreeSecondsWithoutReply)
+TEST_F (BridgeTest, ClosesASilentConnectionAfterOneSecondWithoutReply)
 {
     switchOn();
     RawClient silent (aiBridge->port.load());
@@ -112,8 +112,8 @@ TEST_F (BridgeTest, ClosesASilentConnectionAfterThreeSecondsWithoutReply)
 
     ASSERT_TRUE (received.has_value());
     EXPECT_TRUE (received->empty());
-    EXPECT_GT (elapsed, 2500.0);
-    EXPECT_LT (elapsed, 4500.0);
+    EXPECT_GT (elapsed, 900.0);
+    EXPECT_LT (elapsed, 2500.0);
 }
 
 TEST_F (BridgeTest, ARealRequestBehindIdleConnectionsIsStillAnswered)

@@ -1,0 +1,44 @@
+#include "bridge/program/InstanceClient.h"
+
+#include "bridge/program/FakeInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+// An instance that had no room for a connection yet answers "busy" ("belegt") without carrying
+// the request out; the bridge program sends the request again within its time-out.
+namespace
+{
+    const std::string busyLine = R"({"ok": false, "fehler": "Instanz ausgelastet – Anfrage bitte wiederholen", "belegt": true})" "\n";
+    const std::string answerLine = R"({"ok": true, "ergebnis": {"lufs": -14}})" "\n";
+} // namespace
+
+TEST (BusyReply, IsSentAgainUntilTheInstanceAnswersOrTheTimeOutEnds)
+{
+    std::atomic<int> busyRepliesLeft { 3 };
+    FakeInstance busyThreeTimes (FakeInstance::Behaviour::answer,
+                                 [&] (const std::string&) { return busyRepliesLeft-- > 0 ? busyLine : answerLine; });
+
+    juce::String error;
+    const auto result = bridge::sendRequest (busyThreeTimes.port(), FakeInstance::token, "analyse", juce::var(), "KI", 20000, error);
+    EXPECT_EQ (error, "");
+    EXPECT_EQ (result["lufs"], juce::var (-14));
+    EXPECT_EQ (busyThreeTimes.requests().size(), 4u);
+
+    // Busy for good: the instance's own message once the time-out is used up.
+    FakeInstance alwaysBusy (FakeInstance::Behaviour::answer, [] (const std::string&) { return busyLine; });
+    bool connected = false;
+    const auto none = bridge::sendRequest (alwaysBusy.port(), FakeInstance::token, "analyse", juce::var(), "KI", 300, error, &connected);
+    EXPECT_TRUE (none.isVoid());
+    EXPECT_TRUE (connected);
+    EXPECT_EQ (error, juce::String::fromUTF8 ("Instanz ausgelastet – Anfrage bitte wiederholen"));
+    EXPECT_GE (alwaysBusy.requests().size(), 2u);
+
+    // A refusal that is not "busy" is not sent again.
+    FakeInstance refusing (FakeInstance::Behaviour::answer,
+                           [] (const std::string&) { return std::string (R"({"ok": false, "fehler": "Nein"})" "\n"); });
+    bridge::sendRequest (refusing.port(), FakeInstance::token, "analyse", juce::var(), "KI", 20000, error);
+    EXPECT_EQ (error, "Nein");
+    EXPECT_EQ (refusing.requests().size(), 1u);
+}

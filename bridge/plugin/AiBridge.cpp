@@ -29,10 +29,11 @@ namespace
     constexpr int maxTokenHolders = 128;
 
     // Connections whose token has not come yet share a small pool of their own and a short
-    // deadline. A newcomer pushes the oldest of them out (with a "busy" reply), so that silent
-    // connections, however many, cannot keep a request with the token from being read. New
-    // connections are taken a few per turn, so that each is read at least once before it can
-    // be pushed out.
+    // deadline: a newcomer pushes the oldest of them out, so that silent connections, however
+    // many, cannot keep a request with the token from being read. Either way the connection hears
+    // that the instance is busy, so that a client held up between connecting and sending tries
+    // again. New connections are taken a few per turn, so that each is read at least once before
+    // it can be pushed out.
     constexpr int maxWithoutToken = 64;
     constexpr int acceptsPerTurn = 16;
     constexpr int tokenTimeoutMs = 1000;
@@ -431,7 +432,11 @@ void AiBridge::run()
                 return;
         }
 
-        if (nowMs() > (connection.tokenSeen ? connection.lineDeadline : connection.tokenDeadline))
+        // Without its token in time, the connection gives its place up; it hears that the
+        // instance is busy, so that a client held up between connecting and sending tries again.
+        if (! connection.tokenSeen && nowMs() > connection.tokenDeadline)
+            connection.replyAndClose (bridge::makeBusyReply());
+        else if (nowMs() > connection.lineDeadline)
             connection.finished = true;
     };
 

@@ -85,8 +85,10 @@ namespace bridge
                 if (ready == 0)
                     return Received::timedOut;
 
-                // Readable but empty, or failed: the instance has closed its side.
-                const auto n = ready < 0 ? -1 : socket.read (chunk, static_cast<int> (sizeof (chunk)), false);
+                // Even a connection that failed is read: an instance that closes before it has read
+                // the whole request resets the connection, and its reply came before the reset.
+                // Readable but empty: the instance has closed its side.
+                const auto n = socket.read (chunk, static_cast<int> (sizeof (chunk)), false);
 
                 if (n <= 0)
                     return Received::closed;

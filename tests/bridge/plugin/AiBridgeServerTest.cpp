@@ -100,7 +100,7 @@ TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
     EXPECT_EQ (aiBridge->requestCount.load(), 6);
 }
 
-TEST_F (BridgeTest, ClosesASilentConnectionAfterOneSecondWithoutReply)
+TEST_F (BridgeTest, ClosesASilentConnectionAfterOneSecondWithABusyReply)
 {
     switchOn();
     RawClient silent (aiBridge->port.load());
@@ -111,7 +111,7 @@ TEST_F (BridgeTest, ClosesASilentConnectionAfterOneSecondWithoutReply)
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
     ASSERT_TRUE (received.has_value());
-    EXPECT_TRUE (received->empty());
+    EXPECT_EQ (*received, bridge::makeBusyReply().toStdString() + "\n");
     EXPECT_GT (elapsed, 900.0);
     EXPECT_LT (elapsed, 2500.0);
 }

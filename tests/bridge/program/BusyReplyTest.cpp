@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 // An instance that had no room for a connection yet answers "busy" ("belegt") without carrying
 // the request out; the bridge program sends the request again within its time-out.
@@ -41,4 +42,41 @@ TEST (BusyReply, IsSentAgainUntilTheInstanceAnswersOrTheTimeOutEnds)
     bridge::sendRequest (refusing.port(), FakeInstance::token, "analyse", juce::var(), "KI", 20000, error);
     EXPECT_EQ (error, "Nein");
     EXPECT_EQ (refusing.requests().size(), 1u);
+}
+
+TEST (BusyReply, IsReadEvenWhenTheInstanceResetsTheConnectionAfterIt)
+{
+    // The instance pushes a connection out before it has read the request: its reply is followed
+    // by a reset, as closing a socket with unread bytes sends one.
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+
+    std::thread instance ([&]
+    {
+        std::unique_ptr<juce::StreamingSocket> pushedOut (listener.waitForNextConnection());
+
+        if (pushedOut == nullptr || pushedOut->waitUntilReady (true, 20000) <= 0)
+            return;
+
+        pushedOut->write (busyLine.data(), (int) busyLine.size());
+        pushedOut->close();
+
+        std::unique_ptr<juce::StreamingSocket> served (listener.waitForNextConnection());
+
+        if (served == nullptr)
+            return;
+
+        char request[65536];
+
+        if (served->waitUntilReady (true, 20000) > 0 && served->read (request, (int) sizeof (request), false) > 0)
+            served->write (answerLine.data(), (int) answerLine.size());
+    });
+
+    juce::String error;
+    const auto result = bridge::sendRequest (listener.getBoundPort(), FakeInstance::token, "analyse", juce::var(), "KI", 20000, error);
+    listener.close(); // a client that did not try again leaves the instance waiting for it
+    instance.join();
+
+    EXPECT_EQ (error, "");
+    EXPECT_EQ (result["lufs"], juce::var (-14));
 }

@@ -2,7 +2,6 @@
 
 #include "bridge/program/LineWriter.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <list>

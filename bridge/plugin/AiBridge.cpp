@@ -35,7 +35,7 @@ namespace
     // again. New connections are taken a few per turn, so that each is read at least once before
     // it can be pushed out.
     constexpr int maxWithoutToken = 64;
-    constexpr int acceptsPerTurn = 16;
+    constexpr int acceptsPerTurn = 64;
     constexpr int tokenTimeoutMs = 1000;
 
     // Reads per connection and turn, so that a fast sender cannot keep the loop from the others.
@@ -267,6 +267,7 @@ void AiBridge::run()
     // noticed within one slice.
     std::vector<Connection> connections;
     std::size_t unvouchedBytes = 0; // held by connections without a seen token, summed each turn
+    const auto busyReply = bridge::makeBusyReply(); // made once: a flood may need it for every connection
 
     const auto countTokenHolders = [&connections]
     {
@@ -297,7 +298,7 @@ void AiBridge::run()
 
     // The oldest connections still waiting for their token give way once the pool is over its
     // size; they hear that the instance is busy, so a client whose line came late tries again.
-    const auto pushOutOldestWithoutToken = [&connections]
+    const auto pushOutOldestWithoutToken = [&connections, &busyReply]
     {
         auto waiting = std::count_if (connections.begin(), connections.end(),
                                       [] (const Connection& c) { return c.isWaitingForToken(); });
@@ -309,7 +310,7 @@ void AiBridge::run()
 
             if (connection.isWaitingForToken())
             {
-                connection.replyAndClose (bridge::makeBusyReply());
+                connection.replyAndClose (busyReply);
                 --waiting;
             }
         }
@@ -435,7 +436,7 @@ void AiBridge::run()
         // Without its token in time, the connection gives its place up; it hears that the
         // instance is busy, so that a client held up between connecting and sending tries again.
         if (! connection.tokenSeen && nowMs() > connection.tokenDeadline)
-            connection.replyAndClose (bridge::makeBusyReply());
+            connection.replyAndClose (busyReply);
         else if (nowMs() > connection.lineDeadline)
             connection.finished = true;
     };

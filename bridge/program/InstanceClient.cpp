@@ -30,6 +30,14 @@ namespace bridge
             return probe.connect (localHost, port, timeoutMs) && ownerOf (port) != ListenerOwner::foreign;
         }
 
+        /** A connection that did not get through in time to a port that a socket of this user
+            still listens on: the instance is there, but a flood of connections fills its
+            backlog. Its announcement stays; the request itself waits longer to connect. */
+        bool stillListening (int port, const ListenerOwnerLookup& ownerOf)
+        {
+            return ownerOf (port) == ListenerOwner::ours;
+        }
+
         // A partial write is normal on a socket: keep sending until every byte is out, the peer
         // fails, or the time-out passes.
         bool sendAll (juce::StreamingSocket& socket, const juce::String& text, const Deadline& deadline)
@@ -115,7 +123,8 @@ namespace bridge
 
         for (auto& instance : readAnnouncements (folder))
         {
-            if (acceptsConnections (instance.port, probeTimeoutMs, ownerOf))
+            if (acceptsConnections (instance.port, probeTimeoutMs, ownerOf)
+                || stillListening (instance.port, ownerOf))
                 live.push_back (std::move (instance));
             else
                 deleteStaleAnnouncement (instance);

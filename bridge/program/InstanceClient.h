@@ -17,9 +17,11 @@ namespace bridge
     constexpr int maxReplyBytes = 4 * 1024 * 1024;
 
     /** The announced instances in `folder` that accept a TCP connection within
-        `probeTimeoutMs` on a socket of this user, in folder order. Nothing is sent to them. The
-        announcement of an instance that does not accept, or whose port another user's program
-        holds, is stale and deleted (only while it still names that instance). */
+        `probeTimeoutMs` on a socket of this user, or whose port a socket of this user still
+        listens on (a flood may keep the connection from getting through), in folder order.
+        Nothing is sent to them. The announcement of an instance that does not accept, or whose
+        port another user's program holds, is stale and deleted (only while it still names that
+        instance). */
     std::vector<Instance> findLiveInstances (const juce::File& folder, int probeTimeoutMs = liveProbeTimeoutMs,
                                              const ListenerOwnerLookup& ownerOf = lookUpListenerOwner);
 

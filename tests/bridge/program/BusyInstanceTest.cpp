@@ -1,21 +1,29 @@
 #include "bridge/program/InstanceClient.h"
 
+#include "bridge/program/AnnouncementFiles.h"
 #include "bridge/program/FakeInstance.h"
+#include "bridge/program/TestFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
 // An instance that had no room for a connection yet answers "busy" ("belegt") without carrying
-// the request out; the bridge program sends the request again within its time-out.
+// the request out; the bridge program sends the request again within its time-out. An instance
+// whose backlog a flood has filled is still there.
 namespace
 {
     const std::string busyLine = R"({"ok": false, "fehler": "Instanz ausgelastet – Anfrage bitte wiederholen", "belegt": true})" "\n";
     const std::string answerLine = R"({"ok": true, "ergebnis": {"lufs": -14}})" "\n";
 } // namespace
 
-TEST (BusyReply, IsSentAgainUntilTheInstanceAnswersOrTheTimeOutEnds)
+TEST (BusyInstance, ABusyReplyIsSentAgainUntilTheInstanceAnswersOrTheTimeOutEnds)
 {
     std::atomic<int> busyRepliesLeft { 3 };
     FakeInstance busyThreeTimes (FakeInstance::Behaviour::answer,
@@ -44,7 +52,7 @@ TEST (BusyReply, IsSentAgainUntilTheInstanceAnswersOrTheTimeOutEnds)
     EXPECT_EQ (refusing.requests().size(), 1u);
 }
 
-TEST (BusyReply, IsReadEvenWhenTheInstanceResetsTheConnectionAfterIt)
+TEST (BusyInstance, ABusyReplyIsReadEvenWhenTheInstanceResetsTheConnectionAfterIt)
 {
     // The instance pushes a connection out before it has read the request: its reply is followed
     // by a reset, as closing a socket with unread bytes sends one.
@@ -79,4 +87,40 @@ TEST (BusyReply, IsReadEvenWhenTheInstanceResetsTheConnectionAfterIt)
 
     EXPECT_EQ (error, "");
     EXPECT_EQ (result["lufs"], juce::var (-14));
+}
+
+TEST (BusyInstance, AnInstanceWhoseBacklogIsFullKeepsItsAnnouncement)
+{
+    // A listener that takes no connection, with a backlog of one that two connections fill: a
+    // further connection does not get through, as with an instance under a flood of connections.
+    const auto listening = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    ASSERT_EQ (::bind (listening, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::listen (listening, 0), 0);
+    ASSERT_EQ (::getsockname (listening, reinterpret_cast<sockaddr*> (&address), &length), 0);
+    const auto port = (int) ntohs (address.sin_port);
+
+    std::vector<int> waiting;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        waiting.push_back (::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect (waiting.back(), reinterpret_cast<sockaddr*> (&address), sizeof (address));
+    }
+
+    TestFolder scratch;
+    const auto file = writeAnnouncement (scratch.folder, makeAnnouncement ("55555555", port, FakeInstance::token));
+    const auto instances = bridge::findLiveInstances (scratch.folder);
+
+    ASSERT_EQ (instances.size(), 1u);
+    EXPECT_EQ (instances[0].id, "55555555");
+    EXPECT_TRUE (file.existsAsFile());
+
+    for (auto fd : waiting)
+        ::close (fd);
+
+    ::close (listening);
 }

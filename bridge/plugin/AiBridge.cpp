@@ -24,9 +24,21 @@ namespace
     constexpr int waitSliceMs = 50;
     constexpr int answerWaitSliceMs = 1;
 
-    // Connections served side by side; reads per connection and turn, so that a fast sender
-    // cannot keep the loop from the others.
-    constexpr int maxOpenConnections = 128;
+    // Connections whose right token has come are served side by side, and never closed to make
+    // room for another: while this many are open, newcomers wait in the listener's backlog.
+    constexpr int maxTokenHolders = 128;
+
+    // Connections whose token has not come yet share a small pool of their own and a short
+    // deadline: a newcomer pushes the oldest of them out, so that silent connections, however
+    // many, cannot keep a request with the token from being read. Either way the connection hears
+    // that the instance is busy, so that a client held up between connecting and sending tries
+    // again. New connections are taken a few per turn, so that each is read at least once before
+    // it can be pushed out.
+    constexpr int maxWithoutToken = 64;
+    constexpr int acceptsPerTurn = 64;
+    constexpr int tokenTimeoutMs = 1000;
+
+    // Reads per connection and turn, so that a fast sender cannot keep the loop from the others.
     constexpr int readChunkBytes = 16384;
     constexpr int readRoundsPerTurn = 16;
 
@@ -186,6 +198,7 @@ namespace
     {
         std::unique_ptr<juce::StreamingSocket> socket;
         bridge::LineAccumulator line;
+        double tokenDeadline = 0;
         double lineDeadline = 0;
         bool tokenSeen = false;             ///< the right token came in the line's first bytes
         std::size_t nextTokenLook = 1;      ///< look for it again once this many bytes are held
@@ -199,6 +212,9 @@ namespace
 
         bool isReading() const { return job == nullptr && reply.empty(); }
 
+        /** Still reading and its token not seen: one of the pool that newcomers push out. */
+        bool isWaitingForToken() const { return isReading() && ! tokenSeen && ! finished; }
+
         /** Bytes held for a line whose token has not been seen yet. */
         std::size_t unvouchedBytes() const { return isReading() && ! tokenSeen ? line.size() : 0; }
 
@@ -209,6 +225,14 @@ namespace
             reply = bridge::formatLine (text);
             sent = 0;
             replyDeadline = nowMs() + replyTimeoutMs;
+        }
+
+        /** Answers with the reply and closes, without waiting for a peer that does not read. */
+        void replyAndClose (const juce::String& text)
+        {
+            startReply (text);
+            replyDeadline = 0;
+            sendReply();
         }
 
         /** Sends what the socket takes now; finished when all went out, the peer is gone or
@@ -243,10 +267,17 @@ void AiBridge::run()
     // noticed within one slice.
     std::vector<Connection> connections;
     std::size_t unvouchedBytes = 0; // held by connections without a seen token, summed each turn
+    const auto busyReply = bridge::makeBusyReply(); // made once: a flood may need it for every connection
+
+    const auto countTokenHolders = [&connections]
+    {
+        return (int) std::count_if (connections.begin(), connections.end(),
+                                    [] (const Connection& c) { return c.tokenSeen && ! c.finished; });
+    };
 
     const auto acceptNewConnections = [&]
     {
-        for (int accepted = 0; accepted < maxOpenConnections; ++accepted)
+        for (int accepted = 0; accepted < acceptsPerTurn; ++accepted)
         {
             // Null when nobody waits (the listener does not block).
             std::unique_ptr<juce::StreamingSocket> socket { listener->waitForNextConnection() };
@@ -257,23 +288,31 @@ void AiBridge::run()
             if (! bridge::makeNonBlocking (*socket))
                 continue;
 
-            // Full: the oldest connection still reading gives way, so newcomers are never
-            // locked out by connections that only wait.
-            if ((int) connections.size() >= maxOpenConnections)
-            {
-                const auto oldest = std::find_if (connections.begin(), connections.end(),
-                                                  [] (const Connection& c) { return c.isReading(); });
-
-                if (oldest == connections.end())
-                    return;
-
-                connections.erase (oldest);
-            }
-
             Connection connection;
             connection.socket = std::move (socket);
+            connection.tokenDeadline = nowMs() + tokenTimeoutMs;
             connection.lineDeadline = nowMs() + lineTimeoutMs;
             connections.push_back (std::move (connection));
+        }
+    };
+
+    // The oldest connections still waiting for their token give way once the pool is over its
+    // size; they hear that the instance is busy, so a client whose line came late tries again.
+    const auto pushOutOldestWithoutToken = [&connections, &busyReply]
+    {
+        auto waiting = std::count_if (connections.begin(), connections.end(),
+                                      [] (const Connection& c) { return c.isWaitingForToken(); });
+
+        for (auto& connection : connections)
+        {
+            if (waiting <= maxWithoutToken)
+                return;
+
+            if (connection.isWaitingForToken())
+            {
+                connection.replyAndClose (busyReply);
+                --waiting;
+            }
         }
     };
 
@@ -287,6 +326,8 @@ void AiBridge::run()
             connection.startReply (bridge::makeFailureReply (check.error));
             return;
         }
+
+        connection.tokenSeen = true;
 
         auto job = std::make_shared<Job>();
 
@@ -392,7 +433,11 @@ void AiBridge::run()
                 return;
         }
 
-        if (nowMs() > connection.lineDeadline)
+        // Without its token in time, the connection gives its place up; it hears that the
+        // instance is busy, so that a client held up between connecting and sending tries again.
+        if (! connection.tokenSeen && nowMs() > connection.tokenDeadline)
+            connection.replyAndClose (busyReply);
+        else if (nowMs() > connection.lineDeadline)
             connection.finished = true;
     };
 
@@ -415,8 +460,14 @@ void AiBridge::run()
 
     while (! threadShouldExit() && listener != nullptr)
     {
-        std::vector<bridge::SocketWait> waits { { listener.get(), false } };
+        // While token holders fill every place, newcomers stay in the backlog and the listener
+        // is not waited on (it would wake every wait at once).
+        const bool room = countTokenHolders() < maxTokenHolders;
+        std::vector<bridge::SocketWait> waits;
         bool answerPending = false;
+
+        if (room)
+            waits.push_back ({ listener.get(), false });
 
         for (auto& connection : connections)
         {
@@ -429,7 +480,9 @@ void AiBridge::run()
 
         // The message thread's answer is not a socket: while one is due, look in short slices.
         bridge::waitForAny (waits, answerPending ? answerWaitSliceMs : waitSliceMs);
-        acceptNewConnections();
+
+        if (room)
+            acceptNewConnections();
 
         unvouchedBytes = 0;
 
@@ -444,6 +497,7 @@ void AiBridge::run()
             serveTurn (connection);
         }
 
+        pushOutOldestWithoutToken();
         connections.erase (std::remove_if (connections.begin(), connections.end(),
                                            [] (const Connection& c) { return c.finished; }),
                            connections.end());

@@ -14,6 +14,7 @@ namespace bridge
         constexpr const char* accessDenied = "Zugang verweigert (falscher Schlüssel)";
         constexpr const char* noAnswer = "Plugin antwortet nicht (Oberfläche blockiert?)";
         constexpr const char* closing = "Plugin wird geschlossen";
+        constexpr const char* busy = "Instanz ausgelastet – Anfrage bitte wiederholen";
         constexpr const char* unknownMethod = "Unbekannte Methode: ";
         constexpr const char* invalidRequest = "Anfrage ungültig: ";
 

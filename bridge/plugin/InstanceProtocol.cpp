@@ -137,4 +137,14 @@ namespace bridge
     juce::String makeSuccessReply (const juce::var& result) { return makeReply (true, "ergebnis", result); }
 
     juce::String makeFailureReply (const juce::String& message) { return makeReply (false, "fehler", message); }
+
+    juce::String makeBusyReply()
+    {
+        auto* reply = new juce::DynamicObject();
+        const juce::var holder (reply);
+        reply->setProperty ("ok", false);
+        reply->setProperty ("fehler", text (texts::busy));
+        reply->setProperty (busyKey, true);
+        return toJson (holder, true);
+    }
 } // namespace bridge

@@ -58,4 +58,11 @@ namespace bridge
 
     /** {"ok": false, "fehler": message} on one line. */
     juce::String makeFailureReply (const juce::String& message);
+
+    /** Marks the reply of an instance that had no room for the connection yet; the request was
+        not carried out, and the client may send it again. */
+    constexpr const char* busyKey = "belegt";
+
+    /** {"ok": false, "fehler": "Instanz ausgelastet …", "belegt": true} on one line. */
+    juce::String makeBusyReply();
 } // namespace bridge

@@ -2,12 +2,14 @@
 
 #include "assistant/BoundedJson.h"
 #include "bridge/plugin/EchoText.h"
+#include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/Deadline.h"
 #include "bridge/program/JsonText.h"
 #include "bridge/program/Platform.h"
 
 #include <cstring>
+#include <optional>
 
 namespace bridge
 {
@@ -15,12 +17,25 @@ namespace bridge
     {
         constexpr const char* localHost = "127.0.0.1";
 
+        // Pauses before a request is sent again after a "busy" reply: short at first, as the
+        // instance frees its places within milliseconds, then longer.
+        constexpr int firstBusyPauseMs = 10;
+        constexpr int maxBusyPauseMs = 200;
+
         /** Connected first, checked second: the socket asked about is then the one that took
             the connection, not one that might take its place in between. */
         bool acceptsConnections (int port, int timeoutMs, const ListenerOwnerLookup& ownerOf)
         {
             juce::StreamingSocket probe;
             return probe.connect (localHost, port, timeoutMs) && ownerOf (port) != ListenerOwner::foreign;
+        }
+
+        /** A connection that did not get through in time to a port that a socket of this user
+            still listens on: the instance is there, but a flood of connections fills its
+            backlog. Its announcement stays; the request itself waits longer to connect. */
+        bool stillListening (int port, const ListenerOwnerLookup& ownerOf)
+        {
+            return ownerOf (port) == ListenerOwner::ours;
         }
 
         // A partial write is normal on a socket: keep sending until every byte is out, the peer
@@ -78,8 +93,10 @@ namespace bridge
                 if (ready == 0)
                     return Received::timedOut;
 
-                // Readable but empty, or failed: the instance has closed its side.
-                const auto n = ready < 0 ? -1 : socket.read (chunk, static_cast<int> (sizeof (chunk)), false);
+                // Even a connection that failed is read: an instance that closes before it has read
+                // the whole request resets the connection, and its reply came before the reset.
+                // Readable but empty: the instance has closed its side.
+                const auto n = socket.read (chunk, static_cast<int> (sizeof (chunk)), false);
 
                 if (n <= 0)
                     return Received::closed;
@@ -106,7 +123,8 @@ namespace bridge
 
         for (auto& instance : readAnnouncements (folder))
         {
-            if (acceptsConnections (instance.port, probeTimeoutMs, ownerOf))
+            if (acceptsConnections (instance.port, probeTimeoutMs, ownerOf)
+                || stillListening (instance.port, ownerOf))
                 live.push_back (std::move (instance));
             else
                 deleteStaleAnnouncement (instance);
@@ -152,6 +170,11 @@ namespace bridge
         return {};
     }
 
+    bool isBusyReply (const juce::String& line)
+    {
+        return static_cast<bool> (readBoundedJson (line).value.getProperty (busyKey, false));
+    }
+
     juce::var sendRequest (int port, const juce::String& token, const juce::String& method,
                            const juce::var& parameter, const juce::String& client, int timeoutMs,
                            juce::String& error, bool* connected, const ListenerOwnerLookup& ownerOf)
@@ -161,44 +184,65 @@ namespace bridge
         if (connected != nullptr)
             *connected = false;
 
-        juce::StreamingSocket socket;
+        const auto requestLine = makeRequestLine (token, method, parameter, client);
 
-        if (! socket.connect (localHost, port, juce::jmin (timeoutMs, maxConnectTimeoutMs)))
+        // Sending and waiting for the reply share one time-out, so a request never blocks its
+        // caller longer than the connect time plus the time-out. It starts once the instance is
+        // reached; tries after a "busy" reply connect and wait within what is left of it.
+        std::optional<Deadline> deadline;
+        int pauseMs = firstBusyPauseMs;
+        juce::String busyMessage; // the instance's "busy" text, once it gave one
+
+        // Once the instance has said "busy", a later try that runs out of time ends with that message.
+        const auto fail = [&] (const juce::String& message) -> juce::var
         {
-            error = texts::connectFailed (port);
+            const bool outOfTime = deadline && deadline->millisecondsLeft() == 0;
+            error = busyMessage.isNotEmpty() && outOfTime ? busyMessage : message;
             return {};
-        }
+        };
 
-        // The token goes only to a socket of this user: after an instance died, another user's
-        // program may hold its port.
-        if (ownerOf (port) == ListenerOwner::foreign)
+        for (;;)
         {
-            error = texts::foreignListener (port);
-            return {};
+            const auto connectTimeoutMs = juce::jmin (deadline ? deadline->millisecondsLeft() : timeoutMs, maxConnectTimeoutMs);
+            juce::StreamingSocket socket;
+
+            if (connectTimeoutMs <= 0 || ! socket.connect (localHost, port, connectTimeoutMs))
+                return fail (texts::connectFailed (port));
+
+            // The token goes only to a socket of this user: after an instance died, another user's
+            // program may hold its port.
+            if (ownerOf (port) == ListenerOwner::foreign)
+                return fail (texts::foreignListener (port));
+
+            if (connected != nullptr)
+                *connected = true;
+
+            if (! deadline)
+                deadline.emplace (timeoutMs);
+
+            if (! sendAll (socket, requestLine, *deadline))
+                return fail (texts::sendFailed);
+
+            juce::String replyLine;
+
+            switch (receiveLine (socket, *deadline, replyLine))
+            {
+                case Received::closed:   return fail (texts::closedWithoutReply);
+                case Received::timedOut: return fail (texts::noReply);
+                case Received::line:     break;
+            }
+
+            auto result = interpretReplyLine (replyLine, error);
+
+            // The instance had no room for the connection and did nothing with the request: it
+            // is sent again after a short pause while time is left; else its message stands.
+            if (error.isEmpty() || ! isBusyReply (replyLine) || deadline->millisecondsLeft() <= pauseMs)
+                return result;
+
+            busyMessage = error;
+            socket.close();
+            juce::Thread::sleep (pauseMs);
+            pauseMs = juce::jmin (2 * pauseMs, maxBusyPauseMs);
         }
-
-        if (connected != nullptr)
-            *connected = true;
-
-        // Sending and waiting for the reply share one time-out, so a request never blocks the
-        // program longer than the connect time plus the time-out.
-        const Deadline deadline (timeoutMs);
-
-        if (! sendAll (socket, makeRequestLine (token, method, parameter, client), deadline))
-        {
-            error = texts::sendFailed;
-            return {};
-        }
-
-        juce::String replyLine;
-
-        switch (receiveLine (socket, deadline, replyLine))
-        {
-            case Received::line:     return interpretReplyLine (replyLine, error);
-            case Received::closed:   error = texts::closedWithoutReply; return {};
-            case Received::timedOut: error = texts::noReply; return {};
-        }
-
-        return {};
     }
 } // namespace bridge

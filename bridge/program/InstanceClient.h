@@ -17,9 +17,11 @@ namespace bridge
     constexpr int maxReplyBytes = 4 * 1024 * 1024;
 
     /** The announced instances in `folder` that accept a TCP connection within
-        `probeTimeoutMs` on a socket of this user, in folder order. Nothing is sent to them. The
-        announcement of an instance that does not accept, or whose port another user's program
-        holds, is stale and deleted (only while it still names that instance). */
+        `probeTimeoutMs` on a socket of this user, or whose port a socket of this user still
+        listens on (a flood may keep the connection from getting through), in folder order.
+        Nothing is sent to them. The announcement of an instance that does not accept, or whose
+        port another user's program holds, is stale and deleted (only while it still names that
+        instance). */
     std::vector<Instance> findLiveInstances (const juce::File& folder, int probeTimeoutMs = liveProbeTimeoutMs,
                                              const ListenerOwnerLookup& ownerOf = lookUpListenerOwner);
 
@@ -35,8 +37,12 @@ namespace bridge
         to the instance's "fehler" ("Unbekannter Fehler" when it gave none or the line is no JSON). */
     juce::var interpretReplyLine (const juce::String& line, juce::String& error);
 
+    /** Whether a reply line says the instance had no room for the connection yet ("belegt"). */
+    bool isBusyReply (const juce::String& line);
+
     /** One request to the instance on 127.0.0.1:`port`. Connects within min(`timeoutMs`, 1500 ms),
         then sends the request line and waits for the reply line within `timeoutMs` (both together).
+        A "busy" reply is tried again on a new connection while the time-out lasts.
         Nothing is sent when the listening socket belongs to another user (`ownerOf`). Returns the instance's result with `error` empty; on any
         failure returns void with `error` set to a German message. Never throws; the connection
         is closed on return. When `connected` is given, it tells whether the instance was reached

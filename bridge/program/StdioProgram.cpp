@@ -3,10 +3,12 @@
 #include "assistant/BoundedJson.h"
 #include "bridge/plugin/FolderOwner.h"
 #include "bridge/program/BridgeTexts.h"
+#include "bridge/program/CallThreads.h"
 #include "bridge/program/InstanceClient.h"
 #include "bridge/program/JsonText.h"
 #include "bridge/program/McpReplies.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace bridge
@@ -96,46 +98,98 @@ namespace bridge
                    .replace (juce::String::fromUTF8 ("ß"), "ss");
     }
 
+    namespace
+    {
+        /** One input line as read: the parsed message, or else the reply already known (empty
+            when nothing is to be written). */
+        struct ReadLine
+        {
+            bool parsed = false;
+            juce::var message;
+            juce::String reply;
+        };
+
+        ReadLine readLine (const std::string& line)
+        {
+            ReadLine read;
+            const auto text = decodeUtf8 (line.data(), line.size()).trim();
+
+            if (text.isEmpty())
+                return read;
+
+            auto json = readBoundedJson (text, messageLimits());
+
+            if (! json.ok())
+            {
+                read.reply = json.limitBroken ? limitErrorLine (text, json) : parseErrorLine (json.error);
+                return read;
+            }
+
+            read.parsed = true;
+            read.message = std::move (json.value);
+            return read;
+        }
+
+        juce::String replyToMessage (McpServer& server, const juce::var& message)
+        {
+            const auto reply = server.handleMessage (message);
+            return reply.isVoid() ? juce::String() : toJson (reply, true);
+        }
+
+        /** Whether the message, or any message of a batch, is a tool call (which may wait for an
+            instance); every other method is answered by the server itself at once. */
+        bool waitsForAnInstance (const juce::var& message)
+        {
+            if (const auto* batch = message.getArray())
+                return std::any_of (batch->begin(), batch->end(), waitsForAnInstance);
+
+            return message.isObject() && message.getProperty ("method", {}).toString() == "tools/call";
+        }
+    } // namespace
+
     juce::String replyToLine (McpServer& server, const std::string& line)
     {
-        const auto text = decodeUtf8 (line.data(), line.size()).trim();
-
-        if (text.isEmpty())
-            return {};
-
-        const auto parsed = readBoundedJson (text, messageLimits());
-
-        if (! parsed.ok())
-            return parsed.limitBroken ? limitErrorLine (text, parsed) : parseErrorLine (parsed.error);
-
-        const auto reply = server.handleMessage (parsed.value);
-
-        if (reply.isVoid())
-            return {};
-
-        return toJson (reply, true);
+        const auto read = readLine (line);
+        return read.parsed ? replyToMessage (server, read.message) : read.reply;
     }
 
     void serveLines (McpServer& server, std::istream& in, std::ostream& out)
     {
+        LineWriter writer (out);
+        CallThreads calls (writer);
         auto* buffer = in.rdbuf();
         std::string line;
         std::size_t fullLength = 0;
 
         while (buffer != nullptr && readBoundedLine (*buffer, line, fullLength))
         {
-            const auto reply = fullLength > maxInputLineBytes
-                                 ? parseErrorLine (juce::String::fromUTF8 ("Zeile zu lang (")
-                                                   + juce::String ((juce::int64) fullLength) + " Bytes, hoechstens "
-                                                   + juce::String ((juce::int64) maxInputLineBytes) + ")")
-                                 : replyToLine (server, line);
+            if (fullLength > maxInputLineBytes)
+            {
+                writer.write (parseErrorLine (juce::String::fromUTF8 ("Zeile zu lang (") + juce::String ((juce::int64) fullLength)
+                                              + " Bytes, hoechstens " + juce::String ((juce::int64) maxInputLineBytes) + ")"));
+                continue;
+            }
+
+            auto read = readLine (line);
+
+            if (read.parsed && waitsForAnInstance (read.message))
+            {
+                // The call runs on a copy of the server as it stands now, so that a later
+                // "initialize" cannot change the client name under it.
+                calls.start ([callServer = server, message = std::move (read.message)]() mutable
+                             { return replyToMessage (callServer, message); });
+                continue;
+            }
+
+            const auto reply = read.parsed ? replyToMessage (server, read.message) : read.reply;
 
             if (reply.isNotEmpty())
-            {
-                out << reply.toStdString() << '\n';
-                out.flush();
-            }
+                writer.write (reply);
         }
+
+        // The end of input ends the loop once the calls already read have written their replies
+        // (each within its deadline), as a client that pipes its requests in expects.
+        calls.waitForAll();
     }
 
     juce::String describeAnnouncements (const juce::File& folder, int timeoutMs)

@@ -100,7 +100,7 @@ TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
     EXPECT_EQ (aiBridge->requestCount.load(), 6);
 }
 
-TEST_F (BridgeTest, ClosesASilentConnectionAfterThreeSecondsWithoutReply)
+TEST_F (BridgeTest, ClosesASilentConnectionAfterOneSecondWithABusyReply)
 {
     switchOn();
     RawClient silent (aiBridge->port.load());
@@ -111,9 +111,9 @@ TEST_F (BridgeTest, ClosesASilentConnectionAfterThreeSecondsWithoutReply)
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
     ASSERT_TRUE (received.has_value());
-    EXPECT_TRUE (received->empty());
-    EXPECT_GT (elapsed, 2500.0);
-    EXPECT_LT (elapsed, 4500.0);
+    EXPECT_EQ (*received, bridge::makeBusyReply().toStdString() + "\n");
+    EXPECT_GT (elapsed, 900.0);
+    EXPECT_LT (elapsed, 2500.0);
 }
 
 TEST_F (BridgeTest, ARealRequestBehindIdleConnectionsIsStillAnswered)

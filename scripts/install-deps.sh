@@ -17,6 +17,8 @@ packages=(
     libmpg123-dev
     # Tests only: MP3 files written by the tests themselves, with and without an info header.
     libmp3lame-dev
+    # Tests only: a network share that stops answering, as a FUSE file system the tests serve.
+    libfuse3-dev fuse3
     xvfb xauth fonts-dejavu-core fonts-open-sans
     clang
     # The end-to-end test of the real window: clicks through XTEST and screenshots of the display.

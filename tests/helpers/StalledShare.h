@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace testing_support
+{
+    /** A network share that stops answering, for the tests: a small FUSE file system, mounted in a
+        temporary folder and served on threads of this process, that shows the files of a backing
+        folder read-only. The test chooses names whose stat (the kernel's lookup and getattr) or
+        read blocks until it releases them; every other request is answered at once, also while
+        some are held. The kernel caches nothing, so every stat and read of a held name reaches
+        the hold.
+
+        Without FUSE (no /dev/fuse, no right to mount) nothing is mounted and failure() says why;
+        a test then fails with that text rather than skipping. The destructor releases every held
+        request before it unmounts (lazily, so a file left open by a worker never stalls it) and
+        aborts the connection, so it never hangs, whatever the test left behind. */
+    class StalledShare
+    {
+    public:
+        StalledShare();
+        ~StalledShare();
+
+        /** Empty when mounted; otherwise the German-free reason, naming what is missing. */
+        juce::String failure() const;
+
+        /** Where the test writes files: they appear under the mount with the same names. */
+        juce::File backingFolder() const;
+        /** The file of that name as seen through the mount. */
+        juce::File file (const juce::String& name) const;
+
+        /** Every later stat (or read) of the name blocks until released. */
+        void holdStat (const juce::String& name);
+        void holdRead (const juce::String& name);
+
+        /** Waits until a stat (or read) of the name is being held: the event a test waits for
+            instead of a pause. False when the watchdog ran out first. */
+        bool waitForHeldStat (const juce::String& name, int watchdogMs = 20000);
+        bool waitForHeldRead (const juce::String& name, int watchdogMs = 20000);
+
+        /** Requests of the name held now or later are answered (stat and read). */
+        void release (const juce::String& name);
+
+        /** Requests of the name still held at this moment. */
+        int heldNow (const juce::String& name) const;
+
+        struct State;
+
+    private:
+        std::shared_ptr<State> state;
+
+        JUCE_DECLARE_NON_COPYABLE (StalledShare)
+    };
+} // namespace testing_support

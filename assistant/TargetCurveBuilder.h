@@ -47,7 +47,7 @@ namespace targets
         /** File name of the song being analysed; empty when idle. */
         juce::String currentFileName() const;
 
-        /** A build's worker has not yet ended. */
+        /** A build runs: its worker has not yet ended, and stop() has not ended the build. */
         bool isThreadRunning() const;
 
     private:

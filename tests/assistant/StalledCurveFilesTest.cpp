@@ -91,7 +91,7 @@ TEST (StalledCurveFiles, TheListShowsEveryCurveThatAnswersAndNamesTheSilentFile)
     // Naming a learned curve goes on too; the silent file's name stays taken.
     EXPECT_EQ (targets::uniqueCurveName ("Pop"), "Pop 2");
     EXPECT_EQ (targets::uniqueCurveName ("Stumm"), "Stumm 2");
-    EXPECT_EQ (curves.share.heldNow (curves.silent), 1);
+    EXPECT_EQ (curves.share.heldNow (curves.silent), 3) << "each listing left one reader in the silent file";
 }
 
 TEST (StalledCurveFiles, CancelEndsABuildStuckInAReadAtOnceAndTheNextBuildRuns)

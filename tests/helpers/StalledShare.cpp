@@ -73,8 +73,12 @@ namespace testing_support
     {
         StalledShare::State& stateOf() { return *static_cast<StalledShare::State*> (fuse_get_context()->private_data); }
 
-        void* init (struct fuse_conn_info*, struct fuse_config* config)
+        void* init (struct fuse_conn_info* connection, struct fuse_config* config)
         {
+            // Lookups in one folder run side by side, so that a held stat holds only its own name.
+            if ((connection->capable & FUSE_CAP_PARALLEL_DIROPS) != 0)
+                connection->want |= FUSE_CAP_PARALLEL_DIROPS;
+
             // Nothing is cached, so every stat and read of a held name comes to the hold.
             config->entry_timeout = 0.0;
             config->attr_timeout = 0.0;

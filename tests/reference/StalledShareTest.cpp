@@ -4,13 +4,14 @@
 
 #include <atomic>
 #include <future>
-#include <thread>
 
 // The stand-in for a share that stopped answering must hold exactly what a test asks it to, answer
 // everything else meanwhile, and come down cleanly with requests still held.
 TEST (StalledShare, AHeldRequestBlocksOnlyItsOwnNameAndTheShareUnmountsWhileOneIsHeld)
 {
-    std::thread statting, reading;
+    // Declared before the share: whatever happens, the share answers its held requests on its way
+    // out before these wait for the threads that made them.
+    std::future<void> statting, reading;
     std::atomic<bool> statReturned { false }, readReturned { false };
 
     {
@@ -23,8 +24,9 @@ TEST (StalledShare, AHeldRequestBlocksOnlyItsOwnNameAndTheShareUnmountsWhileOneI
         share.holdStat ("still.txt");
         share.holdRead ("stumm.txt");
 
-        statting = std::thread ([&] { share.file ("still.txt").existsAsFile(); statReturned = true; });
-        reading = std::thread ([&] { share.file ("stumm.txt").loadFileAsString(); readReturned = true; });
+        const auto still = share.file ("still.txt"), stumm = share.file ("stumm.txt");
+        statting = std::async (std::launch::async, [&statReturned, still] { still.existsAsFile(); statReturned = true; });
+        reading = std::async (std::launch::async, [&readReturned, stumm] { stumm.loadFileAsString(); readReturned = true; });
         ASSERT_TRUE (share.waitForHeldStat ("still.txt"));
         ASSERT_TRUE (share.waitForHeldRead ("stumm.txt"));
 
@@ -35,12 +37,12 @@ TEST (StalledShare, AHeldRequestBlocksOnlyItsOwnNameAndTheShareUnmountsWhileOneI
         EXPECT_FALSE (readReturned.load());
 
         share.release ("still.txt");
-        statting.join();
+        statting.wait();
         EXPECT_TRUE (statReturned.load());
         EXPECT_EQ (share.heldNow ("stumm.txt"), 1);
         // The read is still held as the share goes away.
     }
 
-    reading.join();
+    reading.wait();
     EXPECT_TRUE (readReturned.load());
 }

@@ -4,6 +4,7 @@
 #include <fuse.h>
 #include <fuse_lowlevel.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -15,19 +16,81 @@
 #include <mutex>
 #include <poll.h>
 #include <set>
+#include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
 namespace testing_support
 {
+    namespace
+    {
+        // A held request outlives no test: should the code under test wait for it (the fault a
+        // test looks for), it is answered after this long and the test fails instead of hanging.
+        constexpr auto holdLifetime = std::chrono::seconds (60);
+
+        // A request the file system has taken can only end with its answer, and this process is
+        // the one to give it. Should the process die with one held (a crash, an abort), its
+        // serving threads are gone and the dying threads would wait for ever: on a fatal signal
+        // every share's connection is aborted through the kernel's FUSE control files first.
+        constexpr int maxShares = 16;
+        std::atomic<int> abortFiles[maxShares];
+        std::once_flag handlersInstalled;
+        struct sigaction previousHandlers[NSIG];
+
+        void abortConnectionsAndDie (int signal)
+        {
+            for (auto& file : abortFiles)
+                if (const int fd = file.load(); fd >= 0)
+                    [[maybe_unused]] const auto written = ::write (fd, "1", 1);
+
+            ::sigaction (signal, &previousHandlers[signal], nullptr);
+            ::raise (signal);
+        }
+
+        void installFatalSignalHandlers()
+        {
+            std::call_once (handlersInstalled, [] {
+                for (auto& file : abortFiles)
+                    file.store (-1);
+
+                struct sigaction action {};
+                action.sa_handler = abortConnectionsAndDie;
+                sigemptyset (&action.sa_mask);
+
+                for (const int signal : { SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTERM, SIGINT })
+                    ::sigaction (signal, &action, &previousHandlers[signal]);
+            });
+        }
+
+        /** Opens the control file that aborts the connection of the FUSE file system at mountPoint;
+            −1 when the control files are not to be had. */
+        int openAbortFile (const juce::File& mountPoint)
+        {
+            struct stat info {};
+
+            if (::stat (mountPoint.getFullPathName().toRawUTF8(), &info) != 0)
+                return -1;
+
+            const auto path = "/sys/fs/fuse/connections/" + juce::String ((int) minor (info.st_dev)) + "/abort";
+
+            if (::access (path.toRawUTF8(), W_OK) != 0)
+                ::mount ("fusectl", "/sys/fs/fuse/connections", "fusectl", 0, nullptr); // mounted at boot on most systems
+
+            return ::open (path.toRawUTF8(), O_WRONLY | O_CLOEXEC);
+        }
+    } // namespace
+
     struct StalledShare::State
     {
         juce::File base, backing, mountPoint;
         juce::String failure;
         struct fuse* fuse = nullptr;
         int wakeFd = -1;
+        int abortFd = -1;
         std::thread receiver;
 
         std::mutex mutex;
@@ -50,7 +113,7 @@ namespace testing_support
 
             ++held[name];
             changed.notify_all();
-            changed.wait (lock, [&] { return closing || holds.count (name) == 0; });
+            changed.wait_for (lock, holdLifetime, [&] { return closing || holds.count (name) == 0; });
             --held[name];
             changed.notify_all();
         }
@@ -73,12 +136,8 @@ namespace testing_support
     {
         StalledShare::State& stateOf() { return *static_cast<StalledShare::State*> (fuse_get_context()->private_data); }
 
-        void* init (struct fuse_conn_info* connection, struct fuse_config* config)
+        void* init (struct fuse_conn_info*, struct fuse_config* config)
         {
-            // Lookups in one folder run side by side, so that a held stat holds only its own name.
-            if ((connection->capable & FUSE_CAP_PARALLEL_DIROPS) != 0)
-                connection->want |= FUSE_CAP_PARALLEL_DIROPS;
-
             // Nothing is cached, so every stat and read of a held name comes to the hold.
             config->entry_timeout = 0.0;
             config->attr_timeout = 0.0;
@@ -235,6 +294,17 @@ namespace testing_support
         if (wakeFd >= 0)
             ::close (wakeFd);
 
+        if (abortFd >= 0)
+        {
+            for (auto& file : abortFiles)
+            {
+                int expected = abortFd;
+                file.compare_exchange_strong (expected, -1);
+            }
+
+            ::close (abortFd);
+        }
+
         base.deleteRecursively();
     }
 
@@ -277,6 +347,17 @@ namespace testing_support
 
         s.wakeFd = ::eventfd (0, EFD_CLOEXEC);
         s.receiver = std::thread ([&s] { s.receive(); });
+
+        installFatalSignalHandlers();
+        s.abortFd = openAbortFile (s.mountPoint);
+
+        for (auto& file : abortFiles)
+        {
+            int expected = -1;
+
+            if (s.abortFd < 0 || file.compare_exchange_strong (expected, s.abortFd))
+                break;
+        }
     }
 
     StalledShare::~StalledShare()

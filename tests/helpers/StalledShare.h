@@ -8,15 +8,18 @@ namespace testing_support
 {
     /** A network share that stops answering, for the tests: a small FUSE file system, mounted in a
         temporary folder and served on threads of this process, that shows the files of a backing
-        folder read-only. The test chooses names whose stat (the kernel's lookup and getattr) or
-        read blocks until it releases them; every other request is answered at once, also while
-        some are held. The kernel caches nothing, so every stat and read of a held name reaches
-        the hold.
+        folder read-only. The test chooses names (paths below the mount) whose stat (the kernel's
+        lookup and getattr) or read blocks until it releases them; every other request is answered
+        at once, also while some are held, except that a held stat also holds the lookups of other
+        names in its folder (the kernel looks up one name of a folder at a time). The kernel caches
+        nothing, so every stat and read of a held name reaches the hold.
 
         Without FUSE (no /dev/fuse, no right to mount) nothing is mounted and failure() says why;
-        a test then fails with that text rather than skipping. The destructor releases every held
-        request before it unmounts (lazily, so a file left open by a worker never stalls it) and
-        aborts the connection, so it never hangs, whatever the test left behind. */
+        a test then fails with that text rather than skipping. Nothing is held longer than a minute,
+        so code that wrongly waits for a held request fails its test rather than hanging it. The
+        destructor answers every held request before it ends the connection and unmounts (lazily,
+        so a file left open by a worker never stalls it); a fatal signal aborts the connection
+        first, so that a crashing test process can still end. */
     class StalledShare
     {
     public:

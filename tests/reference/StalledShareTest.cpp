@@ -18,16 +18,18 @@ TEST (StalledShare, AHeldRequestBlocksOnlyItsOwnNameAndTheShareUnmountsWhileOneI
         testing_support::StalledShare share;
         ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
 
-        ASSERT_TRUE (share.backingFolder().getChildFile ("still.txt").replaceWithText ("eins"));
+        // The held stat in a folder of its own: it holds the lookups of its folder.
+        ASSERT_TRUE (share.backingFolder().getChildFile ("leise").createDirectory());
+        ASSERT_TRUE (share.backingFolder().getChildFile ("leise/still.txt").replaceWithText ("eins"));
         ASSERT_TRUE (share.backingFolder().getChildFile ("stumm.txt").replaceWithText ("zwei"));
         ASSERT_TRUE (share.backingFolder().getChildFile ("frei.txt").replaceWithText ("drei"));
-        share.holdStat ("still.txt");
+        share.holdStat ("leise/still.txt");
         share.holdRead ("stumm.txt");
 
-        const auto still = share.file ("still.txt"), stumm = share.file ("stumm.txt");
+        const auto still = share.file ("leise/still.txt"), stumm = share.file ("stumm.txt");
         statting = std::async (std::launch::async, [&statReturned, still] { still.existsAsFile(); statReturned = true; });
         reading = std::async (std::launch::async, [&readReturned, stumm] { stumm.loadFileAsString(); readReturned = true; });
-        ASSERT_TRUE (share.waitForHeldStat ("still.txt"));
+        ASSERT_TRUE (share.waitForHeldStat ("leise/still.txt"));
         ASSERT_TRUE (share.waitForHeldRead ("stumm.txt"));
 
         // Both are held, and a third name answers all the same.
@@ -36,7 +38,7 @@ TEST (StalledShare, AHeldRequestBlocksOnlyItsOwnNameAndTheShareUnmountsWhileOneI
         EXPECT_FALSE (statReturned.load());
         EXPECT_FALSE (readReturned.load());
 
-        share.release ("still.txt");
+        share.release ("leise/still.txt");
         statting.wait();
         EXPECT_TRUE (statReturned.load());
         EXPECT_EQ (share.heldNow ("stumm.txt"), 1);

@@ -92,6 +92,10 @@ TEST (StalledCurveFiles, TheListShowsEveryCurveThatAnswersAndNamesTheSilentFile)
     EXPECT_EQ (targets::uniqueCurveName ("Pop"), "Pop 2");
     EXPECT_EQ (targets::uniqueCurveName ("Stumm"), "Stumm 2");
     EXPECT_EQ (curves.share.heldNow (curves.silent), 3) << "each listing left one reader in the silent file";
+
+    // Those readers end once the file answers.
+    curves.share.release (curves.silent);
+    ASSERT_TRUE (curves.share.waitUntilClosed (curves.silent));
 }
 
 TEST (StalledCurveFiles, CancelEndsABuildStuckInAReadAtOnceAndTheNextBuildRuns)
@@ -131,4 +135,5 @@ TEST (StalledCurveFiles, CancelEndsABuildStuckInAReadAtOnceAndTheNextBuildRuns)
 
     // The first worker ends on its own once its read returns, writing nothing the builder shows.
     share.release ("fern.wav");
+    ASSERT_TRUE (share.waitUntilClosed ("fern.wav"));
 }

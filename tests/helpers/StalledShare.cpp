@@ -98,14 +98,24 @@ namespace testing_support
         bool closing = false;
         std::set<std::string> statHolds, readHolds;
         std::map<std::string, int> heldStats, heldReads; // requests waiting in a hold now
+        std::map<std::string, int> openFiles;            // open handles by name
         int requestsRunning = 0;
+
+        static std::string nameOf (const char* path) { return path[0] == '/' ? path + 1 : path; }
+
+        void countOpen (const char* path, int change)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            openFiles[nameOf (path)] += change;
+            changed.notify_all();
+        }
 
         std::string backingPath (const char* path) const { return (backing.getFullPathName() + juce::String::fromUTF8 (path)).toStdString(); }
 
         /** Blocks the calling request while its name is held for this kind of request. */
         void wait (const std::set<std::string>& holds, std::map<std::string, int>& held, const char* path)
         {
-            const std::string name = path[0] == '/' ? path + 1 : path;
+            const auto name = nameOf (path);
             std::unique_lock<std::mutex> lock (mutex);
 
             if (closing || holds.count (name) == 0)
@@ -180,6 +190,7 @@ namespace testing_support
 
             info->fh = (uint64_t) fd;
             info->direct_io = 1;
+            stateOf().countOpen (path, 1);
             return 0;
         }
 
@@ -191,9 +202,10 @@ namespace testing_support
             return got < 0 ? -errno : (int) got;
         }
 
-        int release (const char*, struct fuse_file_info* info)
+        int release (const char* path, struct fuse_file_info* info)
         {
             ::close ((int) info->fh);
+            stateOf().countOpen (path, -1);
             return 0;
         }
 
@@ -397,6 +409,13 @@ namespace testing_support
         state->statHolds.erase (name.toStdString());
         state->readHolds.erase (name.toStdString());
         state->changed.notify_all();
+    }
+
+    bool StalledShare::waitUntilClosed (const juce::String& name, int watchdogMs)
+    {
+        std::unique_lock<std::mutex> lock (state->mutex);
+        const auto key = name.toStdString();
+        return state->changed.wait_for (lock, std::chrono::milliseconds (watchdogMs), [&] { return state->openFiles[key] <= 0; });
     }
 
     int StalledShare::heldNow (const juce::String& name) const

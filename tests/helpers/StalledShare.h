@@ -46,6 +46,11 @@ namespace testing_support
         /** Requests of the name held now or later are answered (stat and read). */
         void release (const juce::String& name);
 
+        /** Waits until no one has the file of that name open any more: a worker that was left in
+            a held read has finished with it (tests wait for this before they end, so that no such
+            worker still runs while the process exits). False when the watchdog ran out first. */
+        bool waitUntilClosed (const juce::String& name, int watchdogMs = 20000);
+
         /** Requests of the name still held at this moment. */
         int heldNow (const juce::String& name) const;
 

@@ -125,6 +125,7 @@ TEST (MatchReference, ASecondLoadSupersedesOneStuckInARead)
     ASSERT_TRUE (waitForReference (processor));
     EXPECT_EQ (processor.getReferenceName(), "zweite.wav");
     EXPECT_EQ (processor.getMatchReferenceCurve(), curve);
+    ASSERT_TRUE (share.waitUntilClosed ("erste.wav"));
 }
 
 TEST (MatchReference, AFileOverTenMinutesIsMeasuredOverItsFirst600Seconds)
@@ -319,4 +320,5 @@ TEST (MatchReference, DestroyingTheProcessorDuringAnAnalysisReturnsPromptly)
     processor.reset();
     EXPECT_EQ (share.heldNow ("lang.wav"), 1) << "the destruction returned while the analysis was still in its read";
     share.release ("lang.wav");
+    ASSERT_TRUE (share.waitUntilClosed ("lang.wav"));
 }

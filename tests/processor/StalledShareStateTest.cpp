@@ -158,4 +158,5 @@ TEST (StalledShare, ASongAddedWhileTheUsersOwnLoadIsStuckIsSaved)
     ASSERT_GE (share.heldNow ("fern.wav"), 1);
     EXPECT_EQ (savedSongs (processor), juce::StringArray (near.getFullPathName()));
     share.release ("fern.wav");
+    ASSERT_TRUE (testing_support::waitForLoads (processor.referencePlayer, watchdogMs));
 }

@@ -649,4 +649,7 @@ TEST (CurveOverlay, ACurveFileThatDoesNotAnswerIsNamedAndTheOthersAreListed)
     EXPECT_EQ (overlay.view.shownCurve.name, "Pop");
     EXPECT_EQ (overlay.view.silentFilesText, ui::curves::texts::silentFiles ({ "Stumm.json" }));
     ui_test::renderAndSave (overlay.view, "curve-overlay-silent-file");
+
+    share.release (silent);
+    ASSERT_TRUE (share.waitUntilClosed (silent));
 }

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <thread>
 
 namespace targets
@@ -58,22 +59,31 @@ namespace targets
 
     struct Builder::Build
     {
-        void run();
+        /** What one build's worker works on; its own copy, so a worker left behind by stop()
+            never sees the next build's. */
+        struct Job
+        {
+            juce::StringArray files;
+            juce::File source;             // collected into files on the worker when not empty
+            juce::String wantedName;
+            juce::uint64 number = 0;
+        };
+
+        void run (Job job);
+
+        /** Whether the job is still the build the builder shows; call with lock held. */
+        bool isCurrent (const Job& job) const { return job.number == currentJob; }
 
         std::atomic<bool> cancel { false };
         std::atomic<int> processed { 0 };
         std::atomic<int> total { 0 };
         std::atomic<bool> running { false };
 
-        // Set by begin before the worker starts; the worker's own while it runs.
-        juce::StringArray files;
-        juce::File source;                 // collected into files on the worker when not empty
-        juce::String wantedName;
-
         juce::String currentFile;          // guarded by lock
         juce::String status;               // guarded by lock
         Curve result;                      // guarded by lock
         bool done = false;                 // guarded by lock
+        juce::uint64 currentJob = 0;       // guarded by lock: the job whose worker may write here
         juce::CriticalSection lock;
     };
 
@@ -107,28 +117,23 @@ namespace targets
 
     bool Builder::begin (const juce::StringArray& newFiles, const juce::File& source, const juce::String& wantedName)
     {
-        build->files = newFiles;
-        build->source = source;
-        build->wantedName = wantedName;
-        build->total = newFiles.size();
-        build->cancel = false;
-        build->processed = 0;
+        Build::Job job { newFiles, source, wantedName, 0 };
 
         {
             const juce::ScopedLock scoped (build->lock);
+            job.number = ++build->currentJob;
+            build->total = newFiles.size();
+            build->cancel = false;
+            build->processed = 0;
             build->done = false;
             build->status.clear();
             build->currentFile.clear();
+            build->running = true;
         }
-
-        build->running = true;
 
         try
         {
-            std::thread ([shared = build] {
-                shared->run();
-                shared->running = false;
-            }).detach();
+            std::thread ([shared = build, job] { shared->run (job); }).detach();
         }
         catch (const std::exception&)
         {
@@ -137,6 +142,22 @@ namespace targets
         }
 
         return true;
+    }
+
+    void Builder::stop()
+    {
+        const juce::ScopedLock scoped (build->lock);
+
+        if (! build->running)
+            return;
+
+        // The worker sees the cancel at its next read block; from now on it writes nothing here.
+        build->cancel = true;
+        ++build->currentJob;
+        build->currentFile.clear();
+        build->status = BuilderTexts::cancelled();
+        build->done = true;
+        build->running = false;
     }
 
     bool Builder::isThreadRunning() const
@@ -164,43 +185,56 @@ namespace targets
         return build->currentFile;
     }
 
-    void Builder::Build::run()
+    void Builder::Build::run (Job job)
     {
         // Decoders and the analysis must not slow down on denormals, just as the audio thread.
         juce::ScopedNoDenormals noDenormals;
 
+        // A job left behind by stop() ends before its next song; within a song it stops at the
+        // next read block, or, when a new build has cleared the cancel meanwhile, at the song's end.
+        const auto cancelled = [this, &job]
+        {
+            const juce::ScopedLock scoped (lock);
+            return cancel.load() || ! isCurrent (job);
+        };
+
+        // Writes what the builder shows, only while this job is still the current build.
+        const auto publish = [this, &job] (const std::function<void()>& write)
+        {
+            const juce::ScopedLock scoped (lock);
+
+            if (isCurrent (job))
+                write();
+        };
+
         // Naming reads every curve file of the folder: here, never on the message thread.
         Curve curve;
-        curve.name = uniqueCurveName (wantedName);
+        curve.name = uniqueCurveName (job.wantedName);
         juce::StringArray skipped; // one text per skipped file, with its reason
 
-        const auto cancelled = [this] { return cancel.load(); };
-
-        if (source != juce::File())
+        if (job.source != juce::File())
         {
-            files = collectAudioFiles (source, &cancel);
-            total = files.size();
+            job.files = collectAudioFiles (job.source, &cancel);
+            publish ([&] { total = job.files.size(); });
 
-            if (files.isEmpty() && ! cancelled())
+            if (job.files.isEmpty() && ! cancelled())
             {
-                const juce::ScopedLock scoped (lock);
-                status = BuilderTexts::noAudioFiles (source);
-                done = true;
+                publish ([&] {
+                    status = BuilderTexts::noAudioFiles (job.source);
+                    done = true;
+                    running = false;
+                });
                 return;
             }
         }
 
-        for (const auto& path : files)
+        for (const auto& path : job.files)
         {
             if (cancelled())
                 break;
 
             const juce::File file (path);
-
-            {
-                const juce::ScopedLock scoped (lock);
-                currentFile = file.getFileName();
-            }
+            publish ([&] { currentFile = file.getFileName(); });
 
             Song song;
             juce::String reason;
@@ -210,7 +244,7 @@ namespace targets
             else if (! cancelled())
                 skipped.add (BuilderTexts::skip (file, reason));
 
-            ++processed;
+            publish ([&] { ++processed; });
         }
 
         const bool wasCancelled = cancelled();
@@ -222,23 +256,25 @@ namespace targets
             saved = saveCurve (curve);
         }
 
-        const juce::ScopedLock scoped (lock);
-        currentFile.clear();
+        publish ([&] {
+            currentFile.clear();
 
-        if (wasCancelled)
-        {
-            status = BuilderTexts::cancelled();
-        }
-        else if (curve.songs.empty())
-        {
-            status = BuilderTexts::nothingUsable (skipped);
-        }
-        else
-        {
-            status = BuilderTexts::learned (curve.name, (int) curve.songs.size(), skipped, saved);
-            result = std::move (curve);
-        }
+            if (wasCancelled)
+            {
+                status = BuilderTexts::cancelled();
+            }
+            else if (curve.songs.empty())
+            {
+                status = BuilderTexts::nothingUsable (skipped);
+            }
+            else
+            {
+                status = BuilderTexts::learned (curve.name, (int) curve.songs.size(), skipped, saved);
+                result = std::move (curve);
+            }
 
-        done = true;
+            done = true;
+            running = false;
+        });
     }
 } // namespace targets

@@ -12,10 +12,11 @@ namespace targets
     /** Learns a target curve from song files on a worker thread of its own, saves it to the
         store and keeps it with a German status text until the message thread takes it.
 
-        To cancel, set `cancel`: the analysis notices it before its next read block and the worker
-        ends on its own; poll isThreadRunning(). The worker owns everything it touches (shared with
-        the builder), so the destructor only cancels and never waits, even for a worker stuck in a
-        read that nothing interrupts; a worker never outlives its build in a way the builder sees. */
+        stop() ends a build at once; setting `cancel` asks the worker to end it ("Abgebrochen."
+        follows when it has). The analysis notices either before its next read block. The worker
+        owns everything it touches (shared with the builder), so neither stop() nor the destructor
+        ever waits, even for a worker stuck in a read that nothing interrupts; a worker left behind
+        writes nothing more, whatever its read returns. */
     class Builder
     {
     public:
@@ -37,10 +38,16 @@ namespace targets
             false, changing nothing, while it runs or when nothing waits. */
         bool takeResult (Curve& out, juce::String& statusText);
 
+        /** "Abbrechen" (message thread): the running build ends now with the status
+            "Abgebrochen." and a new one may start at once. Its worker stops at its next read
+            block, or when a read stuck on a share that stopped answering returns, and whatever it
+            found is thrown away. Nothing happens when no build runs. */
+        void stop();
+
         /** File name of the song being analysed; empty when idle. */
         juce::String currentFileName() const;
 
-        /** A build's worker has not yet ended. */
+        /** A build runs: its worker has not yet ended, and stop() has not ended the build. */
         bool isThreadRunning() const;
 
     private:

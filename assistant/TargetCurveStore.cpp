@@ -4,6 +4,10 @@
 #include "assistant/RegularFile.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace targets
 {
@@ -34,6 +38,59 @@ namespace targets
         {
             return curveFromJson (readCurveJsonFile (file)).name;
         }
+
+        // The stored names of a folder's curve files, read in order by one reader at a time. A
+        // reader that stays in one file past the time allowed is left to it: it owns this record
+        // with the other readers and ends on its own once the read returns, writing nothing more.
+        struct NameReading
+        {
+            explicit NameReading (const juce::Array<juce::File>& f) : files (f), names ((size_t) f.size()), answered ((size_t) f.size(), false) {}
+
+            /** Reads from file first onward while it is the current reader. */
+            static void read (std::shared_ptr<NameReading> reading, int reader, int first)
+            {
+                for (int i = first; i < reading->files.size(); ++i)
+                {
+                    const auto name = storedName (reading->files[i]);
+                    const std::lock_guard<std::mutex> lock (reading->mutex);
+
+                    if (reading->currentReader != reader)
+                        return;
+
+                    reading->names[(size_t) i] = name;
+                    reading->answered[(size_t) i] = true;
+                    reading->changed.notify_all();
+                }
+            }
+
+            /** Starts a reader at file first; false when no thread could be had. */
+            static bool startReader (const std::shared_ptr<NameReading>& reading, int first)
+            {
+                int reader = 0;
+
+                {
+                    const std::lock_guard<std::mutex> lock (reading->mutex);
+                    reader = ++reading->currentReader;
+                }
+
+                try
+                {
+                    std::thread (read, reading, reader, first).detach();
+                    return true;
+                }
+                catch (const std::exception&)
+                {
+                    return false;
+                }
+            }
+
+            const juce::Array<juce::File> files;
+            std::mutex mutex;
+            std::condition_variable changed;
+            std::vector<juce::String> names; // guarded by mutex
+            std::vector<bool> answered;      // guarded by mutex
+            int currentReader = 0;           // guarded by mutex; older readers write nothing
+        };
 
         // CR LF everywhere, also where the JSON writer ended a line with a bare line feed.
         std::string withCrLf (const juce::String& text)
@@ -135,24 +192,49 @@ namespace targets
         return temporary.overwriteTargetFileWithTemporary();
     }
 
-    std::vector<StoredCurve> listStoredCurves()
+    CurveListing listCurveFolder (int answerMs)
     {
-        std::vector<StoredCurve> curves;
+        CurveListing listing;
+        const auto files = curveFiles();
+        auto reading = std::make_shared<NameReading> (files);
 
-        for (const auto& file : curveFiles())
+        // Each file has answerMs from the moment its turn comes; one that stays silent is passed
+        // over and a new reader goes on with the next file.
+        if (! files.isEmpty() && ! NameReading::startReader (reading, 0))
+            return listing;
+
+        for (int i = 0; i < files.size(); ++i)
         {
-            const auto name = storedName (file);
+            std::unique_lock<std::mutex> lock (reading->mutex);
 
-            if (name.isNotEmpty())
-                curves.push_back ({ name, file });
+            if (reading->changed.wait_for (lock, std::chrono::milliseconds (answerMs), [&] { return reading->answered[(size_t) i]; }))
+            {
+                if (reading->names[(size_t) i].isNotEmpty())
+                    listing.curves.push_back ({ reading->names[(size_t) i], files[i] });
+
+                continue;
+            }
+
+            listing.silentFiles.add (files[i]);
+            lock.unlock();
+
+            if (i + 1 < files.size() && ! NameReading::startReader (reading, i + 1))
+                break;
         }
+
+        auto& curves = listing.curves;
 
         // Equal names keep the order of their files, so the list does not jump between reads.
         std::sort (curves.begin(), curves.end(), [] (const StoredCurve& a, const StoredCurve& b)
                    { return a.file.getFileName().compareNatural (b.file.getFileName()) < 0; });
         std::stable_sort (curves.begin(), curves.end(), [] (const StoredCurve& a, const StoredCurve& b)
                           { return a.name.compareNatural (b.name) < 0; });
-        return curves;
+        return listing;
+    }
+
+    std::vector<StoredCurve> listStoredCurves()
+    {
+        return listCurveFolder().curves;
     }
 
     juce::StringArray listCurves()

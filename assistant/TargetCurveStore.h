@@ -52,14 +52,32 @@ namespace targets
         file holds a curve of another name. */
     bool saveCurveToFile (const Curve& curve, const juce::File& file);
 
-    /** The curves of the folder with their files, in the order and with the exclusions of listCurves. */
+    /** How long a listing waits for one curve file to answer (a share that stopped answering). */
+    constexpr int curveAnswerMs = 1000;
+
+    /** What a listing of the curve folder found: the curves, and the files that did not answer. */
+    struct CurveListing
+    {
+        std::vector<StoredCurve> curves;
+        juce::Array<juce::File> silentFiles; // in folder order
+    };
+
+    /** The curves of the folder with their files, in the order and with the exclusions of
+        listCurves. A file that gives no answer within answerMs is left out and named in
+        silentFiles: its read goes on, on a thread of its own that nobody waits for, and the
+        other files are read meanwhile. */
+    CurveListing listCurveFolder (int answerMs = curveAnswerMs);
+
+    /** The curves of listCurveFolder. */
     std::vector<StoredCurve> listStoredCurves();
 
     /** The names of the curve files directly in the folder, in natural order ignoring case.
-        Hidden files, files that do not parse or are too large, and files without a name are left out. */
+        Hidden files, files that do not parse or are too large, files without a name and files
+        that do not answer within curveAnswerMs are left out. */
     juce::StringArray listCurves();
 
     /** wanted trimmed and cut to 40 characters ("Meine Zielkurve" when empty), followed by " 2",
-        " 3", … while a listed curve has that name ignoring case or its file name is taken. */
+        " 3", … while a listed curve has that name ignoring case or its file name is taken (also
+        by a file that did not answer). */
     juce::String uniqueCurveName (const juce::String& wanted);
 } // namespace targets

@@ -333,10 +333,12 @@ public:
 private:
     void readMatchState (const state::MatchRecord& saved);
     void readReferencePlayerState (const state::ReferencePlayerRecord& saved);
+    /** Sets each saved parameter value again where the tree's restore left it a float off. */
+    void restoreExactValues (const juce::XmlElement& saved);
 
     state::ReferencePlayerRecord refPlayerRestored;  // the last restore's songs, selection and loop
     bool refPlayerRestorePending = false;            // its selection waits for the loads
-    juce::StringArray refPlayerKeptPaths;            // its songs the player could not take
+    juce::StringArray refPlayerKeptPaths;            // its songs the player has not taken (yet)
     juce::String refPlayerStateSignature;            // what the child holds now
 
     //==============================================================================
@@ -378,6 +380,9 @@ private:
         std::mutex mutex;
         GlanzwerkProcessor* processor = nullptr; // guarded by mutex; null once the processor is gone
         std::atomic<bool> alive { true };        // the analysis's stop request, read between blocks
+        // The newest request; an analysis of an older one stops at its next block, and one stuck
+        // in a read has its result thrown away when the read returns. Counted up under mutex.
+        std::atomic<juce::uint64> latestRequest { 0 };
     };
 
     /** Publishes a finished analysis, or the German reason it failed (under the loader's mutex). */

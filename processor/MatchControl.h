@@ -20,8 +20,9 @@ public:
     /** Fitted Match-EQ bell gains in dB, written by the timer; the Match-EQ eases towards them. */
     std::atomic<float> matchGainsDb[MatchEqModule::bellCount] {};
 
-    /** Starts analysing the file on a worker thread of its own. Returns false, and changes
-        nothing, while another analysis is still running. */
+    /** Starts analysing the file on a worker thread of its own. An analysis still running (or
+        stuck in a read) is superseded: it stops, and whatever it finds is thrown away. Returns
+        false when the analysis cannot start; getReferenceError then says so. */
     virtual bool loadReference (const juce::File& file) = 0;
     /** Forgets the reference: it no longer counts and loses its name; the timer refits the gains. */
     virtual void clearReference() = 0;

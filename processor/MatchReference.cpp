@@ -7,25 +7,31 @@
 
 bool GlanzwerkProcessor::loadReference (const juce::File& file)
 {
-    if (referenceLoading.exchange (true))
-        return false;
+    // A new request supersedes one still running: the user's latest choice counts, and a worker
+    // stuck in a read on a share that stopped answering must not keep every later one out.
+    juce::uint64 request = 0;
 
     {
+        const std::lock_guard<std::mutex> guard (referenceLoader->mutex);
+        request = ++referenceLoader->latestRequest;
+        referenceLoading.store (true);
+
         const juce::ScopedLock lock (referenceLock);
         referenceError.clear();
     }
 
     try
     {
-        std::thread ([shared = referenceLoader, file] {
+        std::thread ([shared = referenceLoader, file, request] {
             juce::ScopedNoDenormals noDenormals;
-            auto* flag = &shared->alive; // lives as long as shared
+            auto* loader = shared.get(); // lives as long as shared
+            const auto superseded = [loader, request] { return ! loader->alive.load() || loader->latestRequest.load() != request; };
             juce::String error;
-            const auto analysis = analyseReferenceAudio (file, [flag] { return ! flag->load(); }, &error);
+            const auto analysis = analyseReferenceAudio (file, superseded, &error);
 
             const std::lock_guard<std::mutex> guard (shared->mutex);
 
-            if (auto* processor = shared->processor)
+            if (auto* processor = shared->processor; processor != nullptr && shared->latestRequest.load() == request)
             {
                 processor->storeReferenceAnalysis (analysis, error);
                 processor->referenceLoading.store (false);
@@ -34,9 +40,16 @@ bool GlanzwerkProcessor::loadReference (const juce::File& file)
     }
     catch (const std::exception&)
     {
-        const juce::ScopedLock lock (referenceLock);
-        referenceError = juce::String::fromUTF8 ("Analyse fehlgeschlagen: ") + file.getFileName();
-        referenceLoading.store (false);
+        const std::lock_guard<std::mutex> guard (referenceLoader->mutex);
+
+        if (referenceLoader->latestRequest.load() == request)
+        {
+            const juce::ScopedLock lock (referenceLock);
+            referenceError = juce::String::fromUTF8 ("Analyse fehlgeschlagen: ") + file.getFileName();
+            referenceLoading.store (false);
+        }
+
+        return false;
     }
 
     return true;
@@ -44,8 +57,8 @@ bool GlanzwerkProcessor::loadReference (const juce::File& file)
 
 void GlanzwerkProcessor::storeReferenceAnalysis (const std::optional<ReferenceAnalysis>& analysis, const juce::String& error)
 {
-    // An unreadable, empty or implausible file changes nothing but the error; a stop is the
-    // processor going away, which never reaches here.
+    // An unreadable, empty or implausible file changes nothing but the error; a stopped analysis
+    // (the processor going away, or a newer request) never reaches here.
     if (! analysis.has_value())
     {
         const juce::ScopedLock lock (referenceLock);

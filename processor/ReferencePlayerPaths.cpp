@@ -31,44 +31,16 @@ juce::StringArray mergeKeptReferencePaths (const juce::StringArray& playerPaths,
     return merged;
 }
 
-ReferenceRestorePlan planReferenceRestore (const juce::StringArray& saved, const juce::StringArray& playerPaths,
-                                           const std::function<bool (const juce::String&)>& exists, int capacity)
+ReferenceRestorePlan planReferenceRestore (const juce::StringArray& saved, const juce::StringArray& playerPaths)
 {
-    auto unique = saved;
-    unique.removeDuplicates (false);
-    unique.removeEmptyStrings();
-
-    juce::Array<bool> present, taken;
-
-    for (const auto& path : unique)
-    {
-        present.add (playerPaths.contains (path) || exists (path));
-        taken.add (false);
-    }
-
-    // Songs the user can hear come first, then missing songs fill what room is left; both from the end.
-    int room = capacity;
-
-    for (const bool takePresent : { true, false })
-        for (int i = unique.size(); --i >= 0 && room > 0;)
-            if (present[i] == takePresent)
-            {
-                taken.set (i, true);
-                --room;
-            }
-
     ReferenceRestorePlan plan;
+    plan.songs = saved;
+    plan.songs.removeDuplicates (false);
+    plan.songs.removeEmptyStrings();
 
-    for (int i = 0; i < unique.size(); ++i)
-    {
-        if (! taken[i])
-            continue;
-
-        plan.songs.add (unique[i]);
-
-        if (present[i] && ! playerPaths.contains (unique[i]))
-            plan.load.add (unique[i]);
-    }
+    for (const auto& path : plan.songs)
+        if (! playerPaths.contains (path) && juce::File::isAbsolutePath (path))
+            plan.load.add (path);
 
     return plan;
 }

@@ -11,9 +11,10 @@ namespace
     const juce::Identifier loopEndProperty ("schleife_bis");
     const juce::Identifier pendingProperty ("ausstehend");
 
-    bool namesAnExistingFile (const juce::String& path)
+    /** The path of the record's selection; empty when it selects none of its songs. */
+    juce::String selectedPathOf (const state::ReferencePlayerRecord& record)
     {
-        return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+        return juce::isPositiveAndBelow (record.selection, record.paths.size()) ? record.paths[record.selection] : juce::String();
     }
 } // namespace
 
@@ -31,14 +32,21 @@ void GlanzwerkProcessor::readReferencePlayerState (const state::ReferencePlayerR
     if (! saved.present)
         return;
 
-    // Never more songs than the player holds: a longer list would push out songs the user sees.
-    const auto plan = planReferenceRestore (saved.paths, referencePlayer.paths(), namesAnExistingFile, ReferencePlayer::maxTracks);
-    const auto selectedPath = juce::isPositiveAndBelow (saved.selection, saved.paths.size()) ? saved.paths[saved.selection] : juce::String();
+    // No file is looked at here: a host restores on a thread it may not lose to a share that
+    // stopped answering. The player's worker finds out whether each song is there.
+    const auto playerPaths = referencePlayer.paths();
+    const auto plan = planReferenceRestore (saved.paths, playerPaths);
+    const auto selectedPath = selectedPathOf (saved);
     refPlayerRestored.paths = plan.songs;
     refPlayerRestored.selection = selectedPath.isNotEmpty() ? plan.songs.indexOf (selectedPath) : -1;
 
+    // Songs still loading keep their places in the saved list, like songs that are missing.
+    for (const auto& path : plan.songs)
+        if (! playerPaths.contains (path))
+            refPlayerKeptPaths.add (path);
+
     for (const auto& path : plan.load)
-        referencePlayer.load (juce::File (path));
+        referencePlayer.loadSaved (juce::File (path));
 
     apvts.state.getOrCreateChildWithName (childType, nullptr).setProperty (pendingProperty, saved.selection, nullptr);
 }
@@ -47,20 +55,18 @@ void GlanzwerkProcessor::writeReferencePlayerState()
 {
     const juce::ScopedLock lock (stateLock);
 
-    // A partly restored player never overwrites the saved list.
-    if (referencePlayer.pendingLoads.load() >= 1)
-        return;
+    const auto playerPaths = referencePlayer.paths();
 
-    auto playerPaths = referencePlayer.paths();
-
-    if (refPlayerRestorePending)
+    // The restored selection waits until every load has ended: each song that lands becomes the
+    // active one for the moment.
+    if (refPlayerRestorePending && referencePlayer.pendingLoads.load() < 1)
     {
         refPlayerRestorePending = false;
 
         // The selection follows its song, wherever the song landed in the player's list; a
         // selection beyond the saved songs, or of a song that was not loaded, is dropped.
         const auto& saved = refPlayerRestored;
-        const auto selectedPath = juce::isPositiveAndBelow (saved.selection, saved.paths.size()) ? saved.paths[saved.selection] : juce::String();
+        const auto selectedPath = selectedPathOf (saved);
         const auto index = selectedPath.isNotEmpty() ? playerPaths.indexOf (selectedPath) : -1;
 
         if (index >= 0)
@@ -70,18 +76,25 @@ void GlanzwerkProcessor::writeReferencePlayerState()
             referencePlayer.loopEnd.store (saved.loopEnd);
         }
 
-        for (const auto& path : saved.paths)
-            if (! playerPaths.contains (path))
-                refPlayerKeptPaths.addIfNotAlreadyThere (path);
-
         apvts.state.getOrCreateChildWithName (childType, nullptr).setProperty (pendingProperty, -1, nullptr);
     }
 
+    // A restored song that has landed is one of the player's from now on: removed by the user,
+    // it is gone from the list.
+    for (const auto& path : playerPaths)
+        refPlayerKeptPaths.removeString (path);
+
+    // Written on every change, whatever a worker is doing: the list the user sees, with the saved
+    // songs still loading or missing in their places. Until the restored selection is applied, it
+    // and its loop are saved as they came.
     const auto files = storedReferencePaths (playerPaths, refPlayerRestored.paths, refPlayerKeptPaths, ReferencePlayer::maxTracks);
+    const auto& restored = refPlayerRestored;
+    const auto restoredPath = selectedPathOf (restored);
     const int active = referencePlayer.active.load();
-    const int selection = juce::isPositiveAndBelow (active, playerPaths.size()) ? files.indexOf (playerPaths[active]) : -1;
-    const double loopStart = referencePlayer.loopStart.load();
-    const double loopEnd = referencePlayer.loopEnd.load();
+    const int selection = refPlayerRestorePending ? (restoredPath.isNotEmpty() ? files.indexOf (restoredPath) : -1)
+                        : juce::isPositiveAndBelow (active, playerPaths.size()) ? files.indexOf (playerPaths[active]) : -1;
+    const double loopStart = refPlayerRestorePending ? restored.loopStart : referencePlayer.loopStart.load();
+    const double loopEnd = refPlayerRestorePending ? restored.loopEnd : referencePlayer.loopEnd.load();
     const auto joined = files.joinIntoString ("\n");
 
     const auto signature = joined + "|" + juce::String (selection) + "|" + juce::String (loopStart) + "|" + juce::String (loopEnd);

@@ -67,7 +67,12 @@ void ReferencePlayer::load (const juce::File& file)
     queueJob (file, playerRate(), nullptr);
 }
 
-void ReferencePlayer::queueJob (const juce::File& file, double rate, TrackPointer held)
+void ReferencePlayer::loadSaved (const juce::File& file)
+{
+    queueJob (file, playerRate(), nullptr, true);
+}
+
+void ReferencePlayer::queueJob (const juce::File& file, double rate, TrackPointer held, bool quietWhenMissing)
 {
     const bool conversion = held != nullptr;
     pendingLoads.fetch_add (1);
@@ -75,7 +80,7 @@ void ReferencePlayer::queueJob (const juce::File& file, double rate, TrackPointe
 
     try
     {
-        std::thread (loadInTurn, liaison, liaison->nextTicket, file.getFullPathName(), rate, std::move (held)).detach();
+        std::thread (loadInTurn, liaison, liaison->nextTicket, file.getFullPathName(), rate, std::move (held), quietWhenMissing).detach();
         ++liaison->nextTicket;
     }
     catch (const std::exception&)
@@ -90,7 +95,7 @@ void ReferencePlayer::queueJob (const juce::File& file, double rate, TrackPointe
 }
 
 void ReferencePlayer::loadInTurn (std::shared_ptr<Liaison> shared, juce::int64 ticket, juce::String path, double rate,
-                                  TrackPointer held)
+                                  TrackPointer held, bool quietWhenMissing)
 {
     Decode decode;
 
@@ -118,7 +123,7 @@ void ReferencePlayer::loadInTurn (std::shared_ptr<Liaison> shared, juce::int64 t
     if (held != nullptr)
         runConversion (shared, decode, std::move (held), rate, true);
     else
-        runLoad (shared, decode, juce::File (path), rate, true);
+        runLoad (shared, decode, juce::File (path), rate, true, quietWhenMissing);
 
     const std::lock_guard<std::mutex> guard (shared->turnMutex);
 
@@ -158,7 +163,7 @@ void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
 }
 
 void ReferencePlayer::runLoad (const std::shared_ptr<Liaison>& shared, const Decode& decode, const juce::File& file,
-                               double rate, bool pending)
+                               double rate, bool pending, bool quietWhenMissing)
 {
     // The meter's filters decay into denormals after quiet passages; flushed they cost nothing.
     juce::ScopedNoDenormals noDenormals;
@@ -169,7 +174,10 @@ void ReferencePlayer::runLoad (const std::shared_ptr<Liaison>& shared, const Dec
 
     try
     {
-        decoded = decode (file, shouldStop);
+        if (quietWhenMissing && ! file.existsAsFile())
+            decoded.stopped = true; // passed over: nothing is shown, nothing changes
+        else
+            decoded = decode (file, shouldStop);
     }
     catch (const std::exception&)
     {

@@ -59,6 +59,10 @@ public:
         when the worker inserts it. Songs load in the order asked for; a worker stuck in a read
         is left behind after a few seconds and the next load goes on. A file that fails adds its message to lastError. */
     void load (const juce::File& file);
+    /** load for a song of a saved project: one that is no longer there (an unplugged drive, a
+        moved folder) is passed over without a message. Whether it is there is asked on the
+        worker, never by the caller: on a share that stopped answering that question blocks. */
+    void loadSaved (const juce::File& file);
     /** Forgets the messages of earlier loads: the user chose files again. */
     void clearErrors();
     /** The worker's body on the calling thread: decode, resample to rate, measure, overview,
@@ -128,13 +132,14 @@ private:
     /** A worker: waits until the jobs asked for before its own have run (or the one running is
         stuck), then loads its song, or with held converts that track to rate. */
     static void loadInTurn (std::shared_ptr<Liaison> liaison, juce::int64 ticket, juce::String path, double rate,
-                            std::shared_ptr<Track> held);
+                            std::shared_ptr<Track> held, bool quietWhenMissing);
     /** The stop request of a worker's steps; each call counts as progress of the running worker. */
     static referenceLoading::StopRequest stopRequestOf (const std::shared_ptr<Liaison>& liaison);
     /** One load: decodes without holding anything of the player, then, under the liaison's
-        player mutex and only while the player lives, prepares and inserts the track. */
+        player mutex and only while the player lives, prepares and inserts the track. quietWhenMissing:
+        a file that is not there ends the load without a message. */
     static void runLoad (const std::shared_ptr<Liaison>& liaison, const Decode& decode, const juce::File& file,
-                         double rate, bool pending);
+                         double rate, bool pending, bool quietWhenMissing = false);
     /** Replaces the decoding step of later loads and conversions (tests: a read that blocks). */
     void setDecode (Decode decode);
     Decode currentDecode() const;
@@ -149,7 +154,7 @@ private:
     double playerRate() const noexcept;
     /** Starts a worker for a load of the file at rate; with held, the conversion of that track to
         rate instead. It runs in turn with the loads asked for before it. */
-    void queueJob (const juce::File& file, double rate, TrackPointer held);
+    void queueJob (const juce::File& file, double rate, TrackPointer held, bool quietWhenMissing = false);
     /** Brings source (at sourceRate; moved from when no conversion is needed) to rate, measures it
         and inserts it, again for a newer player rate when that changed meanwhile. songSeconds is
         the song's own length, which the track keeps. replaceOnly: only a track of the same file is

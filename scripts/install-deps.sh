@@ -19,6 +19,8 @@ packages=(
     libmp3lame-dev
     # Tests only: ffmpeg's decode is the length a stream that changes format midway must give.
     ffmpeg
+    # Tests only: a network share that stops answering, as a FUSE file system the tests serve.
+    libfuse3-dev fuse3
     xvfb xauth fonts-dejavu-core fonts-open-sans
     clang
     # The end-to-end test of the real window: clicks through XTEST and screenshots of the display.

@@ -139,11 +139,8 @@ juce::var AiBridge::loadReferenceFile (const juce::var& parameter, juce::String&
         return {};
     }
 
-    if (! bridge::startMatchReferenceAnalysis (faces.match, file))
-    {
-        error = bridge::text (referenceBusy);
+    if (! bridge::startMatchReferenceAnalysis (faces.match, file, error))
         return {};
-    }
 
     addLogEntry (bridge::text (referenceLoadingLog) + file.getFileName());
 

@@ -32,8 +32,12 @@ namespace bridge
         return { context.hasOwnCurve, context.ownName, context.ownLufs };
     }
 
-    bool startMatchReferenceAnalysis (MatchControl& match, const juce::File& file)
+    bool startMatchReferenceAnalysis (MatchControl& match, const juce::File& file, juce::String& error)
     {
-        return match.loadReference (file);
+        if (match.loadReference (file))
+            return true;
+
+        error = match.getReferenceError();
+        return false;
     }
 } // namespace bridge

@@ -49,7 +49,7 @@ namespace bridge
     ReferencePlayerReading readReferencePlayer (const ReferencePlayer& player);
     OwnTargetCurveReading readOwnTargetCurve (const AssistantControl& assistant);
 
-    /** Starts the background analysis of the file as the Match-EQ reference. Returns false when it
-        did not start (another reference is still being analysed). */
-    bool startMatchReferenceAnalysis (MatchControl& match, const juce::File& file);
+    /** Starts the background analysis of the file as the Match-EQ reference (it supersedes one
+        still running). Returns false, with the German reason in error, when it did not start. */
+    bool startMatchReferenceAnalysis (MatchControl& match, const juce::File& file, juce::String& error);
 } // namespace bridge

@@ -64,8 +64,6 @@ namespace bridge::texts
     // "referenz_laden"
     constexpr const char* fileNotFound = "Datei nicht gefunden (absoluten Pfad angeben)";
     constexpr const char* wrongFileType = "Nur WAV, AIFF, FLAC, MP3 oder OGG";
-    constexpr const char* referenceBusy = "Es wird gerade noch eine Referenz analysiert – warten, bis "
-                                          "referenz.wird_analysiert false ist, dann erneut laden.";
     constexpr const char* referenceLoadingLog = "Referenz wird geladen: ";
     constexpr const char* referenceStarted = "wird analysiert – danach mit analyse prüfen (referenz.wird_analysiert = false)";
 } // namespace bridge::texts

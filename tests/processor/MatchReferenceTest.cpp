@@ -1,5 +1,6 @@
 #include "helpers/FormatChangingStreams.h"
 #include "helpers/ReferenceFiles.h"
+#include "helpers/StalledShare.h"
 
 #include "dsp/LoudnessMeter.h"
 #include "processor/GlanzwerkProcessor.h"
@@ -8,9 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
+
+using testing_support::StalledShare;
 
 namespace
 {
@@ -29,21 +31,6 @@ namespace
         }
 
         return true;
-    }
-
-    // A 16-bit mono WAV of the given length whose samples are all zero, written as a header and a
-    // hole: the file system hands the zeros back without storing them.
-    juce::File writeSparseSilentWav (const juce::File& file, int sampleRate, juce::int64 length)
-    {
-        const auto dataBytes = (juce::uint32) (length * 2);
-        const auto header = testing_support::canonicalWavHeader (sampleRate, 1, dataBytes);
-
-        if (! file.replaceWithData (header.getData(), header.getSize()))
-            return {};
-
-        std::error_code failed;
-        std::filesystem::resize_file (file.getFullPathName().toStdString(), header.getSize() + dataBytes, failed);
-        return failed ? juce::File() : file;
     }
 
     float sine (double frequencyHz, float amplitude, double sampleRate, juce::int64 i)
@@ -111,21 +98,35 @@ namespace
     }
 } // namespace
 
-TEST (MatchReference, ASecondLoadWhileOneRunsIsRefusedAndAcceptedAfterwards)
+TEST (MatchReference, ASecondLoadSupersedesOneStuckInARead)
 {
+    StalledShare share;
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+    ASSERT_TRUE (testing_support::writeAudioFile (share.backingFolder().getChildFile ("erste.wav"), 48000.0, 1, 48000 * 4,
+                                                  [] (int, int i) { return sine (440.0, 0.3f, 48000.0, i); }, 16));
     testing_support::TemporaryFolder folder;
-    const auto first = testing_support::writeAudioFileIn (folder, "erste.wav", 48000.0, 1, 48000 * 60, [] (int, juce::int64 i) { return sine (440.0, 0.3f, 48000.0, i); }, 16);
     const auto second = testing_support::writeAudioFileIn (folder, "zweite.wav", 48000.0, 1, 48000, [] (int, juce::int64 i) { return sine (2000.0, 0.3f, 48000.0, i); }, 16);
 
     GlanzwerkProcessor processor;
-    ASSERT_TRUE (processor.loadReference (first));
-    EXPECT_FALSE (processor.loadReference (second));
-    ASSERT_TRUE (waitForReference (processor));
-    EXPECT_EQ (processor.getReferenceName(), "erste.wav");
+    share.holdRead ("erste.wav");
+    ASSERT_TRUE (processor.loadReference (share.file ("erste.wav")));
+    ASSERT_TRUE (share.waitForHeldRead ("erste.wav"));
 
+    // The second loads while the first is still held in its read.
+    ASSERT_TRUE (processor.loadReference (second));
+    ASSERT_TRUE (waitForReference (processor));
+    EXPECT_EQ (share.heldNow ("erste.wav"), 1);
+    EXPECT_EQ (processor.getReferenceName(), "zweite.wav");
+    const auto curve = processor.getMatchReferenceCurve();
+
+    // When the first read returns, its analysis is thrown away: it stops at its next block.
+    share.release ("erste.wav");
+    processor.matchStateDirty.store (false);
     ASSERT_TRUE (processor.loadReference (second));
     ASSERT_TRUE (waitForReference (processor));
     EXPECT_EQ (processor.getReferenceName(), "zweite.wav");
+    EXPECT_EQ (processor.getMatchReferenceCurve(), curve);
+    ASSERT_TRUE (share.waitUntilClosed ("erste.wav"));
 }
 
 TEST (MatchReference, AFileOverTenMinutesIsMeasuredOverItsFirst600Seconds)
@@ -331,26 +332,20 @@ TEST (MatchReference, TheAnalysisAsksForAStopBeforeEveryReadBlock)
 
 TEST (MatchReference, DestroyingTheProcessorDuringAnAnalysisReturnsPromptly)
 {
-    // Ten minutes of 768 kHz silence (the whole analysis window) take many seconds to measure even
-    // where the band filters run side by side; the destruction must not wait for them. The file is
-    // sparse, so it costs neither the time nor the disk space of writing 900 MB.
-    testing_support::TemporaryFolder folder;
-    const auto file = writeSparseSilentWav (folder.file ("lang-und-leise.wav"), 768000,
-                                            (juce::int64) (768000 * referenceAnalysisSeconds));
-    ASSERT_TRUE (file.existsAsFile());
-
-    const auto started = std::chrono::steady_clock::now();
-    auto whole = analyseReferenceAudio (file, [&] { return std::chrono::steady_clock::now() - started > std::chrono::seconds (1); });
-    ASSERT_FALSE (whole.has_value()) << "the file must take longer than a second to measure";
+    // The file's read is held by the share until the test releases it, so the analysis is under
+    // way when the processor goes, on any machine; the destruction must not wait for it.
+    StalledShare share;
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+    ASSERT_TRUE (testing_support::writeAudioFile (share.backingFolder().getChildFile ("lang.wav"), 48000.0, 1, 48000 * 4,
+                                                  [] (int, int i) { return sine (440.0, 0.3f, 48000.0, i); }, 16));
 
     auto processor = std::make_unique<GlanzwerkProcessor>();
-    ASSERT_TRUE (processor->loadReference (file));
+    share.holdRead ("lang.wav");
+    ASSERT_TRUE (processor->loadReference (share.file ("lang.wav")));
+    ASSERT_TRUE (share.waitForHeldRead ("lang.wav"));
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (100)); // well inside the analysis
-
-    const auto before = std::chrono::steady_clock::now();
     processor.reset();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - before);
-
-    EXPECT_LT (elapsed.count(), 1000) << "the analysis stops at its next read block";
+    EXPECT_EQ (share.heldNow ("lang.wav"), 1) << "the destruction returned while the analysis was still in its read";
+    share.release ("lang.wav");
+    ASSERT_TRUE (share.waitUntilClosed ("lang.wav"));
 }

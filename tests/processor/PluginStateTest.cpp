@@ -190,29 +190,27 @@ TEST (ReferencePlayerPaths, SongsThatCouldNotBeLoadedKeepTheirPlaces)
         EXPECT_EQ (mergeKeptReferencePaths (c.player, c.saved, c.kept), c.expected) << c.saved.joinIntoString (",");
 }
 
-TEST (ReferencePlayerPaths, ARestoreTakesAtMostFourSongsAndTheUserSeesThemAll)
+TEST (ReferencePlayerPaths, ARestoreTakesEverySavedSongOnceAndLoadsWhatThePlayerLacks)
 {
     struct Case
     {
         const char* name;
-        juce::StringArray saved, player, missing, expectedSongs, expectedLoad;
+        juce::StringArray saved, player, expectedSongs, expectedLoad;
     };
 
     const Case cases[] = {
-        { "four saved, one missing for now", { "a", "b", "c", "d" }, {}, { "d" }, { "a", "b", "c", "d" }, { "a", "b", "c" } },
-        { "seven saved: the last four", { "1", "2", "3", "4", "5", "6", "7" }, {}, {}, { "4", "5", "6", "7" }, { "4", "5", "6", "7" } },
-        { "five saved, one missing: the four there", { "a", "b", "c", "d", "e" }, {}, { "d" }, { "a", "b", "c", "e" }, { "a", "b", "c", "e" } },
-        { "missing songs fill what room is left, the latest first", { "a", "m1", "m2", "m3", "b", "m4" }, {}, { "m1", "m2", "m3", "m4" },
-          { "a", "m3", "b", "m4" }, { "a", "b" } },
-        { "a song already in the player is not loaded again", { "a", "b" }, { "b" }, {}, { "a", "b" }, { "a" } },
-        { "a song in the player counts even when its file has gone", { "a", "b" }, { "b" }, { "b" }, { "a", "b" }, { "a" } },
-        { "repeats and empty lines", { "a", "", "a", "b" }, {}, {}, { "a", "b" }, { "a", "b" } },
+        { "four saved", { "/a", "/b", "/c", "/d" }, {}, { "/a", "/b", "/c", "/d" }, { "/a", "/b", "/c", "/d" } },
+        { "seven saved: all are loaded in turn, the player keeps the last four", { "/1", "/2", "/3", "/4", "/5", "/6", "/7" }, {},
+          { "/1", "/2", "/3", "/4", "/5", "/6", "/7" }, { "/1", "/2", "/3", "/4", "/5", "/6", "/7" } },
+        { "a song already in the player is not loaded again", { "/a", "/b" }, { "/b" }, { "/a", "/b" }, { "/a" } },
+        { "repeats and empty lines", { "/a", "", "/a", "/b" }, {}, { "/a", "/b" }, { "/a", "/b" } },
+        { "a relative path keeps its place but names no file to load", { "a.wav", "/b" }, {}, { "a.wav", "/b" }, { "/b" } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto plan = planReferenceRestore (c.saved, c.player, [&] (const juce::String& path) { return ! c.missing.contains (path); }, 4);
+        const auto plan = planReferenceRestore (c.saved, c.player);
         EXPECT_EQ (plan.songs, c.expectedSongs);
         EXPECT_EQ (plan.load, c.expectedLoad);
     }
@@ -561,7 +559,7 @@ TEST (PluginState, MissingReferenceSongsStayInTheSavedListAndTheSelectionFollows
     }
 }
 
-TEST (PluginState, NothingIsWrittenWhileRestoredSongsLoad)
+TEST (PluginState, WhileRestoredSongsLoadTheSavedChildKeepsThemWithTheSelectionPending)
 {
     testing_support::TemporaryFolder folder;
     const auto a = folder.file ("lang.wav");
@@ -704,4 +702,60 @@ TEST (PluginState, ABlockWithoutMatchLeavesNoReference)
     EXPECT_FALSE (processor.isSourceValid());
     EXPECT_EQ (processor.getReferenceName(), "");
     EXPECT_EQ (processor.getReferenceLufs(), -14.0f);
+}
+
+// Restoring goes through each parameter's normalised range, which for a few values of a skewed
+// range does not come back to the same float. A table over every parameter and many values: after
+// another state has moved them all, the good state must come back exactly, and save the same bytes.
+TEST (PluginState, AGoodStateRestoresEveryParameterValueExactly)
+{
+    GlanzwerkProcessor source, target;
+    const auto parameters = source.getParameters();
+    constexpr int rounds = 64;
+    int cases = 0, failures = 0, astray = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        // Each parameter at its own spot of the range in each round; the moved state elsewhere.
+        const auto spot = [round] (int index, float shift)
+        {
+            const double x = (round + shift) * 0.6180339887 + index * 0.1234567;
+            return (float) (x - std::floor (x));
+        };
+
+        for (int i = 0; i < parameters.size(); ++i)
+            parameters[i]->setValueNotifyingHost (spot (i, 0.0f));
+
+        const auto good = saveState (source);
+
+        for (int i = 0; i < parameters.size(); ++i)
+            parameters[i]->setValueNotifyingHost (spot (i, 0.5f));
+
+        const auto moved = saveState (source);
+        restore (target, moved);
+        restore (target, good);
+
+        const auto saved = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize());
+
+        for (auto* param : saved->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = param->getStringAttribute ("id");
+            const auto expected = (float) param->getDoubleAttribute ("value");
+            const auto actual = target.apvts.getRawParameterValue (id)->load();
+            ++cases;
+
+            // What the tree's own restore would read back: the value through the range twice.
+            const auto* parameter = target.apvts.getParameter (id);
+            const auto trip = [parameter] (float v) { return parameter->convertFrom0to1 (parameter->convertTo0to1 (v)); };
+            astray += trip (trip (expected)) != expected ? 1 : 0;
+
+            if (actual != expected && ++failures <= 10)
+                ADD_FAILURE() << id << ": saved " << juce::String (expected, 9) << ", restored " << juce::String (actual, 9);
+        }
+
+        EXPECT_EQ (saveState (target), good) << "round " << round;
+    }
+
+    EXPECT_EQ (failures, 0) << "of " << cases << " values";
+    EXPECT_GT (astray, 0) << "the table holds values that the plain restore would move";
 }

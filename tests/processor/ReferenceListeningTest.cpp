@@ -1,10 +1,8 @@
 #include "helpers/ProcessorRunner.h"
 #include "helpers/ReferenceFiles.h"
+#include "helpers/StalledShare.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 using namespace testing_support;
 
@@ -53,22 +51,26 @@ TEST (ReferenceListening, TheActiveSongReplacesTheMasterAndIsLevelMatched)
 
 TEST (ReferenceListening, DestroyingTheProcessorStopsALongLoadAtOnce)
 {
-    TemporaryFolder folder;
-    const auto file = folder.file ("Zehn Minuten.wav");
-    ASSERT_TRUE (writeAudioFile (file, 44100.0, 1, 44100 * 600, sine (44100.0, 440.0, 0.3f), 16));
+    // The song's read is held by the share until the test releases it: the load is under way for
+    // as long as the test needs, on any machine.
+    StalledShare share;
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+    ASSERT_TRUE (writeAudioFile (share.backingFolder().getChildFile ("Zehn Minuten.wav"), 44100.0, 1, 44100 * 60, sine (44100.0, 440.0, 0.3f), 16));
 
     auto processor = std::make_unique<GlanzwerkProcessor>();
-    processor->prepareToPlay (48000.0, 512); // 44.1 kHz songs are converted: a load of several seconds
-    processor->referencePlayer.load (file);
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    processor->prepareToPlay (48000.0, 512);
+    share.holdRead ("Zehn Minuten.wav");
+    processor->referencePlayer.load (share.file ("Zehn Minuten.wav"));
+    ASSERT_TRUE (share.waitForHeldRead ("Zehn Minuten.wav"));
     ASSERT_EQ (processor->referencePlayer.pendingLoads.load(), 1);
 
-    const auto start = std::chrono::steady_clock::now();
+    // The destruction returns while the load is still inside its read.
+    const auto workers = ReferencePlayerTestAccess::workersAndPlayer (processor->referencePlayer);
     processor.reset();
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ (share.heldNow ("Zehn Minuten.wav"), 1);
 
-    EXPECT_LT (seconds, 1.0);
-
-    // Messages the job may have posted find the player gone and do nothing.
-    pumpMessagesFor (50);
+    // Once the read returns, the worker finds the player gone and ends without touching it; the
+    // messages it may have posted do nothing.
+    share.release ("Zehn Minuten.wav");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return workers.expired(); }, 20000));
 }

@@ -120,7 +120,7 @@ namespace
     struct FolderListing
     {
         juce::File folder;
-        std::vector<targets::StoredCurve> curves;
+        targets::CurveListing listing;
     };
 
     struct ReadCurve
@@ -214,7 +214,7 @@ void CurveOverlay::refresh()
     ui::ShownKey key;
     key.add (running).add (builder.processed.load()).add (builder.total.load()).add (curveLoaded).add (firstCurveRow).add ((int) curves.size());
     targets::Curve own;
-    const auto texts = statusText + "|" + builder.currentFileName() + "|" + shownCurve.name + "|"
+    const auto texts = statusText + "|" + silentFilesText + "|" + builder.currentFileName() + "|" + shownCurve.name + "|"
                        + (faces.assistant.getOwnTargetCurve (own) ? own.name : juce::String());
     key.add (texts.toRawUTF8(), texts.getNumBytesAsUTF8());
 
@@ -291,7 +291,13 @@ void CurveOverlay::reloadCurveList (std::function<void()> then)
 
                                              listTaken = request;
                                              curveFolder = listing.folder;
-                                             curves = std::move (listing.curves);
+                                             curves = std::move (listing.listing.curves);
+
+                                             juce::StringArray silent;
+                                             for (const auto& file : listing.listing.silentFiles)
+                                                 silent.add (file.getFileName());
+                                             silentFilesText = silent.isEmpty() ? juce::String() : ui::curves::texts::silentFiles (silent);
+
                                              firstCurveRow = ui::curves::firstRowShowing (listBounds, firstCurveRow, (int) curves.size(),
                                                                                           indexOfShownCurve());
 
@@ -487,10 +493,9 @@ void CurveOverlay::cancelLearning()
     if (! builder.isThreadRunning())
         return;
 
-    // The analysis notices the request before its next read block and the worker ends on its own;
-    // refresh takes "Abgebrochen." over once it has.
-    builder.cancel.store (true);
-    statusText = ui::curves::texts::cancelling();
+    // Returns at once, also while the worker is stuck in a read: the build ends now, refresh takes
+    // "Abgebrochen." over, and the worker ends on its own, its findings thrown away.
+    builder.stop();
     refresh();
 }
 
@@ -538,11 +543,11 @@ void CurveOverlay::paint (juce::Graphics& g)
     paintCurvePlot (g);
     paintFigures (g);
 
-    if (statusText.isNotEmpty())
+    if (const auto status = juce::StringArray (statusText, silentFilesText).joinIntoString (" ").trim(); status.isNotEmpty())
     {
         g.setColour (colours::accent);
         g.setFont (ui::makeFont (12.0f, ui::bold));
-        g.drawFittedText (statusText, juce::Rectangle<float> (card.getX() + 26.0f, card.getBottom() - 50.0f, card.getWidth() - 220.0f, 32.0f).toNearestInt(),
+        g.drawFittedText (status, juce::Rectangle<float> (card.getX() + 26.0f, card.getBottom() - 50.0f, card.getWidth() - 220.0f, 32.0f).toNearestInt(),
                           juce::Justification::centredLeft, 2);
     }
 }

@@ -24,9 +24,9 @@ class CurveOverlay : public juce::Component, public juce::ListBoxModel
 {
 public:
     /** Reads the saved curves of the curve folder; called on a background thread. */
-    using CurveLister = std::function<std::vector<targets::StoredCurve>()>;
+    using CurveLister = std::function<targets::CurveListing()>;
 
-    explicit CurveOverlay (const ProcessorFaces&, CurveLister lister = targets::listStoredCurves);
+    explicit CurveOverlay (const ProcessorFaces&, CurveLister lister = [] { return targets::listCurveFolder(); });
     ~CurveOverlay() override;
 
     /** Takes a finished build over, sets the buttons for the builder's state and repaints. */
@@ -56,7 +56,7 @@ public:
     /** First click arms, second click deletes the shown curve's file. */
     void deleteCurve();
 
-    /** Asks the builder to stop and returns at once; "Abgebrochen." follows when its thread has ended. */
+    /** Ends the build at once ("Abgebrochen."), also one stuck in a read; a new one may start. */
     void cancelLearning();
 
     /** The row of the i-th drawn saved curve. */
@@ -96,6 +96,7 @@ public:
     bool curveLoaded = false;
     bool deleteArmed = false;
     juce::String statusText;
+    juce::String silentFilesText; // the curve files the last listing got no answer from
 
 private:
     void onFolderChosen (const juce::File&);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+
 namespace ui::curves
 {
     namespace
@@ -144,6 +146,22 @@ namespace ui::curves
             return utf8 ("Die Auswahl der Songs von \xc2\xbb") + name + utf8 ("\xc2\xab konnte nicht gespeichert werden.");
         }
 
-        juce::String cancelling() { return utf8 ("Wird abgebrochen \xe2\x80\xa6"); }
+        juce::String silentFiles (const juce::StringArray& fileNames)
+        {
+            constexpr int named = 3;
+            juce::StringArray quoted;
+
+            for (int i = 0; i < std::min (named, fileNames.size()); ++i)
+                quoted.add (utf8 ("\xc2\xbb") + fileNames[i] + utf8 ("\xc2\xab"));
+
+            auto text = (fileNames.size() == 1 ? juce::String ("Die Kurvendatei ") : juce::String ("Die Kurvendateien "))
+                        + quoted.joinIntoString (", ");
+
+            if (fileNames.size() > named)
+                text << " und " << (fileNames.size() - named) << " weitere";
+
+            return text + (fileNames.size() == 1 ? utf8 (" antwortet nicht (Netzlaufwerk?) und fehlt in der Liste.")
+                                                 : utf8 (" antworten nicht (Netzlaufwerk?) und fehlen in der Liste."));
+        }
     } // namespace texts
 } // namespace ui::curves

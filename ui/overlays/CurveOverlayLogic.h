@@ -61,6 +61,7 @@ namespace ui::curves
         juce::String deleted (const juce::String& name);
         juce::String deleteFailed (const juce::String& name);
         juce::String saveFailed (const juce::String& name);
-        juce::String cancelling();
+        /** Names the curve files that gave no answer (at most three, then "und N weitere"). */
+        juce::String silentFiles (const juce::StringArray& fileNames);
     } // namespace texts
 } // namespace ui::curves

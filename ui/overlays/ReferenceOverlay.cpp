@@ -49,7 +49,6 @@ namespace
         const char* const dot = " \xc2\xb7 ";
         const char* const quoteOpen = "\xc2\xbb";
         const char* const analysing = "\xc2\xab wird f\xc3\xbcr Match-EQ und Klangziel analysiert.";
-        const char* const analysisBusy = "Eine andere Referenz wird noch f\xc3\xbcr Match-EQ und Klangziel analysiert; bitte gleich noch einmal versuchen.";
     } // namespace texts
 
     juce::String text (const char* utf8) { return juce::String::fromUTF8 (utf8); }
@@ -61,8 +60,8 @@ namespace
     constexpr float cardWidth = 900.0f, cardHeight = 600.0f;
     constexpr float rowTop = 34.0f, rowPitch = 52.0f, rowHeight = 46.0f;
 
-    // The one place where a song is handed to the Match-EQ; true when its analysis started, false
-    // while another reference is still being analysed.
+    // The one place where a song is handed to the Match-EQ; true when its analysis started (it
+    // supersedes one still running), false when it could not start.
     bool startMatchAnalysis (const ProcessorFaces& faces, const juce::File& file)
     {
         return faces.match.loadReference (file);
@@ -288,7 +287,7 @@ void ReferenceOverlay::useAsMatchTarget()
     if (startMatchAnalysis (faces, juce::File (track->path)))
         statusText = text (texts::quoteOpen) + track->name + text (texts::analysing);
     else
-        statusText = text (texts::analysisBusy);
+        statusText = faces.match.getReferenceError();
 
     refresh();
     repaint (ui::overlay::cardArea (cardBounds));

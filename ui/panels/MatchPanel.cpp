@@ -110,8 +110,9 @@ void MatchPanel::refresh()
     if (learnButton.getButtonText() != text)
         learnButton.setButtonText (text);
 
+    // "Referenz laden …" stays available while an analysis runs: a new choice supersedes it,
+    // also one stuck on a share that stopped answering.
     learnButton.setToggleState (learning, juce::dontSendNotification);
-    loadButton.setEnabled (! faces.match.referenceLoading.load());
 
     // Curves and rows change only when a reference loads or the learning moves on.
     auto key = shownKey (false);

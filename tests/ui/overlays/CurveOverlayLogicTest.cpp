@@ -141,5 +141,9 @@ TEST (CurveOverlayLogic, StatusTexts)
                utf8 ("\xc2\xbbPop\xc2\xab ist jetzt das Klangziel von Assistent und Tonbalance. F\xc3\xbcr die Lautheit im Assistenten "
                      "\xc2\xbbWie eigene Zielkurve\xc2\xab w\xc3\xa4hlen (Median -9.0 LUFS)."));
     EXPECT_EQ (curves::texts::deleted ("Pop"), utf8 ("\xc2\xbbPop\xc2\xab gel\xc3\xb6scht (im Projekt bleibt eine verwendete Kurve erhalten)."));
-    EXPECT_EQ (curves::texts::cancelling(), utf8 ("Wird abgebrochen \xe2\x80\xa6"));
+    EXPECT_EQ (curves::texts::silentFiles ({ "Pop.json" }),
+               utf8 ("Die Kurvendatei \xc2\xbbPop.json\xc2\xab antwortet nicht (Netzlaufwerk?) und fehlt in der Liste."));
+    EXPECT_EQ (curves::texts::silentFiles ({ "a.json", "b.json", "c.json", "d.json", "e.json" }),
+               utf8 ("Die Kurvendateien \xc2\xbb" "a.json\xc2\xab, \xc2\xbb" "b.json\xc2\xab, \xc2\xbb" "c.json\xc2\xab und 2 weitere "
+                     "antworten nicht (Netzlaufwerk?) und fehlen in der Liste."));
 }

@@ -3,8 +3,10 @@
 #include "helpers/GestureRecorder.h"
 #include "helpers/MessagePump.h"
 #include "helpers/SongFiles.h"
+#include "helpers/StalledShare.h"
 #include "ui/EditorHarness.h"
 #include "ui/overlays/CurveOverlay.h"
+#include "ui/overlays/CurveOverlayLogic.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
 #include "ui/widgets/Palette.h"
 
@@ -13,9 +15,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -393,7 +395,7 @@ TEST (CurveOverlay, LearnsFromAFolderWithProgressAndShowsTheNewCurve)
     EXPECT_GT ((int) row.getBlue(), (int) row.getRed() + 80) << row.toDisplayString (true);
 }
 
-TEST (CurveOverlay, CancelReturnsAtOnceAndTheEndIsTakenLater)
+TEST (CurveOverlay, CancelEndsTheBuildAtOnce)
 {
     EditorFixture fixture;
     song_files::TempFolder temp;
@@ -418,23 +420,13 @@ TEST (CurveOverlay, CancelReturnsAtOnceAndTheEndIsTakenLater)
     EXPECT_FALSE (overlay.learnButton.isVisible());
     EXPECT_TRUE (overlay.cancelButton.isVisible());
 
-    const auto started = std::chrono::steady_clock::now();
+    // The build is over as the click returns: no waiting for the builder's thread, which ends on
+    // its own at its next read block.
     overlay.cancelButton.triggerClick();
-    pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 1000);
-    const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-
-    EXPECT_LT (took, 1.0); // returns without waiting for the thread
-    EXPECT_EQ (overlay.statusText, utf8 ("Wird abgebrochen \xe2\x80\xa6"));
-    EXPECT_FALSE (overlay.learnButton.isEnabled());
-
-    if (builder.isThreadRunning())
-    {
-        EXPECT_TRUE (overlay.cancelButton.isVisible());
-        EXPECT_FALSE (overlay.cancelButton.isEnabled());
-    }
-
-    ASSERT_TRUE (waitForBuilder (overlay, 30000));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText == "Abgebrochen."; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 10000));
+    EXPECT_EQ (overlay.statusText, "Abgebrochen.");
+    EXPECT_FALSE (builder.isThreadRunning());
+    EXPECT_TRUE (overlay.learnButton.isVisible());
     EXPECT_TRUE (overlay.learnButton.isEnabled());
     EXPECT_FALSE (overlay.cancelButton.isVisible());
     EXPECT_TRUE (overlay.curves.empty());
@@ -572,7 +564,7 @@ namespace
             {
                 std::unique_lock<std::mutex> lock (listing->mutex);
                 listing->opened.wait (lock, [&] { return listing->released; });
-                return listing->curves;
+                return targets::CurveListing { listing->curves, {} };
             };
         }
     };
@@ -622,4 +614,42 @@ TEST (CurveOverlay, AFolderThatHangsHoldsNeitherTheOverlayNorItsClosing)
     bool after = false;
     juce::MessageManager::callAsync ([&after] { after = true; });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return after; }, 10000));
+}
+
+// The curve folder on a network share where one file stopped answering: the other curves are
+// listed after the second that file is given, and the silent file is named.
+TEST (CurveOverlay, ACurveFileThatDoesNotAnswerIsNamedAndTheOthersAreListed)
+{
+    EditorFixture fixture;
+    testing_support::StalledShare share;
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+
+    struct HomeOnShare
+    {
+        explicit HomeOnShare (const juce::File& home) { ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1); }
+        ~HomeOnShare() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
+        const juce::String previous { juce::String (std::getenv ("HOME")) };
+    };
+
+    {
+        const HomeOnShare writing (share.backingFolder().getChildFile ("home"));
+        saveCurves ({ makeCurve ("Pop", 3), makeCurve ("Stumm", 2) });
+    }
+
+    const juce::String silent = "home/.config/Brannvik Audio/Glanzwerk/Zielkurven/Stumm.json";
+    const HomeOnShare reading (share.file ("home"));
+    share.holdRead (silent);
+
+    Overlay overlay (fixture.processor);
+    ASSERT_TRUE (settle (overlay.view));
+
+    EXPECT_EQ (share.heldNow (silent), 1) << "listed while the silent file's read was still held";
+    ASSERT_EQ (overlay.view.curves.size(), 1u);
+    EXPECT_EQ (overlay.view.curves[0].name, "Pop");
+    EXPECT_EQ (overlay.view.shownCurve.name, "Pop");
+    EXPECT_EQ (overlay.view.silentFilesText, ui::curves::texts::silentFiles ({ "Stumm.json" }));
+    ui_test::renderAndSave (overlay.view, "curve-overlay-silent-file");
+
+    share.release (silent);
+    ASSERT_TRUE (share.waitUntilClosed (silent));
 }

@@ -370,7 +370,7 @@ TEST (ReferenceOverlay, TheMatchEqHandOverSaysWhatReallyHappened)
 {
     OverlayFixture f;
     auto& overlay = f.overlay();
-    const auto busy = juce::String::fromUTF8 ("Eine andere Referenz wird noch f\xc3\xbcr Match-EQ und Klangziel analysiert; bitte gleich noch einmal versuchen.");
+    const auto analysing = juce::String::fromUTF8 ("\xc2\xbbLang\xc2\xab wird f\xc3\xbcr Match-EQ und Klangziel analysiert.");
 
     // Without an active song the button is off and does nothing.
     overlay.refresh();
@@ -378,23 +378,19 @@ TEST (ReferenceOverlay, TheMatchEqHandOverSaysWhatReallyHappened)
     overlay.useAsMatchTarget();
     EXPECT_TRUE (overlay.statusText.isEmpty());
 
-    // A long song keeps the first analysis running while the second click comes.
-    f.loadAndWait (f.writeSong ("Lang", 60.0, 440.0));
+    f.loadAndWait (f.writeSong ("Lang", 5.0, 440.0));
     overlay.refresh();
     EXPECT_TRUE (overlay.matchButton.isEnabled());
 
     overlay.useAsMatchTarget();
-    EXPECT_EQ (overlay.statusText, juce::String::fromUTF8 ("\xc2\xbbLang\xc2\xab wird f\xc3\xbcr Match-EQ und Klangziel analysiert."));
-    ASSERT_TRUE (f.processor.referenceLoading.load());
+    EXPECT_EQ (overlay.statusText, analysing);
 
+    // A second click while the first analysis may still run starts it anew: nothing is refused.
     overlay.useAsMatchTarget();
-    EXPECT_EQ (overlay.statusText, busy);
-
-    // Once the analysis is over the next hand-over starts again.
+    EXPECT_EQ (overlay.statusText, analysing);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! f.processor.referenceLoading.load(); }, 30000));
-    overlay.useAsMatchTarget();
-    EXPECT_TRUE (overlay.statusText.endsWith (juce::String::fromUTF8 ("wird f\xc3\xbcr Match-EQ und Klangziel analysiert."))) << overlay.statusText;
-    EXPECT_NE (overlay.statusText, busy);
+    EXPECT_EQ (f.processor.getReferenceName(), "Lang.wav");
+    EXPECT_TRUE (f.processor.getReferenceError().isEmpty());
 }
 
 TEST (ReferenceOverlay, TheAudioThreadPlaysOnWhileTheOverlayRefreshesEvery33Ms)

@@ -94,10 +94,7 @@ TEST_F (MatchPanelTest, ReferenceAnalysedLearntAndResetWithScreenshots)
 
     p.onReferenceChosen ({ file });
     p.refresh();
-    if (processor.referenceLoading.load())
-    {
-        EXPECT_FALSE (p.loadButton.isEnabled()) << "no second dialog while one analysis runs";
-    }
+    EXPECT_TRUE (p.loadButton.isEnabled()) << "a new choice supersedes an analysis still running";
     ASSERT_TRUE (waitForReference());
     p.refresh();
     EXPECT_TRUE (p.loadButton.isEnabled());

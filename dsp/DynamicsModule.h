@@ -39,12 +39,15 @@ struct DynamicsModule
     DynamicsBand bands[maxBands];
     float gainReductionDb[maxBands] {}; // readout: lowest band gain of the last block (dB), 0 above the band count
     CosineGlide makeupDb[maxBands];     // dB, gliding over 20 ms to each new setting
-    float mix = 1.0f;                   // 0 (crossover sum) … 1 (compressed)
+    float mix = 1.0f;                   // 0 (crossover sum) … 1 (compressed), as set
+    double mixNow = 1.0;                // the mix as the samples use it, gliding to mix over 20 ms
+    bool mixFresh = true;               // the next setParameters places mixNow at its mix at once
 
     // Prepares crossover and bands for the rate (Hz) and clears envelopes and gains.
     void prepare (double sampleRate) noexcept;
 
-    // Clears the crossover, envelopes and gains; the make-up gains settle at their settings.
+    // Clears the crossover, envelopes and gains; the make-up gains settle at their settings and
+    // the mix at the next one set.
     void reset() noexcept;
 
     // Once per chunk: band count (clamped to 1 … 4), the three split points (Hz, gliding), the

@@ -255,6 +255,24 @@ void GlanzwerkProcessor::listenToAssistantWindow (const float* left, const float
         resetListeningWindow();
     }
 
+    // The window is judged a control period at a time, so what counts as quiet never depends on
+    // the host's blocks: the period's samples gather until it is complete.
+    if (assistantPeriodFill + n > controlPeriodSamples)
+        assistantPeriodFill = 0;
+    std::copy (left, left + n, assistantPeriodLeft + assistantPeriodFill);
+    std::copy (right, right + n, assistantPeriodRight + assistantPeriodFill);
+    assistantPeriodFill += n;
+
+    if ((streamPosition + n) % controlPeriodSamples != 0)
+        return;
+
+    const int filled = assistantPeriodFill;
+    assistantPeriodFill = 0;
+    judgeListeningPeriod (assistantPeriodLeft, assistantPeriodRight, filled, generation);
+}
+
+void GlanzwerkProcessor::judgeListeningPeriod (const float* left, const float* right, int n, int generation)
+{
     double sumSquares = 0.0;
     float peak = 0.0f;
 

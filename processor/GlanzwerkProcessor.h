@@ -191,6 +191,7 @@ private:
     void processModule (int m, float* left, float* right, int n);
     void readTransport();
     void listenToAssistantWindow (const float* left, const float* right, int n);
+    void judgeListeningPeriod (const float* left, const float* right, int n, int generation);
     void renderReference (float* referenceLeft, float* referenceRight, int n, const float* sidechainLeft, const float* sidechainRight);
     void runChain (float* left, float* right, int n);
     void mixListeningSources (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
@@ -267,6 +268,8 @@ private:
     double assistantPeak = 0.0;
     double assistantSumSquares = 0.0;
     juce::int64 assistantSamples = 0;
+    float assistantPeriodLeft[controlPeriodSamples] {}, assistantPeriodRight[controlPeriodSamples] {};
+    int assistantPeriodFill = 0; // samples of the current control period gathered for the window
 
     // Assistant run. Each start bumps the run generation; the audio thread resets the listening
     // window when it sees a new one and notes the generation it measured before moving 1 → 2,

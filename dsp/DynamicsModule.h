@@ -5,8 +5,9 @@
 
 // The Dynamik module: a stereo-linked multiband compressor with one to four bands of its own
 // crossover, a 6 dB knee, per-band threshold, ratio, attack, release and make-up, and a dry/wet
-// mix against the crossover sum. The dispatch calls setParameters before every chunk, then
-// process, and reads gainReductionDb afterwards.
+// mix against the crossover sum (gliding sample by sample, so moving it never steps). The
+// dispatch calls setParameters at the start of every control period, process on every chunk, and
+// reads gainReductionDb afterwards.
 //
 // Plain value type; nothing allocates. Audio thread only.
 

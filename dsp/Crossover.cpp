@@ -85,15 +85,17 @@ void Crossover::setSplits (int newBandCount, const float splits[maxSplits]) noex
 
 void Crossover::glideOver (int n) noexcept
 {
-    const float share = (float) -std::expm1 (-n / (glideSeconds * sampleRate));
+    // In double: a step of one sample's share would round to nothing in a float logarithm long
+    // before the point arrives.
+    const double share = -std::expm1 (-n / (glideSeconds * sampleRate));
     gliding = false;
     for (int i = 0; i < maxSplits; ++i)
     {
-        const float current = std::log (splitHz[i]);
-        const float distance = std::log (splitTargetHz[i]) - current;
+        const double current = std::log ((double) splitHz[i]);
+        const double distance = std::log ((double) splitTargetHz[i]) - current;
         if (std::abs (distance) < nearLogDistance)
             continue;
-        const float next = std::exp (current + share * distance);
+        const auto next = (float) std::exp (current + share * distance);
         // A step too small to move the point (short blocks at a high rate) lands on the target.
         splitHz[i] = next == splitHz[i] ? splitTargetHz[i] : next;
         gliding = gliding || ! (std::abs (std::log (splitTargetHz[i]) - std::log (splitHz[i])) < nearLogDistance);

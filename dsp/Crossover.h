@@ -9,8 +9,9 @@
 // and every band already split off passes a second-order all-pass at each later split point, so
 // all bands stay in phase with each other.
 //
-// Split points glide in the log domain with a time constant of 37 ms, redesigned every 16
-// samples, so moving a crossover line does not click at any rate or host block size. All
+// Split points glide in the log domain with a time constant of 37 ms, redesigned every sample
+// while they move (steps of a few samples would be heard as a zipper where the bands leave at
+// different levels), so moving a crossover line does not click at any rate or host block size. All
 // multiband modules, the display analyser and the assistant's mid/side measurement own one each.
 //
 // Plain value type; nothing allocates, no method locks. Audio thread (or an analysis worker) only.
@@ -23,7 +24,7 @@ struct Crossover
     static constexpr int maxBands = 4;
     static constexpr int maxSplits = maxBands - 1;
     static constexpr int runBlockSize = 64; // samples per block of splitStereoRun and splitStereoBlocks
-    static constexpr int glideStepSamples = 16; // samples between redesigns while split points glide
+    static constexpr int glideStepSamples = 1; // samples between redesigns while split points glide
 
     double sampleRate = 48000.0;                         // Hz
     int bandCount = 3;                                   // 1 … 4

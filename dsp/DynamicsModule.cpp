@@ -1,6 +1,7 @@
 #include "DynamicsModule.h"
 
 #include "FastMathBlock.h"
+#include "SnapGlide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,9 @@ namespace
 {
 constexpr double detectorSeconds = 0.005;
 constexpr double makeupGlideSeconds = 0.02;
+// The mix glides like the exciter's: a one-pole glide of 20 ms that arrives within a hair.
+constexpr double mixGlideSeconds = 0.02;
+constexpr double mixSnapDistance = 1.0e-5;
 
 float smoothingCoef (float milliseconds, double sampleRate) noexcept
 {
@@ -40,6 +44,7 @@ void DynamicsModule::prepare (double sampleRate) noexcept
     }
     for (auto& makeup : makeupDb)
         makeup.prepare ((int) std::lround (makeupGlideSeconds * sampleRate));
+    mixFresh = true;
 }
 
 void DynamicsModule::reset() noexcept
@@ -54,6 +59,7 @@ void DynamicsModule::reset() noexcept
     }
     for (auto& reduction : gainReductionDb)
         reduction = 0.0f;
+    mixFresh = true;
 }
 
 void DynamicsModule::setParameters (int bandCount, const float splits[Crossover::maxSplits],
@@ -73,6 +79,9 @@ void DynamicsModule::setParameters (int bandCount, const float splits[Crossover:
         makeupDb[b].setTarget (band.makeupDb);
     }
     mix = std::clamp (mixPercent * 0.01f, 0.0f, 1.0f);
+    if (mixFresh)
+        mixNow = mix;
+    mixFresh = false;
 }
 
 void DynamicsModule::process (float* left, float* right, int count) noexcept
@@ -92,6 +101,7 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
     // smoothing) run sample by sample with the bands side by side, so each band's recursion
     // overlaps the others' instead of waiting on itself alone; the block's logarithms and powers
     // are taken in between all at once, several per instruction.
+    const double mixShare = -std::expm1 (-1.0 / (mixGlideSeconds * bands[0].sampleRate));
     const auto input = [left, right] (int i) { return DoublePair::of (left[i], right[i]); };
     crossover.splitStereoBlocks (count, input, [&] (int start, int m, const DoublePair* const split[maxBands])
     {
@@ -142,7 +152,9 @@ void DynamicsModule::process (float* left, float* right, int count) noexcept
                 wet += split[b][t] * gain[b][t];
                 dry += split[b][t];
             }
-            const DoublePair out = dry + (wet - dry) * (double) mix;
+            // A mix set once per chunk would step: it glides sample by sample.
+            glideTowards (mixNow, (double) mix, mixShare, mixSnapDistance);
+            const DoublePair out = dry + (wet - dry) * mixNow;
             left[start + t] = (float) out.first();
             right[start + t] = (float) out.second();
         }

@@ -5,8 +5,9 @@
 
 // The Dynamik module: a stereo-linked multiband compressor with one to four bands of its own
 // crossover, a 6 dB knee, per-band threshold, ratio, attack, release and make-up, and a dry/wet
-// mix against the crossover sum. The dispatch calls setParameters before every chunk, then
-// process, and reads gainReductionDb afterwards.
+// mix against the crossover sum (gliding sample by sample, so moving it never steps). The
+// dispatch calls setParameters at the start of every control period, process on every chunk, and
+// reads gainReductionDb afterwards.
 //
 // Plain value type; nothing allocates. Audio thread only.
 
@@ -39,12 +40,15 @@ struct DynamicsModule
     DynamicsBand bands[maxBands];
     float gainReductionDb[maxBands] {}; // readout: lowest band gain of the last block (dB), 0 above the band count
     CosineGlide makeupDb[maxBands];     // dB, gliding over 20 ms to each new setting
-    float mix = 1.0f;                   // 0 (crossover sum) … 1 (compressed)
+    float mix = 1.0f;                   // 0 (crossover sum) … 1 (compressed), as set
+    double mixNow = 1.0;                // the mix as the samples use it, gliding to mix over 20 ms
+    bool mixFresh = true;               // the next setParameters places mixNow at its mix at once
 
     // Prepares crossover and bands for the rate (Hz) and clears envelopes and gains.
     void prepare (double sampleRate) noexcept;
 
-    // Clears the crossover, envelopes and gains; the make-up gains settle at their settings.
+    // Clears the crossover, envelopes and gains; the make-up gains settle at their settings and
+    // the mix at the next one set.
     void reset() noexcept;
 
     // Once per chunk: band count (clamped to 1 … 4), the three split points (Hz, gliding), the

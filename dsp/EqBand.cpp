@@ -116,6 +116,9 @@ void EqBand::prepare (double newSampleRate, const EqBandSettings& current) noexc
     clearMemory();
     primed = false;
     target = current;
+    gridPhase = 0;
+    subBlockLength = 0;
+    subBlockDone = 0;
 }
 
 void EqBand::clearMemory() noexcept
@@ -135,15 +138,6 @@ void EqBand::process (float* left, float* right, int count) noexcept
         primed = true;
     }
 
-    if (! target.active && ! smoothed.active)
-    {
-        // Also forget the fade weight: a band taken over as off (after a prepare) may still carry
-        // the weight of its earlier life and would otherwise switch on without fading in.
-        clearMemory();
-        fade = 0.0f;
-        return;
-    }
-
     // Sub-blocks that use the same design at a steady weight are filtered as one run: the same
     // samples through the same sections with the same weight, in fewer calls.
     int runStart = 0, runLength = 0;
@@ -151,65 +145,118 @@ void EqBand::process (float* left, float* right, int count) noexcept
     const auto filterRun = [&]
     {
         if (runLength > 0)
-            applyFilter (design.cascade, left + runStart, right + runStart, runLength, runWeight, runWeight);
+            applyFilter (design.cascade, left + runStart, right + runStart, runLength, runWeight, runWeight, 0, runLength);
         runLength = 0;
     };
 
-    for (int start = 0, n = 0; start < count; start += n)
+    for (int start = 0; start < count;)
     {
-        // A gliding band is redesigned every sample: steps of 16 samples would be heard as a
-        // zipper. A settled one keeps its sub-blocks.
-        n = std::min (isGliding (smoothed, target) ? 1 : subBlockSize, count - start);
-        smoothed.freqHz = glideLogOnce (frequencyGlide, smoothed.freqHz, target.freqHz, n, sampleRate);
-        smoothed.q = glideLogOnce (qGlide, smoothed.q, target.q, n, sampleRate);
-        smoothed.gainDb = glideDb (smoothed.gainDb, target.gainDb, n, sampleRate);
-        smoothed = nextSmoothed (n);
-
-        if (target.placement != smoothed.placement)
+        if (subBlockLength == 0)
         {
-            // The old channel's memory means nothing to the new one.
-            filterRun();
-            for (auto& state : filterStates)
-                state = {};
-            smoothed.placement = target.placement;
-        }
-
-        updateDynamics (left + start, right + start, n);
-
-        const float dynamic = smoothed.type < eqLowCut ? dynamicGainDb : 0.0f;
-        const float gainDb = smoothed.gainDb + dynamic;
-        if (! isDesignedFor (smoothed, gainDb))
-        {
-            filterRun();
-            redesign (gainDb);
-        }
-
-        const float from = fade;
-        const float step = (float) (n / (fadeSeconds * sampleRate));
-        const float to = target.active ? std::min (from + step, 1.0f) : std::max (from - step, 0.0f);
-        fade = to;
-
-        if (from <= 0.0f && to <= 0.0f)
-        {
-            filterRun();
-            smoothed.active = false;
-            continue;
-        }
-        smoothed.active = true;
-
-        // A steady weight is from + 0·(i + 1)/n on every sample, whatever the run's length n.
-        if (from == to && runLength > 0 && runWeight == from)
-            runLength += n;
-        else
-        {
-            filterRun();
-            if (from == to)
-                runStart = start, runLength = n, runWeight = from;
+            if (! target.active && ! smoothed.active)
+            {
+                // Off and faded out: the band forgets what it heard and leaves the samples as they
+                // are. Also the fade weight: a band taken over as off (after a prepare) may still
+                // carry the weight of its earlier life and would otherwise switch on without fading in.
+                filterRun();
+                clearMemory();
+                fade = 0.0f;
+                subBlockSkipped = true;
+                subBlockLength = subBlockSize - gridPhase;
+            }
             else
-                applyFilter (design.cascade, left + start, right + start, n, from, to);
+            {
+                // A gliding band is redesigned every sample: steps of 16 samples would be heard as a
+                // zipper. A settled one keeps its sub-blocks on the grid.
+                subBlockSkipped = false;
+                const int n = isGliding (smoothed, target) ? 1 : subBlockSize - gridPhase;
+                subBlockLength = n;
+                smoothed.freqHz = glideLogOnce (frequencyGlide, smoothed.freqHz, target.freqHz, n, sampleRate);
+                smoothed.q = glideLogOnce (qGlide, smoothed.q, target.q, n, sampleRate);
+                smoothed.gainDb = glideDb (smoothed.gainDb, target.gainDb, n, sampleRate);
+                smoothed = nextSmoothed (n);
+
+                if (target.placement != smoothed.placement)
+                {
+                    // The old channel's memory means nothing to the new one.
+                    filterRun();
+                    for (auto& state : filterStates)
+                        state = {};
+                    smoothed.placement = target.placement;
+                }
+
+                const float dynamic = smoothed.type < eqLowCut ? dynamicGainDb : 0.0f;
+                const float gainDb = smoothed.gainDb + dynamic;
+                if (! isDesignedFor (smoothed, gainDb))
+                {
+                    filterRun();
+                    redesign (gainDb);
+                }
+
+                subBlockFrom = fade;
+                const float step = (float) (n / (fadeSeconds * sampleRate));
+                subBlockTo = target.active ? std::min (subBlockFrom + step, 1.0f) : std::max (subBlockFrom - step, 0.0f);
+                fade = subBlockTo;
+                smoothed.active = ! (subBlockFrom <= 0.0f && subBlockTo <= 0.0f);
+            }
         }
+
+        const int n = std::min (subBlockLength - subBlockDone, count - start);
+        if (! subBlockSkipped)
+        {
+            if (hasDynamicOption (smoothed))
+                detectLevel (left + start, right + start, n);
+
+            const float from = subBlockFrom, to = subBlockTo;
+            if (! smoothed.active)
+                filterRun(); // faded out: the samples pass unchanged
+            else if (from == to && runLength > 0 && runWeight == from)
+                runLength += n; // a steady weight is from + 0·k/length on every sample
+            else
+            {
+                filterRun();
+                if (from == to)
+                    runStart = start, runLength = n, runWeight = from;
+                else
+                    applyFilter (design.cascade, left + start, right + start, n, from, to, subBlockDone, subBlockLength);
+            }
+        }
+        start += n;
+        advance (n);
     }
     filterRun();
+}
+
+void EqBand::advance (int n) noexcept
+{
+    subBlockDone += n;
+    gridPhase = (gridPhase + n) % subBlockSize;
+    if (subBlockDone == subBlockLength)
+        endSubBlock();
+}
+
+void EqBand::endSubBlock() noexcept
+{
+    if (! subBlockSkipped)
+    {
+        if (hasDynamicOption (smoothed))
+        {
+            levelDb = (float) (20.0 * std::log10 (std::max (envelope, 1.0e-7)));
+            dynamicGainDb = eqDynamicGainDb (levelDb, smoothed.thresholdDb, smoothed.rangeDb);
+        }
+        else
+        {
+            levelDb = -120.0f;
+            dynamicGainDb = decayedDynamicGain (subBlockLength);
+        }
+    }
+    subBlockLength = 0;
+    subBlockDone = 0;
+}
+
+bool EqBand::isAtFullWeight() const noexcept
+{
+    return subBlockLength == 0 || (! subBlockSkipped && subBlockFrom == 1.0f && subBlockTo == 1.0f);
 }
 
 EqBandSettings EqBand::nextSmoothed (int n) const noexcept
@@ -235,7 +282,9 @@ bool EqBand::isDesignedFor (const EqBandSettings& settings, float gainDb) const 
 
 bool EqBand::isSteady() const noexcept
 {
-    if (! (primed && target.active && smoothed.active && fade == 1.0f))
+    if (! (primed && target.active && smoothed.active && fade == 1.0f && isAtFullWeight()))
+        return false;
+    if (isGliding (smoothed, target))
         return false;
     if (target.placement != placeStereo || smoothed.placement != placeStereo)
         return false;
@@ -301,15 +350,8 @@ void EqBand::redesign (float gainDb) noexcept
     }
 }
 
-void EqBand::updateDynamics (const float* left, const float* right, int n) noexcept
+void EqBand::detectLevel (const float* left, const float* right, int n) noexcept
 {
-    if (! hasDynamicOption (smoothed))
-    {
-        levelDb = -120.0f;
-        dynamicGainDb = decayedDynamicGain (n);
-        return;
-    }
-
     // The detector section reads type, frequency and Q; the coefficients attack and release time.
     const bool same = detector.valid && detector.settings.type == smoothed.type && sameBits (detector.settings.freqHz, smoothed.freqHz)
                       && sameBits (detector.settings.q, smoothed.q) && sameBits (detector.settings.attackMs, smoothed.attackMs)
@@ -346,15 +388,14 @@ void EqBand::updateDynamics (const float* left, const float* right, int n) noexc
         const double c = m > envelope ? attackCoef : releaseCoef;
         envelope = c * (envelope - m) + m;
     }
-
-    levelDb = (float) (20.0 * std::log10 (std::max (envelope, 1.0e-7)));
-    dynamicGainDb = eqDynamicGainDb (levelDb, smoothed.thresholdDb, smoothed.rangeDb);
 }
 
-void EqBand::applyFilter (const FilterCascade& cascade, float* left, float* right, int n, float fadeFrom, float fadeTo) noexcept
+void EqBand::applyFilter (const FilterCascade& cascade, float* left, float* right, int n, float fadeFrom, float fadeTo,
+                          int first, int length) noexcept
 {
     const auto blend = [] (double dry, double wet, double w) { return (float) (dry + w * (wet - dry)); };
-    const auto weight = [n, fadeFrom, fadeTo] (int i) { return fadeFrom + (double) (fadeTo - fadeFrom) * (i + 1) / n; };
+    const auto weight = [first, length, fadeFrom, fadeTo] (int i)
+    { return fadeFrom + (double) (fadeTo - fadeFrom) * (first + i + 1) / length; };
     const auto section = [&cascade, this] (int lane, double x)
     {
         for (int k = 0; k < cascade.stageCount; ++k)

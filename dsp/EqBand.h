@@ -8,12 +8,15 @@
 // click-free switch on and off, a choice of the channels it acts on (EqPlacement) and an optional
 // dynamic gain that follows the level of the band's own frequency region.
 //
-// The chunk is worked in sub-blocks of 16 samples (the last one shorter). Per sub-block frequency
-// and Q glide in the log domain and gain, threshold and range in dB, each with a time constant of
-// 20 ms, the band is redesigned, and the on/off weight moves on linearly, so a switch takes
-// 1.33 ms (64 samples at 48 kHz). Every glide and fade follows the time a sub-block lasts, so it
-// is the same at every rate and host block size. A band that is off and fully faded out returns
-// at once and leaves the chunk untouched.
+// The stream is worked in sub-blocks on a grid of 16 samples counted from prepare, carried from
+// call to call, so how the stream is cut into calls never changes the output. While a setting
+// glides a sub-block is one sample long; after a glide the next one only reaches the grid again.
+// At each sub-block's start frequency and Q glide in the log domain and gain, threshold and range
+// in dB, each with a time constant of 20 ms, the band is redesigned, and the on/off weight moves
+// on linearly, so a switch takes 1.33 ms (64 samples at 48 kHz). Every glide and fade follows the
+// time a sub-block lasts, so it is the same at every rate. The level detector listens to the
+// sub-block's samples as they come and sets the dynamic gain at its end, for the next sub-block's
+// design. A band that is off and fully faded out leaves the samples untouched.
 //
 // Plain value type; nothing here allocates. Audio thread only.
 struct EqBand
@@ -31,6 +34,14 @@ struct EqBand
     float levelDb = -120.0f;    // detected level of the last sub-block in dB; −120 while the dynamic option is off
     float fade = 0.0f;          // on/off weight, 0 … 1
     bool primed = false;        // smoothed has been taken over from target
+
+    // The sub-block in progress (none when subBlockLength is 0): its length, the samples done,
+    // the weight it fades from and to, and whether it is skipped (the band off and faded out).
+    int gridPhase = 0;          // samples since prepare, modulo subBlockSize
+    int subBlockLength = 0;
+    int subBlockDone = 0;
+    float subBlockFrom = 0.0f, subBlockTo = 0.0f;
+    bool subBlockSkipped = false;
 
     // Takes the rate (Hz) and the band's current settings as its target and clears the filter
     // and detector memory and the dynamic gain. The first process then starts from the target
@@ -55,19 +66,29 @@ struct EqBand
     static void processInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count,
                                  bool pairWide = true) noexcept;
 
-    // The level detector for one sub-block: updates envelope, levelDb and dynamicGainDb.
-    void updateDynamics (const float* left, const float* right, int n) noexcept;
+    // The level detector over n samples of the sub-block in progress: follows them with the envelope.
+    void detectLevel (const float* left, const float* right, int n) noexcept;
 
-    // Runs the cascade over n samples (one sub-block, or a run of sub-blocks at a steady weight),
-    // blending dry and filtered with a weight that moves linearly from fadeFrom to fadeTo
-    // (reached on the last sample).
-    void applyFilter (const FilterCascade& cascade, float* left, float* right, int n, float fadeFrom, float fadeTo) noexcept;
+    // Runs the cascade over n samples (part of a sub-block, or a run of sub-blocks at a steady
+    // weight), blending dry and filtered with a weight that moves linearly from fadeFrom to
+    // fadeTo over length samples, of which these are the samples first … first + n − 1 (fadeTo
+    // is reached on sample length − 1).
+    void applyFilter (const FilterCascade& cascade, float* left, float* right, int n, float fadeFrom, float fadeTo,
+                      int first, int length) noexcept;
 
 private:
     void clearMemory() noexcept;
+    // Starts the next sub-block: its length, glides, design and weights.
+    void beginSubBlock() noexcept;
+    // Ends the sub-block in progress: the detected level and the dynamic gain it sets.
+    void endSubBlock() noexcept;
+    // Moves the grid on by n samples of the sub-block in progress, ending it when it is full.
+    void advance (int n) noexcept;
     static void runSteadyInSeries (EqBand* const bands[], int bandCount, float* left, float* right, int count, bool pairWide) noexcept;
     // What a steady process call of count samples does besides filtering.
     void finishSteadyChunk (int count) noexcept;
+    // Whether the sub-block in progress, if any, filters at the full weight throughout.
+    bool isAtFullWeight() const noexcept;
     // The settings each sub-block designs with: smoothed with what it takes over from target.
     EqBandSettings nextSmoothed (int n) const noexcept;
     // The dynamic gain after n samples of decay towards 0 (while no detector sets it).

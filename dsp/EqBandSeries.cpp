@@ -271,13 +271,21 @@ void EqBand::processInSeries (EqBand* const bands[], int bandCount, float* left,
 
 void EqBand::finishSteadyChunk (int count) noexcept
 {
-    // Per sub-block process takes over the target's other settings and, without a level
-    // detector, reports no level and lets the dynamic gain decay; nothing else moves.
-    for (int start = 0; start < count; start += subBlockSize)
+    // As process walks the grid: each sub-block begun takes over the target's other settings (its
+    // glides stand at their fixed points and the design holds) and, without a level detector,
+    // reports no level and lets the dynamic gain decay at its end; nothing else moves.
+    for (int done = 0; done < count;)
     {
-        smoothed = nextSmoothed (std::min (subBlockSize, count - start));
-        levelDb = -120.0f;
-        dynamicGainDb = decayedDynamicGain (std::min (subBlockSize, count - start));
+        if (subBlockLength == 0)
+        {
+            subBlockSkipped = false;
+            subBlockLength = subBlockSize - gridPhase;
+            smoothed = nextSmoothed (subBlockLength);
+            subBlockFrom = subBlockTo = 1.0f;
+        }
+        const int n = std::min (subBlockLength - subBlockDone, count - done);
+        done += n;
+        advance (n);
     }
 }
 #endif

@@ -99,6 +99,7 @@ void GlanzwerkProcessor::resetListeningWindow()
     assistantPeak = 0.0;
     assistantSumSquares = 0.0;
     assistantSamples = 0;
+    assistantPeriodFill = 0;
 }
 
 //==============================================================================

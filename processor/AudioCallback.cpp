@@ -8,6 +8,7 @@
 namespace
 {
     constexpr int maxChunk = 512;
+    static_assert (GlanzwerkProcessor::controlPeriodSamples == maxChunk, "a chunk never crosses a control period");
 
     float largestMagnitude (const float* samples, int n)
     {
@@ -113,9 +114,11 @@ void GlanzwerkProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool bypass
     float* right = usable == 2 ? buffer.getWritePointer (1) : nullptr;
     const int latency = getLatencySamples();
 
-    for (int offset = 0; offset < numSamples; offset += maxChunk)
+    for (int offset = 0, n = 0; offset < numSamples; offset += n)
     {
-        const int n = std::min (maxChunk, numSamples - offset);
+        const int intoPeriod = (int) (streamPosition % controlPeriodSamples);
+        n = std::min (controlPeriodSamples - intoPeriod, numSamples - offset);
+        periodStarts = intoPeriod == 0;
         float* chunkRight = right != nullptr ? right + offset : scratchRight.data();
 
         // A mono bus runs the stereo chain with the left channel on both sides; the right result is dropped.
@@ -130,6 +133,7 @@ void GlanzwerkProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool bypass
                       sidechainRight != nullptr ? sidechainRight + offset : nullptr);
 
         hostBypass.crossfade (left + offset, chunkRight, bypassedLeft, bypassedRight, n, bypassed);
+        streamPosition += n;
 
         if (transport.hasTime)
             transport.timeSeconds += n / sampleRate;
@@ -152,10 +156,15 @@ void GlanzwerkProcessor::processChunk (float* left, float* right, int n, const f
 {
     const auto& p = *parameterPointers;
 
+    // The listening mix's targets and level matching as the meters read at the period's start.
+    if (periodStarts)
+        setListeningTargets();
+
     // Input gain, then input meters. A sample that is not a finite number (a broken plug-in
     // upstream) counts as silence here: one NaN inside a filter state would mute every module
     // after it for good.
-    inputGainSmoother.setTargetValue (gainFromDecibels (p.inGain->load()));
+    if (periodStarts)
+        inputGainSmoother.setTargetValue (gainFromDecibels (p.inGain->load()));
 
     for (int i = 0; i < n; ++i)
     {
@@ -191,7 +200,11 @@ void GlanzwerkProcessor::processChunk (float* left, float* right, int n, const f
 
     runChain (left, right, n);
 
-    outputGainSmoother.setTargetValue (gainFromDecibels (p.outGain->load()));
+    if (periodStarts)
+    {
+        outputGainSmoother.setTargetValue (gainFromDecibels (p.outGain->load()));
+        periodDither = (int) p.dither->load();
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -225,7 +238,7 @@ void GlanzwerkProcessor::processChunk (float* left, float* right, int n, const f
 
     mixListeningSources (left, right, n, dryLeft, dryRight, referenceLeft, referenceRight);
 
-    dither.process (left, right, n, (int) p.dither->load());
+    dither.process (left, right, n, periodDither);
 
     measureOutputCorrelationAndPeaks (left, right, n);
     vectorscopeFifo.push (left, right, n);
@@ -242,6 +255,24 @@ void GlanzwerkProcessor::listenToAssistantWindow (const float* left, const float
         resetListeningWindow();
     }
 
+    // The window is judged a control period at a time, so what counts as quiet never depends on
+    // the host's blocks: the period's samples gather until it is complete.
+    if (assistantPeriodFill + n > controlPeriodSamples)
+        assistantPeriodFill = 0;
+    std::copy (left, left + n, assistantPeriodLeft + assistantPeriodFill);
+    std::copy (right, right + n, assistantPeriodRight + assistantPeriodFill);
+    assistantPeriodFill += n;
+
+    if ((streamPosition + n) % controlPeriodSamples != 0)
+        return;
+
+    const int filled = assistantPeriodFill;
+    assistantPeriodFill = 0;
+    judgeListeningPeriod (assistantPeriodLeft, assistantPeriodRight, filled, generation);
+}
+
+void GlanzwerkProcessor::judgeListeningPeriod (const float* left, const float* right, int n, int generation)
+{
     double sumSquares = 0.0;
     float peak = 0.0f;
 
@@ -329,9 +360,13 @@ void GlanzwerkProcessor::runChain (float* left, float* right, int n)
     const bool tapInput = analyser == 1 || analyser == 3;
     const bool tapOutput = analyser == 2 || analyser == 3;
 
+    if (periodStarts)
+        for (int position = 0; position < Modules::count; ++position)
+            periodChainOrder[position] = chainOrder[position].load();
+
     for (int position = 0; position < Modules::count; ++position)
     {
-        const int m = chainOrder[position].load();
+        const int m = periodChainOrder[position];
 
         if (m == selected && tapInput)
             analyserPreFifo.pushMono (left, right, n);
@@ -367,28 +402,8 @@ void GlanzwerkProcessor::runChain (float* left, float* right, int n)
 void GlanzwerkProcessor::mixListeningSources (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
                                               const float* referenceLeft, const float* referenceRight)
 {
-    const auto& p = *parameterPointers;
-    const bool listenReference = p.refListen->load() > 0.5f;
-    const bool listenDry = ! listenReference && p.compare->load() > 0.5f;
-    const float targets[3] = { listenReference || listenDry ? 0.0f : 1.0f, listenDry ? 1.0f : 0.0f, listenReference ? 1.0f : 0.0f };
-
-    const bool matchLevel = p.matchLevel->load() > 0.5f;
-    const float outputLufs = outputMeter.shortTermLufs;
-    const float inputLufs = inputMeter.shortTermLufs;
-
-    // Level matching: the unprocessed signal and the reference are brought to the master's loudness.
-    dryMatchSmoother.setTargetValue (matchLevel && outputLufs > -70.0f && inputLufs > -70.0f
-                                         ? gainFromDecibels (juce::jlimit (-24.0f, 24.0f, outputLufs - inputLufs))
-                                         : 1.0f);
-
-    const float referenceLoudness = (int) p.refSource->load() == 1 ? sidechainMeter.shortTermLufs : referencePlayer.activeLufs.load();
-    const float offset = matchLevel && outputLufs > -70.0f && referenceLoudness > -70.0f
-                             ? juce::jlimit (-24.0f, 24.0f, outputLufs - referenceLoudness)
-                             : 0.0f;
-    referenceLevelOffsetDb.store (offset, std::memory_order_relaxed);
-    referenceMatchSmoother.setTargetValue (gainFromDecibels (offset));
-
-    const bool crossfading = listenMix[0] != targets[0] || listenMix[1] != targets[1] || listenMix[2] != targets[2];
+    const float* targets = periodListenTargets;
+    const bool crossfading = periodListenCrossfades;
     const auto step = (float) (1.0 / (0.02 * sampleRate)); // a 20 ms crossfade
 
     for (int i = 0; i < n; ++i)
@@ -407,6 +422,34 @@ void GlanzwerkProcessor::mixListeningSources (float* left, float* right, int n, 
         left[i] = listenMix[0] * left[i] + listenMix[1] * dryGain * dryLeft[i] + listenMix[2] * referenceGain * referenceLeft[i];
         right[i] = listenMix[0] * right[i] + listenMix[1] * dryGain * dryRight[i] + listenMix[2] * referenceGain * referenceRight[i];
     }
+}
+
+void GlanzwerkProcessor::setListeningTargets()
+{
+    const auto& p = *parameterPointers;
+    const bool listenReference = p.refListen->load() > 0.5f;
+    const bool listenDry = ! listenReference && p.compare->load() > 0.5f;
+    float* targets = periodListenTargets;
+    targets[0] = listenReference || listenDry ? 0.0f : 1.0f;
+    targets[1] = listenDry ? 1.0f : 0.0f;
+    targets[2] = listenReference ? 1.0f : 0.0f;
+    periodListenCrossfades = listenMix[0] != targets[0] || listenMix[1] != targets[1] || listenMix[2] != targets[2];
+
+    const bool matchLevel = p.matchLevel->load() > 0.5f;
+    const float outputLufs = outputMeter.shortTermLufs;
+    const float inputLufs = inputMeter.shortTermLufs;
+
+    // Level matching: the unprocessed signal and the reference are brought to the master's loudness.
+    dryMatchSmoother.setTargetValue (matchLevel && outputLufs > -70.0f && inputLufs > -70.0f
+                                         ? gainFromDecibels (juce::jlimit (-24.0f, 24.0f, outputLufs - inputLufs))
+                                         : 1.0f);
+
+    const float referenceLoudness = (int) p.refSource->load() == 1 ? sidechainMeter.shortTermLufs : referencePlayer.activeLufs.load();
+    const float offset = matchLevel && outputLufs > -70.0f && referenceLoudness > -70.0f
+                             ? juce::jlimit (-24.0f, 24.0f, outputLufs - referenceLoudness)
+                             : 0.0f;
+    referenceLevelOffsetDb.store (offset, std::memory_order_relaxed);
+    referenceMatchSmoother.setTargetValue (gainFromDecibels (offset));
 }
 
 void GlanzwerkProcessor::measureOutputCorrelationAndPeaks (const float* left, const float* right, int n)

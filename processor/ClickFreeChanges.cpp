@@ -50,17 +50,29 @@ void GlanzwerkProcessor::prepareCrossfades()
 
 void GlanzwerkProcessor::runSwitchedModule (int m, float* left, float* right, int n)
 {
-    const bool on = moduleOnParams[m]->load() > 0.5f;
     auto& weight = moduleWeight[m];
-
-    // After prepare or reset nothing is heard yet: the modules start as they are switched.
-    if (! moduleWeightsPrimed)
-        weight.jumpTo (on ? 1.0f : 0.0f);
-
-    weight.setTarget (on ? 1.0f : 0.0f);
     const bool isExciter = m == Modules::exc;
 
-    if (! weight.isGliding())
+    if (periodStarts)
+    {
+        const bool on = moduleOnParams[m]->load() > 0.5f;
+
+        // After prepare or reset nothing is heard yet: the modules start as they are switched.
+        if (! moduleWeightsPrimed)
+            weight.jumpTo (on ? 1.0f : 0.0f);
+
+        weight.setTarget (on ? 1.0f : 0.0f);
+        periodModuleOn[m] = on;
+        periodSwitchCrossfades[m] = weight.isGliding();
+
+        // Switching on from silence: the module starts without memory of what it heard long ago.
+        if (weight.isGliding() && weight.value == 0.0f)
+            resetModule (m);
+    }
+
+    const bool on = periodModuleOn[m];
+
+    if (! periodSwitchCrossfades[m])
     {
         if (on)
         {
@@ -86,10 +98,6 @@ void GlanzwerkProcessor::runSwitchedModule (int m, float* left, float* right, in
         }
         return;
     }
-
-    // Switching on from silence: the module starts without memory of what it heard long ago.
-    if (weight.value == 0.0f)
-        resetModule (m);
 
     float dryLeft[maxChunk], dryRight[maxChunk];
     std::copy (left, left + n, dryLeft);
@@ -132,28 +140,33 @@ void GlanzwerkProcessor::processEqualizerBand (int b, float* left, float* right,
 {
     EqBand& band = eqBands[b];
     CosineGlide& weight = eqTypeWeight[b];
-    EqBandSettings settings = getEqBandSettings (b);
 
-    if (weight.isGliding())
+    if (periodStarts)
     {
-        // A further change of the filter waits until this crossfade has ended.
-        settings.type = band.target.type;
-        settings.slopeIndex = band.target.slopeIndex;
-    }
-    else if (band.primed && band.smoothed.active && band.target.active && settings.active
-             && (settings.type != band.target.type || (isCut (settings.type) && settings.slopeIndex != band.target.slopeIndex)))
-    {
-        // Another filter: the band as it was fades out while the new filter starts from rest.
-        eqBandOutgoing[b] = band;
-        for (auto& state : band.filterStates)
-            state = {};
-        weight.jumpTo (0.0f);
-        weight.setTarget (1.0f);
+        EqBandSettings settings = getEqBandSettings (b);
+
+        if (weight.isGliding())
+        {
+            // A further change of the filter waits until this crossfade has ended.
+            settings.type = band.target.type;
+            settings.slopeIndex = band.target.slopeIndex;
+        }
+        else if (band.primed && band.smoothed.active && band.target.active && settings.active
+                 && (settings.type != band.target.type || (isCut (settings.type) && settings.slopeIndex != band.target.slopeIndex)))
+        {
+            // Another filter: the band as it was fades out while the new filter starts from rest.
+            eqBandOutgoing[b] = band;
+            for (auto& state : band.filterStates)
+                state = {};
+            weight.jumpTo (0.0f);
+            weight.setTarget (1.0f);
+        }
+
+        band.target = settings;
+        periodEqTypeCrossfades[b] = weight.isGliding();
     }
 
-    band.target = settings;
-
-    if (! weight.isGliding())
+    if (! periodEqTypeCrossfades[b])
     {
         series[seriesLength++] = &band;
         return;
@@ -197,6 +210,7 @@ void GlanzwerkProcessor::reset()
 
     dryDelayIndex = 0;
     sidechainRingIndex = 0;
+    streamPosition = 0;
     hostBypass.writeIndex = 0;
     std::fill (std::begin (correlationSums), std::end (correlationSums), 0.0);
     dither.shapingError[0] = dither.shapingError[1] = 0.0;

@@ -111,6 +111,7 @@ void GlanzwerkProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     sidechainRing.resize (std::max (1, latency));
     dryDelayIndex = 0;
     sidechainRingIndex = 0;
+    streamPosition = 0;
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);

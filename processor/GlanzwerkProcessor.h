@@ -66,6 +66,9 @@ class GlanzwerkProcessor : public juce::AudioProcessor,
                            private juce::AudioProcessorValueTreeState::Listener
 {
 public:
+    /** Samples of the chain's control grid (see streamPosition). */
+    static constexpr int controlPeriodSamples = 512;
+
     GlanzwerkProcessor();
     ~GlanzwerkProcessor() override;
 
@@ -188,10 +191,12 @@ private:
     void processModule (int m, float* left, float* right, int n);
     void readTransport();
     void listenToAssistantWindow (const float* left, const float* right, int n);
+    void judgeListeningPeriod (const float* left, const float* right, int n, int generation);
     void renderReference (float* referenceLeft, float* referenceRight, int n, const float* sidechainLeft, const float* sidechainRight);
     void runChain (float* left, float* right, int n);
     void mixListeningSources (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
                               const float* referenceLeft, const float* referenceRight);
+    void setListeningTargets();
     void measureOutputCorrelationAndPeaks (const float* left, const float* right, int n);
     void publishBlockReadouts();
 
@@ -210,6 +215,24 @@ private:
     double sampleRate = 48000.0;
     bool prepared = false;
     std::vector<float> scratchRight;
+
+    // The chain's control grid. Chunks are cut at every multiple of controlPeriodSamples samples of the
+    // stream (counted from prepare or reset) as well as at the host's block ends. Only a chunk
+    // that starts a period reads the parameters and takes the per-chunk steps (settings, glides,
+    // switch and layout decisions); a chunk that continues a period goes on with what its start
+    // decided. So the host's block size never changes a single bit of the output: an offline
+    // bounce and real-time playback null.
+    juce::int64 streamPosition = 0; // samples the chain has run since prepare or reset
+    bool periodStarts = true;       // the current chunk starts a control period
+    int periodChainOrder[Modules::count] {};
+    bool periodModuleOn[Modules::count] {};
+    bool periodSwitchCrossfades[Modules::count] {}; // the module's on/off crossfade runs in this period
+    bool periodLayoutCrossfades[Modules::count] {}; // the module's band-layout crossfade runs in this period
+    bool periodEqTypeCrossfades[Modules::eqBandCount] {};
+    MaximizerParams periodMaximizerParams;
+    float periodListenTargets[3] = { 1.0f, 0.0f, 0.0f };
+    bool periodListenCrossfades = false;
+    int periodDither = 0;
 
     EqBand eqBands[Modules::eqBandCount];
     MatchEqModule matchEq;
@@ -245,6 +268,8 @@ private:
     double assistantPeak = 0.0;
     double assistantSumSquares = 0.0;
     juce::int64 assistantSamples = 0;
+    float assistantPeriodLeft[controlPeriodSamples] {}, assistantPeriodRight[controlPeriodSamples] {};
+    int assistantPeriodFill = 0; // samples of the current control period gathered for the window
 
     // Assistant run. Each start bumps the run generation; the audio thread resets the listening
     // window when it sees a new one and notes the generation it measured before moving 1 → 2,

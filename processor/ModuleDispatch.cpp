@@ -4,8 +4,10 @@
 #include <cmath>
 #include <utility>
 
-// Each module reads its parameters once per chunk through the raw values, in its own units;
-// choices are truncated. Smoothing of changed settings happens inside the modules.
+// Each module reads its parameters once per control period (the chunk that starts it) through
+// the raw values, in its own units; choices are truncated. The chunks that continue a period run
+// the modules on with the settings it began with. Smoothing of changed settings happens inside
+// the modules.
 namespace
 {
     int truncated (const std::atomic<float>* raw) { return (int) raw->load(); }
@@ -59,25 +61,33 @@ void GlanzwerkProcessor::runWithLayoutCrossfade (int m, Module& module, Module& 
                                                  float* left, float* right, int n, SetLayout&& setLayout)
 {
     auto& fade = layoutCrossfade[m];
-    const int bands = juce::jlimit (1, Crossover::maxBands, bandCount);
+    bool& crossfading = periodLayoutCrossfades[m];
 
-    // A new band count starts while the module as it was finishes the old layout; a further
-    // change waits until this crossfade has ended.
-    if (! fade.weight.isGliding())
+    if (periodStarts)
     {
-        if (fade.bandCount != 0 && bands != fade.bandCount)
+        const int bands = juce::jlimit (1, Crossover::maxBands, bandCount);
+
+        // A new band count starts while the module as it was finishes the old layout; a further
+        // change waits until this crossfade has ended.
+        if (! fade.weight.isGliding())
         {
-            takeOver (outgoing, module);
-            fade.outgoingBandCount = fade.bandCount;
-            fade.weight.jumpTo (0.0f);
-            fade.weight.setTarget (1.0f);
+            if (fade.bandCount != 0 && bands != fade.bandCount)
+            {
+                takeOver (outgoing, module);
+                fade.outgoingBandCount = fade.bandCount;
+                fade.weight.jumpTo (0.0f);
+                fade.weight.setTarget (1.0f);
+            }
+            fade.bandCount = bands;
         }
-        fade.bandCount = bands;
+
+        setLayout (module, fade.bandCount);
+        crossfading = fade.weight.isGliding();
+        if (crossfading)
+            setLayout (outgoing, fade.outgoingBandCount);
     }
 
-    setLayout (module, fade.bandCount);
-
-    if (! fade.weight.isGliding())
+    if (! crossfading)
     {
         module.process (left, right, n);
         return;
@@ -86,7 +96,6 @@ void GlanzwerkProcessor::runWithLayoutCrossfade (int m, Module& module, Module& 
     float oldLeft[maxChunk], oldRight[maxChunk];
     std::copy (left, left + n, oldLeft);
     std::copy (right, right + n, oldRight);
-    setLayout (outgoing, fade.outgoingBandCount);
     outgoing.process (oldLeft, oldRight, n);
     module.process (left, right, n);
 
@@ -142,24 +151,30 @@ void GlanzwerkProcessor::processEqualizer (float* left, float* right, int n)
 
 void GlanzwerkProcessor::processMatchEq (float* left, float* right, int n)
 {
-    float targets[MatchEqModule::bellCount];
+    if (periodStarts)
+    {
+        float targets[MatchEqModule::bellCount];
 
-    for (int i = 0; i < MatchEqModule::bellCount; ++i)
-        targets[i] = matchGainsDb[i].load (std::memory_order_relaxed);
+        for (int i = 0; i < MatchEqModule::bellCount; ++i)
+            targets[i] = matchGainsDb[i].load (std::memory_order_relaxed);
 
-    matchEq.easeTowards (targets);
+        matchEq.easeTowards (targets);
+    }
     matchEq.process (left, right, n);
 }
 
 void GlanzwerkProcessor::processTonalBalance (float* left, float* right, int n)
 {
-    const auto& p = *parameterPointers;
-    float target[TonalBalanceModule::bandCount];
+    if (periodStarts)
+    {
+        const auto& p = *parameterPointers;
+        float target[TonalBalanceModule::bandCount];
 
-    for (int k = 0; k < TonalBalanceModule::bandCount; ++k)
-        target[k] = p.tonalBalanceTarget[k].load (std::memory_order_relaxed);
+        for (int k = 0; k < TonalBalanceModule::bandCount; ++k)
+            target[k] = p.tonalBalanceTarget[k].load (std::memory_order_relaxed);
 
-    tonalBalance.setSettings (p.balAmount->load(), p.balClarity->load(), truncated (p.balSpeed), p.balTilt->load(), target);
+        tonalBalance.setSettings (p.balAmount->load(), p.balClarity->load(), truncated (p.balSpeed), p.balTilt->load(), target);
+    }
     tonalBalance.process (left, right, n);
 
     for (int k = 0; k < TonalBalanceModule::bandCount; ++k)
@@ -193,7 +208,8 @@ void GlanzwerkProcessor::processDynamics (float* left, float* right, int n)
 void GlanzwerkProcessor::processBassFocus (float* left, float* right, int n)
 {
     const auto& p = *parameterPointers;
-    bassFocus.setParameters (p.bassLo->load(), p.bassHi->load(), p.bassContrast->load(), p.bassGain->load());
+    if (periodStarts)
+        bassFocus.setParameters (p.bassLo->load(), p.bassHi->load(), p.bassContrast->load(), p.bassGain->load());
     bassFocus.process (left, right, n);
     keepLargestMagnitude (bassFocusDeviationDb, bassFocus.deviationDb);
 }
@@ -243,15 +259,18 @@ void GlanzwerkProcessor::processImager (float* left, float* right, int n)
 void GlanzwerkProcessor::processMaximizer (float* left, float* right, int n)
 {
     const auto& p = *parameterPointers;
-    MaximizerParams params;
-    params.gainDb = p.maxGain->load();
-    params.ceilingDb = p.maxCeiling->load();
-    params.character = p.maxCharacter->load();
-    params.mode = truncated (p.maxMode);
-    params.transientsPercent = p.maxTransients->load();
-    params.linkPercent = p.maxLink->load();
-    params.truePeak = p.maxTruePeak->load() > 0.5f;
-    params.on = moduleOnParams[Modules::max]->load() > 0.5f;
+    MaximizerParams& params = periodMaximizerParams;
+    if (periodStarts)
+    {
+        params.gainDb = p.maxGain->load();
+        params.ceilingDb = p.maxCeiling->load();
+        params.character = p.maxCharacter->load();
+        params.mode = truncated (p.maxMode);
+        params.transientsPercent = p.maxTransients->load();
+        params.linkPercent = p.maxLink->load();
+        params.truePeak = p.maxTruePeak->load() > 0.5f;
+        params.on = moduleOnParams[Modules::max]->load() > 0.5f;
+    }
 
     // Runs in every chunk: switched off it keeps the signal in its look-ahead delay, so the latency holds.
     maximizer.process (left, right, n, params);

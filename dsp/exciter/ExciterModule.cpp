@@ -96,6 +96,9 @@ ExciterModule::ExciterModule()
     // to whole samples, so the delay can be reported to the host and matched when the exciter is off.
     : oversampling (0.05f, -90.0f, 0.06f, -75.0f, maxSamplesPerPass)
 {
+    // The oversampler clears its tiny states on a grid of the stream rather than after each call,
+    // so the output does not depend on how the stream is cut into calls.
+    oversampling.snapGrid = maxSamplesPerPass;
 }
 
 int ExciterModule::latencySamples() const noexcept
@@ -126,6 +129,7 @@ void ExciterModule::reset() noexcept
     for (auto& band : match)
         band = {};
     settingsFresh = true;
+    driveGlidePhase = 0;
 }
 
 double ExciterModule::harmonicWeight (float bandDrive) noexcept
@@ -180,18 +184,24 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
     DoublePair dcInput = DoublePair::load (dcPreviousInput), dcOutput = DoublePair::load (dcPreviousOutput);
     // Per block of the crossover run: the driven bands' harmonics over the whole block first (the
     // bands are independent, and a run of one curve overlaps in the processor), then per sample
-    // the dry sum in band order, the DC blocker and the mix.
-    const auto input = [upLeft, upRight] (int n) { return DoublePair::of (upLeft[n], upRight[n]); };
-    crossover.splitStereoBlocks (upCount, input, [&] (int start, int m, const DoublePair* const split[maxBands])
+    // the dry sum in band order, the DC blocker and the mix. The runs end at every glide step of
+    // the drive, which comes at the step's first sample.
+    const double stepShare = 1.0 - std::exp (-(double) driveGlideStep * settingsGlidePerSample);
+    int segmentStart = 0;
+    const auto input = [upLeft, upRight, &segmentStart] (int n)
+    { return DoublePair::of (upLeft[segmentStart + n], upRight[segmentStart + n]); };
+    const auto runBlock = [&] (int start, int m, const DoublePair* const split[maxBands])
     {
-        // Per band: the gain into the curve and the weight of the harmonics, 0 for undriven bands;
-        // drive and weight glide once per block.
+        start += segmentStart;
+        // Per band: the gain into the curve and the weight of the harmonics, 0 for undriven bands.
         double inputGain[maxBands], weight[maxBands];
-        const double blockShare = 1.0 - std::exp (-(double) m * settingsGlidePerSample);
         for (int b = 0; b < bands; ++b)
         {
-            glideTowards (driveNow[b], (double) drive[b], blockShare, snapDistance);
-            glideTowards (weightNow[b], harmonicWeight (drive[b]), blockShare, snapDistance);
+            if (driveGlidePhase == 0)
+            {
+                glideTowards (driveNow[b], (double) drive[b], stepShare, snapDistance);
+                glideTowards (weightNow[b], harmonicWeight (drive[b]), stepShare, snapDistance);
+            }
             inputGain[b] = std::pow (10.0, driveRangeDecades * driveNow[b]);
             weight[b] = weightNow[b];
             if (weight[b] == 0.0)
@@ -219,7 +229,14 @@ void ExciterModule::processPass (float* left, float* right, int count) noexcept
             upLeft[start + t] = (float) out.first();
             upRight[start + t] = (float) out.second();
         }
-    });
+        driveGlidePhase = (driveGlidePhase + m) % driveGlideStep;
+    };
+    while (segmentStart < upCount)
+    {
+        const int n = std::min (driveGlideStep - driveGlidePhase, upCount - segmentStart);
+        crossover.splitStereoBlocks (n, input, runBlock);
+        segmentStart += n;
+    }
     dcInput.store (dcPreviousInput);
     dcOutput.store (dcPreviousOutput);
 

@@ -47,6 +47,10 @@ struct ExciterModule
     double mixNow = 1.0;
     double settingsGlidePerSample = 0.0;    // 1 / (glide time · oversampled rate)
     bool settingsFresh = true;
+    // Drive and weight glide a step at every driveGlideStep oversampled samples of the stream
+    // (counted from reset), so how the stream is cut into calls never changes the output.
+    static constexpr int driveGlideStep = Crossover::runBlockSize;
+    int driveGlidePhase = 0;
     bool prepared = false;
 
     ExciterLevelMatch match[maxBands];      // per band, see ExciterHarmonics.h

@@ -64,10 +64,17 @@ struct Chains
         }
     }
 
-    // Stores the states, each one cleared when within ±1e-8 (or not a number), as JUCE's
-    // snapToZero does after every call.
+    // Stores the states, each one cleared when within ±1e-8 (or not a number) if the branches ask
+    // for it, as JUCE's snapToZero does after every call.
     void store (HalfBandOversampler::Branches& b) const noexcept
     {
+        if (! b.snapAfterRun)
+        {
+            for (int g = 0; g < groups; ++g)
+                for (int n = 0; n < stages; ++n)
+                    hn::StoreU (state[g][n].v, D(), b.state[n] + g * perVector);
+            return;
+        }
         const auto below = hn::Set (D(), -1.0e-8f), above = hn::Set (D(), 1.0e-8f);
         for (int g = 0; g < groups; ++g)
             for (int n = 0; n < stages; ++n)

@@ -81,16 +81,37 @@ void HalfBandOversampler::reset() noexcept
             std::fill (std::begin (stage), std::end (stage), 0.0f);
     for (int c = 0; c < 2; ++c)
         delayedDown[c] = thiranInput[c] = thiranOutput[c] = 0.0f;
+    upPhase = downPhase = 0;
+}
+
+template <typename Run>
+void HalfBandOversampler::onSnapGrid (Branches& b, int& phase, int count, Run&& run) noexcept
+{
+    if (snapGrid <= 0)
+    {
+        b.snapAfterRun = true;
+        run (0, count);
+        return;
+    }
+    for (int from = 0, n = 0; from < count; from += n)
+    {
+        n = std::min (snapGrid - phase, count - from);
+        phase = (phase + n) % snapGrid;
+        b.snapAfterRun = phase == 0;
+        run (from, n);
+    }
 }
 
 void HalfBandOversampler::up (const float* left, const float* right, int count) noexcept
 {
-    halfBandUp (upFilter, left, right, count, upLeft(), upRight());
+    onSnapGrid (upFilter, upPhase, count, [this, left, right] (int from, int n)
+                { halfBandUp (upFilter, left + from, right + from, n, upLeft() + 2 * from, upRight() + 2 * from); });
 }
 
 void HalfBandOversampler::down (float* left, float* right, int count) noexcept
 {
-    halfBandDown (downFilter, delayedDown, upLeft(), upRight(), count, left, right);
+    onSnapGrid (downFilter, downPhase, count, [this, left, right] (int from, int n)
+                { halfBandDown (downFilter, delayedDown, upLeft() + 2 * from, upRight() + 2 * from, n, left + from, right + from); });
 
     if (! thiranOn)
         return;

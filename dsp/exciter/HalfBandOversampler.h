@@ -6,7 +6,9 @@
 // (juce::dsp::Oversampling, filterHalfBandPolyphaseIIR, integer latency): the same designed
 // all-pass coefficients, the same float operations in the same order, the same clearing of tiny
 // filter states after each call and the same fractional delay that rounds the latency up to whole
-// samples, so every output sample equals JUCE's bit for bit. JUCE runs each channel and each of the
+// samples, so every output sample equals JUCE's bit for bit. With a snap grid the tiny states are
+// cleared at every snapGrid samples of the stream instead, so how the stream is cut into calls
+// never changes the output (and with calls of snapGrid samples it is JUCE's again). JUCE runs each channel and each of the
 // two polyphase branches one after another with its states in memory; here the four chains (left
 // and right, direct and delayed branch) run side by side in one four-float register (see
 // HalfBandChains.h), their states held in registers over a call.
@@ -25,6 +27,10 @@ struct HalfBandOversampler
     HalfBandOversampler& operator= (HalfBandOversampler&&) noexcept = default;
     HalfBandOversampler (const HalfBandOversampler&) = delete;
     HalfBandOversampler& operator= (const HalfBandOversampler&) = delete;
+
+    // 0: tiny filter states are cleared after every call, as JUCE does; else at every snapGrid
+    // input samples of the stream, counted from reset.
+    int snapGrid = 0;
 
     // Clears every filter state and the delay.
     void reset() noexcept;
@@ -47,12 +53,17 @@ struct HalfBandOversampler
     {
         int stages = 0;                  // the direct branch's count
         bool delayedShorter = false;     // the delayed branch has one stage less
+        bool snapAfterRun = true;        // the next run clears tiny states when it ends
         alignas (16) float alpha[maxStages][4] {};
         alignas (16) float state[maxStages][4] {};
     };
 
 private:
     Branches upFilter, downFilter;
+    int upPhase = 0, downPhase = 0; // input samples since reset modulo snapGrid, for up and for down
+    // Runs run (from, n) over count samples in runs that end at the snap grid's points.
+    template <typename Run>
+    void onSnapGrid (Branches& b, int& phase, int count, Run&& run) noexcept;
     float delayedDown[2] {};     // the delayed branch's last output per channel
     float thiranAlpha = 0.0f;    // first-order all-pass of the fractional delay
     bool thiranOn = false;

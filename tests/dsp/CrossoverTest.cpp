@@ -225,7 +225,7 @@ TEST (Crossover, BandCountIsClampedAndOneBandPassesTheInput)
 
 TEST (Crossover, SplitPointsGlideInTimeWhileSplittingAtEveryRateAndChunkSize)
 {
-    // ln s(t) = ln target − e^(−t/37 ms)·(ln target − ln s0), stepped once per 16 samples split
+    // ln s(t) = ln target − e^(−t/37 ms)·(ln target − ln s0), stepped once per glide step split
     // (each step ahead of the samples it covers), whatever the rate and the chunk length between
     // setSplits calls.
     const float start[3] = { 100.0f, 1000.0f, 5000.0f };

@@ -287,12 +287,14 @@ TEST (EqBand, SwitchingBlendsLinearlyOverFourSubBlocksAndOffIsBitExact)
     }
     EXPECT_FALSE (band.smoothed.active);
 
-    auto later = noise (300, 4), laterRight = later;
+    // (Ending on the band's 16-sample grid, where a switch takes effect.)
+    auto later = noise (312, 4), laterRight = later;
     band.process (later.data(), laterRight.data(), (int) later.size());
-    EXPECT_EQ (later, noise (300, 4));
+    EXPECT_EQ (later, noise (312, 4));
 
-    // On again: the weight rises by 1/64 per sample (at 48 kHz), in sub-blocks of whatever chunk
-    // the host gives; within a sub-block it moves linearly to where that sub-block ends.
+    // On again: the weight rises by 1/64 per sample (at 48 kHz), in sub-blocks on the band's
+    // grid whatever chunks the host gives; within a sub-block it moves linearly to where that
+    // sub-block ends.
     EqBand reference = band;
     reference.target.active = true;
     reference.fade = 1.0f; // the same band already fully on
@@ -306,8 +308,7 @@ TEST (EqBand, SwitchingBlendsLinearlyOverFourSubBlocksAndOffIsBitExact)
     }
     for (int i = 0; i < 100; ++i)
     {
-        const double from = std::min ((i / 10) * 10.0 / 64.0, 1.0), to = std::min ((i / 10 + 1) * 10.0 / 64.0, 1.0);
-        const double w = from + (to - from) * (i % 10 + 1) / 10.0;
+        const double w = std::min ((i + 1) / 64.0, 1.0);
         ASSERT_NEAR (fadeIn[(size_t) i], dryIn[(size_t) i] + w * (full[(size_t) i] - dryIn[(size_t) i]), 1e-6) << "sample " << i;
     }
 }
@@ -347,7 +348,8 @@ TEST (EqBand, ParametersGlideInTimeAtEveryRateAndChunkSize)
     // Frequency and Q glide in the log domain, gain, threshold and range in dB, each with a time
     // constant of 20 ms whatever the rate and the chunks the host gives: after t seconds
     // e^(−t/0.02) of the way is left. A jump from 100 Hz to 10 kHz has 99 % of its way behind it
-    // after 92 ms.
+    // after 92 ms. (A new target is taken at the band's next 16-sample grid point; here the
+    // first calls end on one.)
     for (double rate : { 44100.0, 48000.0, 192000.0 })
         for (int chunk : { 1, 7, 16, 512 })
         {
@@ -357,7 +359,8 @@ TEST (EqBand, ParametersGlideInTimeAtEveryRateAndChunkSize)
             EqBand band;
             band.prepare (rate, settings);
             std::vector<float> l ((size_t) chunk, 0.0f), r = l;
-            band.process (l.data(), r.data(), chunk);
+            for (int before = 0; before == 0 || before % EqBand::subBlockSize != 0; before += chunk)
+                band.process (l.data(), r.data(), chunk);
 
             band.target.freqHz = 10000.0f;
             band.target.q = 8.0f;
@@ -383,7 +386,7 @@ TEST (EqBand, ParametersGlideInTimeAtEveryRateAndChunkSize)
 TEST (EqBand, SwitchTakesTheSameTimeAtEveryRateAndChunkSize)
 {
     // On and off fade linearly over 1.33 ms (64 samples at 48 kHz), also when the host gives one
-    // sample at a time.
+    // sample at a time; the fade ends with the 16-sample sub-block that reaches full weight.
     for (double rate : { 44100.0, 192000.0 })
         for (int chunk : { 1, 16, 512 })
         {
@@ -392,10 +395,10 @@ TEST (EqBand, SwitchTakesTheSameTimeAtEveryRateAndChunkSize)
             const int fadeSamples = (int) std::ceil (64.0 / 48000.0 * rate);
             std::vector<float> l ((size_t) chunk, 0.0f), r = l;
             int played = 0;
-            for (; band.fade < 1.0f && played < 10 * fadeSamples; played += chunk)
+            for (; (band.fade < 1.0f || band.subBlockLength != 0) && played < 10 * fadeSamples; played += chunk)
                 band.process (l.data(), r.data(), chunk);
             EXPECT_GE (played, fadeSamples - 1) << rate << " Hz, chunk " << chunk;
-            EXPECT_LE (played, fadeSamples + chunk) << rate << " Hz, chunk " << chunk;
+            EXPECT_LE (played, fadeSamples + std::max (chunk, EqBand::subBlockSize)) << rate << " Hz, chunk " << chunk;
         }
 }
 

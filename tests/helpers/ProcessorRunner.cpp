@@ -1,5 +1,6 @@
 #include "helpers/ProcessorRunner.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace testing_support
@@ -46,15 +47,26 @@ StereoSignal makeSine (double sampleRate, double seconds, double frequencyHz, fl
 
 StereoSignal process (GlanzwerkProcessor& processor, const StereoSignal& signal, int blockSize, const StereoSignal* sidechain)
 {
+    std::vector<int> lengths;
+    for (int start = 0; start < signal.size(); start += blockSize)
+        lengths.push_back (std::min (blockSize, signal.size() - start));
+    return process (processor, signal, lengths, [] (int) {}, sidechain);
+}
+
+StereoSignal process (GlanzwerkProcessor& processor, const StereoSignal& signal, const std::vector<int>& blockLengths,
+                      const std::function<void (int start)>& beforeBlock, const StereoSignal* sidechain)
+{
+    const int blockSize = blockLengths.empty() ? 1 : *std::max_element (blockLengths.begin(), blockLengths.end());
     const int mainChannels = processor.getChannelCountOfBus (true, 0);
     const int channels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
     StereoSignal output { std::vector<float> ((size_t) signal.size()), std::vector<float> ((size_t) signal.size()) };
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
 
-    for (int start = 0; start < signal.size(); start += blockSize)
+    int start = 0;
+    for (const int n : blockLengths)
     {
-        const int n = std::min (blockSize, signal.size() - start);
+        beforeBlock (start);
         buffer.setSize (channels, n, false, false, true);
         buffer.clear();
 
@@ -71,6 +83,7 @@ StereoSignal process (GlanzwerkProcessor& processor, const StereoSignal& signal,
         std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, output.left.begin() + start);
         const int rightChannel = mainChannels > 1 ? 1 : 0;
         std::copy (buffer.getReadPointer (rightChannel), buffer.getReadPointer (rightChannel) + n, output.right.begin() + start);
+        start += n;
     }
 
     return output;

@@ -24,4 +24,9 @@ namespace testing_support
         the processor's busiest side) and returns the main output. sidechain may be null. */
     StereoSignal process (GlanzwerkProcessor& processor, const StereoSignal& signal, int blockSize,
                           const StereoSignal* sidechain = nullptr);
+
+    /** The same with host blocks of the given lengths in turn (they must add up to the signal's
+        length); beforeBlock (start) runs before each block, where a host applies automation. */
+    StereoSignal process (GlanzwerkProcessor& processor, const StereoSignal& signal, const std::vector<int>& blockLengths,
+                          const std::function<void (int start)>& beforeBlock, const StereoSignal* sidechain = nullptr);
 } // namespace testing_support

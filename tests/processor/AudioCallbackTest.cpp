@@ -168,8 +168,9 @@ TEST (AudioCallback, CompareCrossfadesOverTwentyMilliseconds)
 
     // A constant signal: the master is at −6 dB, the unprocessed copy (taken after the input gain) too;
     // switching the master's output gain down makes the two differ.
+    // (A change lands at the next 512-sample grid point of the stream; this part ends on one.)
     processor.setParameterValue ("out_gain", -24.0f);
-    StereoSignal ones { std::vector<float> (9600, 0.5f), std::vector<float> (9600, 0.5f) };
+    StereoSignal ones { std::vector<float> (9728, 0.5f), std::vector<float> (9728, 0.5f) };
     process (processor, ones, 512);
 
     processor.setParameterValue ("compare", 1.0f);

@@ -250,6 +250,20 @@ namespace
         return s;
     }
 
+    // Three Dynamik bands compressing the test signals by about 13 dB, their make-up −6, 0 and
+    // +6 dB: the bands leave at different levels, so a moving split point is heard as one.
+    std::vector<Setting> compressingBandsAtLevels()
+    {
+        std::vector<Setting> s = { { "dyn_bands", 3.0f } };
+        for (int k = 0; k < 3; ++k)
+        {
+            s.push_back ({ makeModuleBandParamId ("dyn", k, "thresh"), -30.0f });
+            s.push_back ({ makeModuleBandParamId ("dyn", k, "ratio"), 4.0f });
+            s.push_back ({ makeModuleBandParamId ("dyn", k, "gain"), -6.0f + 6.0f * (float) k });
+        }
+        return s;
+    }
+
     std::vector<Sweep> sweeps()
     {
         const auto eq = Modules::eq;
@@ -260,6 +274,14 @@ namespace
             { "EqThreshold", makeEqBandParamId (0, "thresh"), 0.0f, -80.0f, eqBandAtTone ({ { makeEqBandParamId (0, "range"), -12.0f } }), eq },
             { "EqRange", makeEqBandParamId (0, "range"), -30.0f, 30.0f, eqBandAtTone ({ { makeEqBandParamId (0, "thresh"), -60.0f } }), eq },
             { "DynamicsSplit", "dyn_x1", 20.0f, 20000.0f, everyBand ("dyn", "thresh", 0.0f), Modules::dyn },
+            { "DynamicsSplitAtLevels", "dyn_x1", 20.0f, 20000.0f, compressingBandsAtLevels(), Modules::dyn },
+            { "DynamicsMix", "dyn_mix", 0.0f, 100.0f, compressingBandsAtLevels(), Modules::dyn },
+            { "ImpactSplit", "imp_x1", 20.0f, 20000.0f,
+              { { makeModuleBandParamId ("imp", 0, "punch"), 60.0f }, { makeModuleBandParamId ("imp", 1, "punch"), -60.0f },
+                { makeModuleBandParamId ("imp", 2, "punch"), 30.0f } },
+              Modules::imp },
+            { "EqAttack", makeEqBandParamId (0, "attack"), 0.1f, 200.0f,
+              eqBandAtTone ({ { makeEqBandParamId (0, "range"), -12.0f }, { makeEqBandParamId (0, "thresh"), -50.0f } }), eq },
             { "ImagerSplit", "img_x1", 20.0f, 20000.0f, everyBand ("img", "width", 150.0f), Modules::img },
             { "MaximizerTransients", "max_trans", 0.0f, 100.0f, {}, Modules::max },
             { "BalanceAmount", "bal_amount", 0.0f, 100.0f, {}, Modules::bal },

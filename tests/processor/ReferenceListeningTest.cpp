@@ -38,9 +38,11 @@ TEST (ReferenceListening, TheActiveSongReplacesTheMasterAndIsLevelMatched)
         ASSERT_EQ (output.right[(size_t) i], track->audio.getSample (1, i)) << i;
     }
 
-    // With level matching the song is brought to the master's short-term loudness.
+    // With level matching the song is brought to the master's short-term loudness, as it reads at
+    // the start of each 512-sample control period. This pass ends on a period's end, and no new
+    // short-term reading (one per 100 ms) comes within that last period.
     processor.setParameterValue ("match_level", 1.0f);
-    process (processor, input, 700);
+    process (processor, makeMusicLikeSignal (48000.0, 48768 / 48000.0), 700);
 
     const auto activeLufs = processor.referencePlayer.activeLufs.load();
     EXPECT_NEAR (activeLufs, 20.0 * std::log10 (0.25), 0.05);

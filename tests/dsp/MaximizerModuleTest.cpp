@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -500,6 +501,51 @@ TEST (MaximizerModule, InputGainGlidesToItsTarget)
             const double expected = level * (target + (1.0 - target) * std::pow (0.998, n + 1));
             ASSERT_NEAR (s.left[(size_t) (n + delay)], expected, 2e-5 * expected) << "gain " << gainDb << ", sample " << n;
             ASSERT_NEAR (s.right[(size_t) (n + delay)], -expected, 2e-5 * expected) << "gain " << gainDb << ", sample " << n;
+        }
+    }
+}
+
+TEST (MaximizerModule, GivesTheSameBitsAtEveryBlockSize)
+{
+    // Music driven into the ceiling in every mode with true peak on (band limit, both detectors,
+    // clipper, transient emphasis all at work), in blocks of 1, 31, 64, 100, 512 and 4096 samples
+    // and in a seeded random sequence: every render is the same, bit for bit.
+    const double rate = 44100.0;
+    const Stereo input = quietMusic (rate, 1.5, 0.0);
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        MaximizerParams p;
+        p.gainDb = 9.0f;
+        p.mode = mode;
+        p.transientsPercent = 40.0f;
+        const auto render = [&] (const std::vector<int>& sizes)
+        {
+            MaximizerModule module;
+            module.prepare (rate);
+            Stereo s = input;
+            size_t at = 0;
+            for (size_t k = 0; at < s.left.size(); ++k)
+            {
+                const int n = (int) std::min<size_t> ((size_t) sizes[k % sizes.size()], s.left.size() - at);
+                module.process (s.left.data() + at, s.right.data() + at, n, p);
+                at += (size_t) n;
+            }
+            return s;
+        };
+        const Stereo reference = render ({ 512 });
+        ASSERT_LT (peakOf (reference), fromDb (-0.99));
+        std::vector<int> randomSizes;
+        std::uint32_t state = 99;
+        for (int k = 0; k < 200; ++k)
+        {
+            state = state * 1664525u + 1013904223u;
+            randomSizes.push_back (1 + (int) (state >> 23));
+        }
+        for (const std::vector<int>& sizes : { std::vector<int> { 1 }, { 31 }, { 64 }, { 100 }, { 4096 }, randomSizes })
+        {
+            const Stereo s = render (sizes);
+            ASSERT_EQ (s.left, reference.left) << "mode " << mode << ", blocks of " << sizes.front();
+            ASSERT_EQ (s.right, reference.right) << "mode " << mode << ", blocks of " << sizes.front();
         }
     }
 }

@@ -43,16 +43,16 @@ struct MaximizerChannel
 // The final look-ahead brickwall limiter: input gain, optional transient emphasis, a saturating
 // clipper whose knee depends on the mode, in true-peak mode near the ceiling a band limit that
 // keeps the signal out of the last percent below the Nyquist frequency, a sample-peak or true-peak
-// detector (the continuous signal
-// between the samples, on a full-band reconstruction and on the one delivery meters make), stereo
-// link, a sliding minimum over the look-ahead, a release that depends on the character and the
-// depth of the reduction, a moving average of the gain and a final clamp to the ceiling.
+// detector (the continuous signal between the samples, on a full-band reconstruction and on the one
+// delivery meters make), stereo link, a sliding minimum over the look-ahead, a release that depends
+// on the character and the depth of the reduction, a moving average of the gain and a final clamp
+// to the ceiling.
 //
 // The output is the input delayed by maximizerLatencySamples (the band limit's 32 samples, the
 // true-peak alignment's 24 and the look-ahead), whether the module is on or off, so the latency
-// never changes. Without reduction it is exactly that delay, once its glides have settled, but in
-// true-peak mode with samples within 12 dB of the ceiling. Input
-// samples that are not finite are taken as silence; while on, no output sample leaves the ceiling.
+// never changes. Without reduction it is exactly that delay once its glides have settled, except
+// in true-peak mode while samples come within 12 dB of the ceiling (the band limit). Input samples
+// that are not finite are taken as silence; while on, no output sample leaves the ceiling.
 //
 // prepare and destroyChannels allocate or free; reset and process do not. Until prepare, process
 // passes the audio unchanged. Audio thread only.

@@ -289,7 +289,6 @@ TEST (TruePeakDetector, IntervalEstimateFindsTheCrestBetweenTheQuarterPoints)
     // Tones whose crests fall anywhere between the four-times points: the sharp kernel's interval
     // estimate reads them within 0.09 dB below and 0.07 dB above their height, while the points
     // alone miss up to 0.6 dB near the Nyquist frequency.
-    const double rate = 48000.0;
     for (const double share : { 0.05, 0.2, 0.33, 0.41, 0.45, 0.46 })
         for (int k = 0; k < 16; ++k)
         {

@@ -21,6 +21,10 @@ constexpr double glidePerSecond = 96.0;
 // While the gain sits deeper than this (about −3.1 dB), the release runs four times slower.
 constexpr double deepReductionGain = 0.7;
 constexpr double transientWeight = 0.6;
+// The band limit engages for samples above this share of the ceiling (−12 dB; below it, what rises
+// between the samples does not reach the ceiling) and holds on for a second after the last of them.
+constexpr double bandEngageShare = 0.25118864315095801;
+constexpr double bandHoldSeconds = 1.0;
 constexpr float lowestReductionDb = -60.0f;
 constexpr double dbToNaturalLog = 0.11512925464970229; // ln(10)/20: 10^(dB/20) = exp(dB·ln(10)/20)
 
@@ -83,14 +87,18 @@ void MaximizerModule::reset() noexcept
         channel.averageSum = (double) channel.averageRing.size();
         std::fill (std::begin (channel.recent), std::end (channel.recent), 0.0f);
         channel.gain = 1.0;
-        channel.truePeakDetector.clear();
-        channel.nyquistBand.reset();
+        channel.previousInterval = 0.0f;
+        channel.sharpDetector.clear();
+        channel.deliveryDetector.clear();
+        channel.bandLimit.clear();
         channel.transientDetector.reset();
     }
     sampleIndex = 0;
     inputGain = 1.0;
     ceilingNow = -1.0;
     transientWeightNow = 0.0;
+    bandWeightNow = 0.0;
+    bandHoldSamples = 0;
     gainReductionDb = 0.0f;
 }
 
@@ -113,6 +121,9 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
     const double ceiling = std::pow (10.0, std::min (params.ceilingDb, 0.0f) * 0.05);
     if (ceilingNow < 0.0)
         ceilingNow = ceiling;
+    const bool bandLimited = on && params.truePeak;
+    const int bandHold = (int) (bandHoldSeconds * sampleRate);
+    const double bandEngageStep = 1.0 / BandLimitFilter::delaySamples;
     const double targetGain = on ? std::pow (10.0, params.gainDb * 0.05) : 1.0;
     const double releaseMs = maximizerReleaseMs (params.character, mode);
     const double releaseCoef = releaseCoefficient (releaseMs, sampleRate);
@@ -132,16 +143,17 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
     float* const buffers[2] = { left, right };
     double smallestGain = 1.0;
 
-    // Worked in blocks of three passes: the input side (gain glide, transient emphasis, clipper),
-    // the true-peak detector, then the limiter. The first two never depend on the limiter, and
-    // each state belongs to one pass, so every sample sees exactly the values it would one by one;
-    // the detector's run of sums overlaps in the processor when nothing else is in between.
-    constexpr int block = 64;
+    // Worked in blocks of passes: the input side (gain glide, transient emphasis, clipper), the
+    // band limit, the true-peak detector, then the limiter. The first three never depend on the
+    // limiter, and each state belongs to one pass, so every sample sees exactly the values it would
+    // one by one; the detector's run of sums overlaps in the processor when nothing else is in
+    // between.
+    constexpr int block = BandLimitFilter::blockSamples;
     for (int start = 0; start < count; start += block)
     {
         const int n = std::min (block, count - start);
-        double input[2][block];
-        double ceilings[block];
+        double shaped[2][block], input[2][block];
+        double ceilings[block], bandWeights[block];
         float truePeaks[2][block];
 
         for (int i = 0; i < n; ++i)
@@ -172,16 +184,44 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
                     if (mode > 0)
                         v = maximizerSoftClip (v, clipStart, knee);
                 }
-                input[c][i] = v;
+                shaped[c][i] = v;
             }
+
+            // The band limit engages as soon as a sample comes within 12 dB of the ceiling: its
+            // weight rises over the filter's own delay, so it is complete before that sample
+            // leaves the filter. It lets go again after a second without such samples.
+            if (bandLimited && std::max (std::fabs (shaped[0][i]), std::fabs (shaped[1][i])) > bandEngageShare * ceilingNow)
+                bandHoldSamples = bandHold;
+            else if (bandHoldSamples > 0)
+                --bandHoldSamples;
+            if (bandLimited && bandHoldSamples > 0)
+                bandWeightNow = std::min (bandWeightNow + bandEngageStep, 1.0);
+            else
+                bandWeightNow = std::max (bandWeightNow - glide, 0.0);
+            bandWeights[i] = bandWeightNow;
+        }
+
+        // Near the true-peak ceiling the limiter works on the band-limited signal; otherwise (far
+        // below it, only the samples count, or the module is off) on the plain delay.
+        for (int c = 0; c < 2; ++c)
+        {
+            double filtered[block], delayed[block];
+            channels[c].bandLimit.process (shaped[c], filtered, delayed, n);
+            for (int i = 0; i < n; ++i)
+                input[c][i] = bandWeights[i] == 1.0   ? filtered[i]
+                              : bandWeights[i] == 0.0 ? delayed[i]
+                                                      : delayed[i] + (filtered[i] - delayed[i]) * bandWeights[i];
         }
 
         for (int c = 0; c < 2; ++c)
         {
-            float detectorInput[block];
+            float detectorInput[block], deliveryPeaks[block];
             for (int i = 0; i < n; ++i)
                 detectorInput[i] = (float) input[c][i];
-            channels[c].truePeakDetector.processEach (detectorInput, truePeaks[c], n);
+            channels[c].sharpDetector.processIntervals (detectorInput, truePeaks[c], n);
+            channels[c].deliveryDetector.processIntervals (detectorInput, deliveryPeaks, n);
+            for (int i = 0; i < n; ++i)
+                truePeaks[c][i] = std::max (truePeaks[c][i], deliveryPeaks[i]);
         }
 
         for (int i = 0; i < n; ++i)
@@ -196,14 +236,12 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
                 const double delayed = channel.recent[recentPosition];
                 channel.recent[recentPosition] = (float) x[c];
                 double peak = std::fabs (delayed);
+                const float interval = truePeaks[c][i];
+                // The continuous signal on both sides of the sample: the interval before it and the
+                // one after it.
                 if (params.truePeak)
-                {
-                    peak = std::max (peak, (double) truePeaks[c][i]);
-                    // The clipper fills the band above 47 % of the rate, which the detector's kernel
-                    // passes only partly; counting it in full keeps the reconstructed peak inside.
-                    if (mode > 0)
-                        peak += std::fabs (channel.nyquistBand.process (delayed));
-                }
+                    peak = std::max ({ peak, (double) channel.previousInterval, (double) interval });
+                channel.previousInterval = interval;
                 required[c] = (on && peak > ceilings[i]) ? ceilings[i] / peak : 1.0;
             }
 

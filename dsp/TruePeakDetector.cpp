@@ -4,38 +4,57 @@
 
 namespace
 {
-// The Kaiser window's shape: 5 keeps the passband within 0.03 dB up to 22 kHz at 48 kHz.
-constexpr double kaiserBeta = 5.0;
-
 // The modified Bessel function of the first kind, order 0, by its power series.
 double besselI0 (double x) noexcept
 {
     double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 40; ++k)
+    for (int k = 1; k < 60; ++k)
     {
         term *= (x / (2.0 * k)) * (x / (2.0 * k));
         sum += term;
     }
     return sum;
 }
+
+struct KernelShape
+{
+    int width;          // taps per phase, centred on the detector's middle tap
+    double kaiserBeta;  // window shape
+    bool unitDcPerPhase; // each phase scaled to sum to 1
+};
+
+KernelShape shapeOf (TruePeakKernel kernel) noexcept
+{
+    if (kernel == TruePeakKernel::delivery)
+        return { 32, 9.0, true };
+    return { TruePeakDetector::taps, 5.0, false };
+}
 } // namespace
 
-TruePeakDetector::TruePeakDetector() noexcept
+TruePeakDetector::TruePeakDetector (TruePeakKernel kernel) noexcept
 {
     constexpr double pi = 3.14159265358979323846;
-    constexpr double halfWidth = taps / 2;
+    const KernelShape shape = shapeOf (kernel);
+    const int first = delaySamples - shape.width / 2;
 
     for (int p = 0; p < phases; ++p)
-        for (int i = 0; i < taps; ++i)
+    {
+        double phaseCoefficients[taps] = {};
+        double sum = 0.0;
+        for (int i = first; i < first + shape.width; ++i)
         {
             // Distance of tap i from the interpolated point of phase p, in samples.
             const double t = i - delaySamples + p / (double) phases;
             // Exact zeros at whole samples, so that phase 0 is the delayed sample itself.
             const double sinc = t == 0.0 ? 1.0 : (p == 0 ? 0.0 : std::sin (pi * t) / (pi * t));
-            const double u = t / halfWidth;
-            const double window = besselI0 (kaiserBeta * std::sqrt (std::max (1.0 - u * u, 0.0))) / besselI0 (kaiserBeta);
-            tapCoefficients[i][p] = (float) (sinc * window);
+            const double u = 2.0 * t / shape.width;
+            phaseCoefficients[i] = sinc * besselI0 (shape.kaiserBeta * std::sqrt (std::max (1.0 - u * u, 0.0)));
+            sum += phaseCoefficients[i];
         }
+        const double scale = shape.unitDcPerPhase ? sum : besselI0 (shape.kaiserBeta);
+        for (int i = 0; i < taps; ++i)
+            tapCoefficients[i][p] = (float) (phaseCoefficients[i] / scale);
+    }
 
     clear();
 }
@@ -49,15 +68,20 @@ void TruePeakDetector::clear() noexcept
 
 float TruePeakDetector::processBlock (const float* samples, int count) noexcept
 {
-    return run (samples, count, nullptr);
+    return run (samples, count, nullptr, Output::phasePeaks);
 }
 
 void TruePeakDetector::processEach (const float* samples, float* peaks, int count) noexcept
 {
-    run (samples, count, peaks);
+    run (samples, count, peaks, Output::phasePeaks);
 }
 
-float TruePeakDetector::run (const float* samples, int count, float* peaks) noexcept
+void TruePeakDetector::processIntervals (const float* samples, float* peaks, int count) noexcept
+{
+    run (samples, count, peaks, Output::intervalPeaks);
+}
+
+float TruePeakDetector::run (const float* samples, int count, float* peaks, Output output) noexcept
 {
     // Each output needs the 47 samples before it: a window of the history's last 47 samples
     // followed by a chunk of the new ones, read without wrapping.
@@ -72,7 +96,15 @@ float TruePeakDetector::run (const float* samples, int count, float* peaks) noex
             window[k] = history[writePosition + 1 + k];
         std::copy (samples + done, samples + done + n, window + taps - 1);
 
-        if (wideBlocks)
+        if (output == Output::intervalPeaks)
+        {
+            if (wideBlocks)
+                truePeakIntervalRunWide (tapCoefficients, window, n, delaySamples, peaks + done);
+            else
+                for (int j = 0; j < n; ++j)
+                    peaks[done + j] = truePeakIntervalOfOneSample (tapCoefficients, window + taps - 1 + j, delaySamples);
+        }
+        else if (wideBlocks)
             peak = std::fmax (peak, truePeakRunWide (tapCoefficients, window, n, peaks == nullptr ? nullptr : peaks + done));
         else
             for (int j = 0; j < n; ++j)

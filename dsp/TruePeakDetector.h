@@ -3,12 +3,25 @@
 #include "TruePeakWide.h"
 
 
-// Estimates the inter-sample peak of one channel by four-times polyphase interpolation with a
-// 48-tap Kaiser-windowed sinc per phase: every phase reads a sine up to 22 kHz at 48 kHz within
-// 0.03 dB of its true value (as ffmpeg's and other BS.1770 meters' reconstructions do), so content
-// near the Nyquist frequency, cymbals and clipped edges, is seen at its real height. One detector
-// per channel; the owner keeps the running maximum. Plain value type: construction fills the
-// kernel, nothing ever allocates.
+// The two interpolation kernels a detector can use, each four phases of a windowed sinc.
+enum class TruePeakKernel
+{
+    // The reconstruction BS.1770 delivery meters make, as ffmpeg's ebur128 filter with peak=true
+    // does: a 32-tap Kaiser-windowed sinc (beta 9) per phase, cut off at the Nyquist frequency,
+    // each phase scaled to unit gain at DC. Flat to 42 % of the rate (20 kHz at 48 kHz), down
+    // 1 dB at 45 % and 3 dB at 47 % on the half-sample phase; the images of content near the
+    // Nyquist frequency let it read somewhat above the signal's true height there.
+    delivery,
+    // A 48-tap Kaiser-windowed sinc (beta 5) per phase: every phase reads a sine up to 46.5 % of
+    // the rate (22.3 kHz at 48 kHz) within 0.03 dB of its true height, so content near the Nyquist
+    // frequency is seen as a full-band reconstruction shows it.
+    sharp,
+};
+
+// Estimates the inter-sample peak of one channel by four-times polyphase interpolation with one
+// of the two kernels, both laid out in 48 taps centred on the 24th (the delivery kernel's outer
+// 16 are zero), so both lag their input by 24 samples. One detector per channel; the owner keeps
+// the running maximum. Plain value type: construction fills the kernel, nothing ever allocates.
 struct TruePeakDetector
 {
     static constexpr int phases = truePeakPhases;
@@ -25,7 +38,7 @@ struct TruePeakDetector
     float history[2 * taps];
     int writePosition = 0; // 0 … 47, where the next sample goes
 
-    TruePeakDetector() noexcept;
+    explicit TruePeakDetector (TruePeakKernel kernel = TruePeakKernel::delivery) noexcept;
 
     // Clears the history (the owner does this on its reset); the kernel stays.
     void clear() noexcept;
@@ -53,10 +66,21 @@ struct TruePeakDetector
     // with the same arithmetic.
     void processEach (const float* samples, float* peaks, int count) noexcept;
 
+    // Pushes count samples and writes to peaks[j] the estimated largest magnitude of the kernel's
+    // continuous reconstruction between the sample delaySamples before sample j and the one after
+    // it (see truePeakOfInterval): the quarter-sample points refined by the parabolas through
+    // them, within 0.09 dB. Finite samples.
+    void processIntervals (const float* samples, float* peaks, int count) noexcept;
+
     // Blocks as many samples at a time as the widest registers hold (false: one sample at a time,
     // the plain form); the same bits either way.
     bool wideBlocks = true;
 
 private:
-    float run (const float* samples, int count, float* peaks) noexcept;
+    enum class Output
+    {
+        phasePeaks,
+        intervalPeaks
+    };
+    float run (const float* samples, int count, float* peaks, Output output) noexcept;
 };

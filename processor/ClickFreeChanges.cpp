@@ -17,9 +17,9 @@ namespace
 
 int GlanzwerkProcessor::chainLatencySamples() const
 {
-    // The maximizer's look-ahead with the true-peak alignment, and the exciter's oversampler,
-    // which is matched by a plain delay while the exciter is off.
-    return maximizerLookaheadSamples (sampleRate) + truePeakAlignmentSamples + exciter.latencySamples();
+    // The maximizer's delay, and the exciter's oversampler, which is matched by a plain delay while
+    // the exciter is off.
+    return maximizerLatencySamples (sampleRate) + exciter.latencySamples();
 }
 
 void GlanzwerkProcessor::prepareCrossfades()

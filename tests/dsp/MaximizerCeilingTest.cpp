@@ -1,3 +1,4 @@
+#include "CeilingMaterials.h"
 #include "LoudnessSignals.h"
 #include "TruePeakReference.h"
 #include "dsp/LoudnessMeter.h"
@@ -36,18 +37,35 @@ double samplePeakDb (const Stereo& s)
         peak = std::max ({ peak, (double) std::fabs (s.left[i]), (double) std::fabs (s.right[i]) });
     return toDb (peak);
 }
+
+float runInChunks (MaximizerModule& module, Stereo& s, const MaximizerParams& p, size_t chunk = 512)
+{
+    float reduction = 0.0f;
+    for (size_t i = 0; i < s.left.size(); i += chunk)
+    {
+        const int n = (int) std::min (chunk, s.left.size() - i);
+        reduction = std::min (reduction, module.process (s.left.data() + i, s.right.data() + i, n, p));
+    }
+    return reduction;
+}
+
+// The delivery check: ffmpeg's reading at most 0.1 dB and the full-band reconstruction at most
+// 0.5 dB above the ceiling, and the plug-in's own meter within 0.2 dB of ffmpeg's reading.
+void expectCeilingHolds (const Stereo& output, double rate, float ceilingDb, const std::string& what)
+{
+    const true_peak_reference::Peaks independent = true_peak_reference::truePeaks (output, rate);
+    EXPECT_LE (independent.ffmpegDb, ceilingDb + 0.1) << what;
+    EXPECT_LE (independent.sixteenTimesDb, ceilingDb + 0.5) << what;
+    EXPECT_NEAR (measureWithMeter (output, rate).truePeakDb, independent.ffmpegDb, 0.2) << what;
+}
 } // namespace
 
 TEST (MaximizerModule, DrivenTwelveDecibelsIntoTheCeilingNothingPassesIt)
 {
     // Music-like material peaking at the ceiling, with 12 dB of input gain: in sample-peak mode no
-    // output sample passes the ceiling; in true-peak mode our meter reads the ceiling within
-    // 0.1 dB, and so do independent reconstructions of the output: the four-times peak as ffmpeg
-    // measures it within 0.2 dB (0.1 dB but for the clipper's fastest release under full transient
-    // emphasis at 44.1 kHz, whose gain swings reach 0.15 dB) and the band-limited one within
-    // 0.5 dB. (A detector with a 12-tap kernel, blind to the clipper's content near the Nyquist
-    // frequency, let these reach +1.3 dB while its meter still read the ceiling.) The material
-    // comes out louder: the limiter (and clipper) turned the gain into loudness instead of overs.
+    // output sample passes the ceiling; in true-peak mode the delivery check holds (ffmpeg's
+    // reading, the full-band reconstruction, our meter). The material comes out louder: the
+    // limiter (and clipper) turned the gain into loudness instead of overs.
     struct Setting
     {
         int mode;
@@ -60,12 +78,7 @@ TEST (MaximizerModule, DrivenTwelveDecibelsIntoTheCeilingNothingPassesIt)
     const float ceilingDb = -1.0f;
     for (const double rate : { 44100.0, 48000.0 })
     {
-        Stereo music = loudness_signals::musicLike (rate, 8.0, 5);
-        const double normalise = std::pow (10.0, (ceilingDb - samplePeakDb (music)) / 20.0);
-        for (float& v : music.left)
-            v = (float) (v * normalise);
-        for (float& v : music.right)
-            v = (float) (v * normalise);
+        Stereo music = ceiling_materials::normalisedTo (loudness_signals::musicLike (rate, 8.0, 5), ceilingDb);
         const double inputLufs = measureWithMeter (music, rate).integratedLufs;
 
         for (const Setting& setting : settings)
@@ -83,39 +96,61 @@ TEST (MaximizerModule, DrivenTwelveDecibelsIntoTheCeilingNothingPassesIt)
                 p.truePeak = truePeak;
 
                 Stereo s = music;
-                float reduction = 0.0f;
-                for (size_t i = 0; i < s.left.size(); i += 512)
-                {
-                    const int n = (int) std::min<size_t> (512, s.left.size() - i);
-                    reduction = std::min (reduction, module.process (s.left.data() + i, s.right.data() + i, n, p));
-                }
+                const float reduction = runInChunks (module, s, p);
 
                 const std::string what = std::to_string ((int) rate) + " Hz, mode " + std::to_string (setting.mode)
                                          + ", character " + std::to_string ((int) setting.character)
                                          + ", transients " + std::to_string ((int) setting.transientsPercent)
                                          + (truePeak ? ", true peak" : ", sample peak");
-                const MeterReading output = measureWithMeter (s, rate);
                 EXPECT_LT (reduction, setting.mode == 0 ? -6.0f : 0.0f) << what;
-                EXPECT_GT (output.integratedLufs - inputLufs, 3.0) << what;
+                EXPECT_GT (measureWithMeter (s, rate).integratedLufs - inputLufs, 3.0) << what;
                 EXPECT_LE (samplePeakDb (s), ceilingDb + 1e-5) << what;
                 if (truePeak)
-                {
-                    EXPECT_LE (output.truePeakDb, ceilingDb + 0.1) << what;
-                    const true_peak_reference::Peaks independent = true_peak_reference::truePeaks (s);
-                    EXPECT_LE (independent.fourTimesDb, ceilingDb + 0.2) << what;
-                    EXPECT_LE (independent.sixteenTimesDb, ceilingDb + 0.5) << what;
-                }
+                    expectCeilingHolds (s, rate, ceilingDb, what);
             }
+    }
+}
+
+TEST (MaximizerModule, BrightMaterialKeepsTheCeilingOnEveryReconstructionAtEveryRate)
+{
+    // Cymbal bursts reaching 20.9 kHz and a sine sweep to 20 kHz, driven 12 and 18 dB into a
+    // ceiling of −1 dB in every mode at 44.1, 48 and 96 kHz. A limiter that reads its peaks only
+    // at four points per sample lets such content pass between them (ffmpeg, whose points fall
+    // elsewhere at 44.1 kHz, read −0.7 dBTP while the meter said −1.0), and a clipper fills the
+    // band just below the Nyquist frequency, where the full-band reconstruction rose to +0.25 dBTP.
+    const float ceilingDb = -1.0f;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const Stereo materials[] = {
+            ceiling_materials::normalisedTo (ceiling_materials::cymbalBursts (rate, 1.0), ceilingDb),
+            ceiling_materials::normalisedTo (ceiling_materials::sineSweep (rate, 2.0), ceilingDb),
+        };
+        for (size_t m = 0; m < std::size (materials); ++m)
+            for (int mode = 0; mode < 4; ++mode)
+                for (const float gainDb : { 12.0f, 18.0f })
+                {
+                    MaximizerModule module;
+                    module.prepare (rate);
+                    MaximizerParams p;
+                    p.gainDb = gainDb;
+                    p.ceilingDb = ceilingDb;
+                    p.mode = mode;
+                    Stereo s = materials[m];
+                    s.left.resize (s.left.size() + (size_t) (0.01 * rate)); // what the limiter still holds
+                    s.right.resize (s.left.size());
+                    runInChunks (module, s, p);
+                    expectCeilingHolds (s, rate, ceilingDb,
+                                        std::string (m == 0 ? "cymbals" : "sweep") + " at " + std::to_string ((int) rate) + " Hz, mode "
+                                            + std::to_string (mode) + ", +" + std::to_string ((int) gainDb) + " dB");
+                }
     }
 }
 
 TEST (MaximizerModule, ClippedToneKeepsItsReconstructedPeakAtTheCeiling)
 {
     // A 7.8 kHz tone driven 12 dB into each clipping mode: the clipper's third harmonic lands at
-    // 23.4 kHz, where the true-peak detector's kernel is nearly deaf. Independent reconstructions
-    // of the steady output stay at the ceiling: ffmpeg's four-times one within 0.1 dB, the
-    // band-limited sixteen-times one within 0.5 dB (a 7.8 kHz tone alone can rise 0.1 dB
-    // between four-times points).
+    // 23.4 kHz, right below the Nyquist frequency. The steady output stays at the ceiling on both
+    // reconstructions and is still driven to it.
     const double rate = 48000.0;
     const float ceilingDb = -1.0f;
     Stereo tone;
@@ -132,15 +167,12 @@ TEST (MaximizerModule, ClippedToneKeepsItsReconstructedPeakAtTheCeiling)
         p.ceilingDb = ceilingDb;
         p.mode = mode;
         Stereo s = tone;
-        for (size_t i = 0; i < s.left.size(); i += 512)
-            module.process (s.left.data() + i, s.right.data() + i, (int) std::min<size_t> (512, s.left.size() - i), p);
-        // Past the input gain's glide (about 10 ms, 40 ms to within 0.2 %).
-        Stereo steady;
-        steady.left.assign (s.left.begin() + (long) (0.5 * rate), s.left.end());
-        steady.right = steady.left;
-        const true_peak_reference::Peaks peaks = true_peak_reference::truePeaks (steady);
-        EXPECT_LE (peaks.fourTimesDb, ceilingDb + 0.1) << "mode " << mode;
+        s.left.resize (s.left.size() + 1000); // what the limiter still holds
+        s.right.resize (s.left.size());
+        runInChunks (module, s, p);
+        const true_peak_reference::Peaks peaks = true_peak_reference::truePeaks (s, rate);
+        EXPECT_LE (peaks.ffmpegDb, ceilingDb + 0.1) << "mode " << mode;
         EXPECT_LE (peaks.sixteenTimesDb, ceilingDb + 0.5) << "mode " << mode;
-        EXPECT_GT (peaks.fourTimesDb, ceilingDb - 1.0) << "mode " << mode; // still driven to the ceiling
+        EXPECT_GT (peaks.ffmpegDb, ceilingDb - 1.0) << "mode " << mode; // still driven to the ceiling
     }
 }

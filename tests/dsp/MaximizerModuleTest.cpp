@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -106,22 +107,21 @@ TEST (SlidingMinimum, MatchesTheBruteForceMinimumOnRandomRunsAndSlopes)
     }
 }
 
-TEST (MaximizerModule, WithoutReductionTheOutputIsTheInputDelayedByLookaheadAndAlignment)
+TEST (MaximizerModule, WithoutReductionTheOutputIsTheInputDelayedByItsLatency)
 {
-    // The delay is the look-ahead (1.5 ms, at least 8 samples) plus the 24 samples of the
-    // true-peak alignment: what the processor reports as its latency.
+    // The delay is the band limit's 32 samples, the 24 of the true-peak alignment and the
+    // look-ahead (1.5 ms, at least 8 samples): what the processor reports as its latency.
     struct Case
     {
         double rate;
         int delay;
     };
-    const Case rates[] = { { 4000.0, 32 }, { 8000.0, 36 }, { 44100.0, 90 }, { 48000.0, 96 }, { 96000.0, 168 } };
+    const Case rates[] = { { 4000.0, 64 }, { 8000.0, 68 }, { 44100.0, 122 }, { 48000.0, 128 }, { 96000.0, 200 } };
     for (const Case& r : rates)
     {
-        ASSERT_EQ (maximizerLookaheadSamples (r.rate) + truePeakAlignmentSamples, r.delay);
-        // Peaks below the ceiling and below every clipper's start (Clipper starts at −3.8 dBFS
-        // for a ceiling of −1 dB).
-        const Stereo input = quietMusic (r.rate, 0.5, -8.0);
+        ASSERT_EQ (maximizerLatencySamples (r.rate), r.delay);
+        // Peaks more than 12 dB below the ceiling of −1 dB, where the band limit stays out.
+        const Stereo input = quietMusic (r.rate, 0.5, -13.5);
         for (int mode = 0; mode < 4; ++mode)
             for (const bool truePeak : { false, true })
                 for (const bool on : { true, false })
@@ -150,10 +150,51 @@ TEST (MaximizerModule, WithoutReductionTheOutputIsTheInputDelayedByLookaheadAndA
     }
 }
 
+TEST (MaximizerModule, NearTheTruePeakCeilingTheLastPercentBelowNyquistIsCut)
+{
+    // A tone at 49.5 % of the rate (where no short detector sees a component's phase) next to one
+    // at 30 %, both 5 dB below the ceiling: in true-peak mode the band limit engages, the top tone
+    // loses more than 30 dB and the other keeps its level within 0.03 dB. 15 dB below the ceiling,
+    // or in sample-peak mode, both pass untouched.
+    const double rate = 48000.0;
+    const auto amplitudeAt = [rate] (const std::vector<float>& x, double share)
+    {
+        // Least squares over the last half second.
+        double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+        for (size_t n = x.size() - (size_t) (rate / 2); n < x.size(); ++n)
+        {
+            const double w = 2.0 * pi * share * (double) n, sn = std::sin (w), cs = std::cos (w);
+            ss += sn * sn, cc += cs * cs, sc += sn * cs, ys += x[n] * sn, yc += x[n] * cs;
+        }
+        const double det = ss * cc - sc * sc;
+        return std::hypot ((ys * cc - yc * sc) / det, (yc * ss - ys * sc) / det);
+    };
+    for (const double levelDb : { -6.0, -16.0 })
+        for (const bool truePeak : { true, false })
+        {
+            const double each = fromDb (levelDb) / 2.0;
+            Stereo s = constant (0.0, 0.0, (int) rate);
+            for (size_t n = 0; n < s.left.size(); ++n)
+                s.left[n] = s.right[n] = (float) (each * (std::cos (2.0 * pi * 0.495 * (double) n + 0.7) + std::cos (2.0 * pi * 0.3 * (double) n)));
+            MaximizerModule module;
+            module.prepare (rate);
+            MaximizerParams p = transparent (-1.0);
+            p.truePeak = truePeak;
+            EXPECT_EQ (runInChunks (module, s, p), 0.0f);
+            const bool cut = truePeak && levelDb > -13.0;
+            const std::string what = std::to_string ((int) levelDb) + " dBFS" + (truePeak ? ", true peak" : ", sample peak");
+            EXPECT_NEAR (amplitudeAt (s.left, 0.3), each, each * (cut ? 0.0035 : 1e-6)) << what;
+            if (cut)
+                EXPECT_LT (amplitudeAt (s.left, 0.495), each * fromDb (-30.0)) << what;
+            else
+                EXPECT_NEAR (amplitudeAt (s.left, 0.495), each, each * 1e-6) << what;
+        }
+}
+
 TEST (MaximizerModule, AfterSwitchingOffItGlidesBackToThePlainDelay)
 {
     const double rate = 48000.0;
-    const int delay = 96;
+    const int delay = maximizerLatencySamples (48000.0);
     MaximizerModule module;
     module.prepare (rate);
     MaximizerParams p;
@@ -244,7 +285,7 @@ TEST (MaximizerModule, GainRampsDownOverTheLookaheadSoThePeakLeavesExactlyAtTheC
     // k samples before the peak leaves, the gain is 1 − (L + 1 − k)/(L + 1)·(1 − r).
     // The right channel follows by the stereo link: r' = 1 + (r − 1)·link.
     const double rate = 48000.0;
-    const int lookahead = 72, delay = 96, peakAt = 1000;
+    const int lookahead = 72, delay = maximizerLatencySamples (rate), peakAt = 1000;
     const double level = 0.1, spike = 2.0, ceiling = fromDb (-6.0);
     const double r = ceiling / (double) (float) spike;
     for (const double link : { 0.0, 0.5, 1.0 })
@@ -347,7 +388,7 @@ TEST (MaximizerModule, ReleaseFollowsCharacterModeAndDepth)
 
         // The release starts once the window has passed the peak; measure once the average
         // covers only released gains.
-        const size_t from = (size_t) (peakAt + 24 + 2 * lookahead + 2);
+        const size_t from = (size_t) (peakAt + maximizerLatencySamples (rate) + lookahead + 2);
         const double before = 1.0 - s.left[from] / level;
         const double after = 1.0 - s.left[from + (size_t) c.span] / level;
         const double expectedLog = -c.span / (c.releaseMs * 0.001 * rate);
@@ -402,7 +443,7 @@ TEST (MaximizerModule, TransientEmphasisLiftsAttacksPerChannel)
     // positive part is applied. Steps up (attacks) are lifted, steps down and steady levels pass
     // as they are.
     const double rate = 48000.0;
-    const int delay = 96, length = 9000;
+    const int delay = maximizerLatencySamples (48000.0), length = 9000;
     for (const float transients : { 30.0f, 100.0f })
     {
         Stereo input = constant (0.0, 0.0, length);
@@ -445,7 +486,7 @@ TEST (MaximizerModule, InputGainGlidesToItsTarget)
     // The input gain moves 0.2 % of the way to its target per sample, before the sample is used:
     // after k samples it is G + (1 − G)·0.998^k.
     const double rate = 48000.0, level = 0.01;
-    const int delay = 96;
+    const int delay = maximizerLatencySamples (48000.0);
     for (const float gainDb : { 12.0f, 24.0f })
     {
         Stereo s = constant (level, -level, 6000);
@@ -460,6 +501,51 @@ TEST (MaximizerModule, InputGainGlidesToItsTarget)
             const double expected = level * (target + (1.0 - target) * std::pow (0.998, n + 1));
             ASSERT_NEAR (s.left[(size_t) (n + delay)], expected, 2e-5 * expected) << "gain " << gainDb << ", sample " << n;
             ASSERT_NEAR (s.right[(size_t) (n + delay)], -expected, 2e-5 * expected) << "gain " << gainDb << ", sample " << n;
+        }
+    }
+}
+
+TEST (MaximizerModule, GivesTheSameBitsAtEveryBlockSize)
+{
+    // Music driven into the ceiling in every mode with true peak on (band limit, both detectors,
+    // clipper, transient emphasis all at work), in blocks of 1, 31, 64, 100, 512 and 4096 samples
+    // and in a seeded random sequence: every render is the same, bit for bit.
+    const double rate = 44100.0;
+    const Stereo input = quietMusic (rate, 1.5, 0.0);
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        MaximizerParams p;
+        p.gainDb = 9.0f;
+        p.mode = mode;
+        p.transientsPercent = 40.0f;
+        const auto render = [&] (const std::vector<int>& sizes)
+        {
+            MaximizerModule module;
+            module.prepare (rate);
+            Stereo s = input;
+            size_t at = 0;
+            for (size_t k = 0; at < s.left.size(); ++k)
+            {
+                const int n = (int) std::min<size_t> ((size_t) sizes[k % sizes.size()], s.left.size() - at);
+                module.process (s.left.data() + at, s.right.data() + at, n, p);
+                at += (size_t) n;
+            }
+            return s;
+        };
+        const Stereo reference = render ({ 512 });
+        ASSERT_LT (peakOf (reference), fromDb (-0.99));
+        std::vector<int> randomSizes;
+        std::uint32_t state = 99;
+        for (int k = 0; k < 200; ++k)
+        {
+            state = state * 1664525u + 1013904223u;
+            randomSizes.push_back (1 + (int) (state >> 23));
+        }
+        for (const std::vector<int>& sizes : { std::vector<int> { 1 }, { 31 }, { 64 }, { 100 }, { 4096 }, randomSizes })
+        {
+            const Stereo s = render (sizes);
+            ASSERT_EQ (s.left, reference.left) << "mode " << mode << ", blocks of " << sizes.front();
+            ASSERT_EQ (s.right, reference.right) << "mode " << mode << ", blocks of " << sizes.front();
         }
     }
 }

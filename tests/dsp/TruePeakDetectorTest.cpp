@@ -1,4 +1,5 @@
 #include "EveryTarget.h"
+#include "TruePeakReference.h"
 #include "dsp/TruePeakDetector.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,10 @@ double windowedSinc (double t)
 double dbOf (double linear) { return 20.0 * std::log10 (linear); }
 } // namespace
 
-TEST (TruePeakDetector, ImpulseTracesTheKernelAndPeaksTwentyFourSamplesLater)
+TEST (TruePeakDetector, ImpulseTracesTheSharpKernelAndPeaksTwentyFourSamplesLater)
 {
     ASSERT_EQ (TruePeakDetector::delaySamples, 24);
-    TruePeakDetector detector;
+    TruePeakDetector detector (TruePeakKernel::sharp);
     for (int n = 0; n < 52; ++n)
     {
         const float out = detector.process (n == 0 ? 1.0f : 0.0f);
@@ -88,7 +89,7 @@ TEST (TruePeakDetector, FindsPeaksBetweenSamples)
     }
 }
 
-TEST (TruePeakDetector, ReadsTheCrestOfHighTonesBetweenSamplesAtItsTrueHeight)
+TEST (TruePeakDetector, SharpKernelReadsTheCrestOfHighTonesBetweenSamplesAtItsTrueHeight)
 {
     // A full-scale cosine whose crest falls a quarter, half or three quarters of a sample after a
     // sample: when the detector's output stands on that crest (delaySamples after the sample), the
@@ -104,7 +105,7 @@ TEST (TruePeakDetector, ReadsTheCrestOfHighTonesBetweenSamplesAtItsTrueHeight)
     const int crestAfter = 200; // the crest lies offset samples after this sample
     for (const Case& c : cases)
     {
-        TruePeakDetector detector;
+        TruePeakDetector detector (TruePeakKernel::sharp);
         float atCrest = 0.0f, largest = 0.0f;
         for (int n = 0; n < crestAfter + 300; ++n)
         {
@@ -254,4 +255,92 @@ TEST (TruePeakDetector, EachSampleOfABlockInThePlainAndEveryWideFormIsWhatProces
         check (false);
     }
     forEachWideTarget ([&check] { check (true); });
+}
+
+TEST (TruePeakDetector, DeliveryKernelReadsWhatFfmpegReads)
+{
+    // At 48 kHz ffmpeg's ebur128 filter reads the same four points per sample: the delivery kernel
+    // must give its reading (up to float rounding) on bright noise, on a tone at 21 kHz, where the
+    // kernel is down about 2 dB, and on a lone full-scale sample.
+    loudness_signals::Noise noise (3);
+    std::vector<float> bright (9600), tone (9600), impulse (200, 0.0f);
+    float last = 0.0f;
+    for (size_t n = 0; n < bright.size(); ++n)
+    {
+        const float white = (float) noise.next();
+        bright[n] = 0.5f * (white - last);
+        last = white;
+        tone[n] = (float) (0.8 * std::sin (2.0 * pi * 21000.0 * (double) n / 48000.0 + 0.3));
+    }
+    impulse[100] = 1.0f;
+    const true_peak_reference::FfmpegTruePeak ffmpeg (48000.0);
+    for (const std::vector<float>* signal : { &bright, &tone, &impulse })
+    {
+        std::vector<float> padded (*signal);
+        padded.resize (padded.size() + TruePeakDetector::taps, 0.0f); // let the detector reach the end
+        TruePeakDetector detector;
+        const double ours = detector.processBlock (padded.data(), (int) padded.size());
+        EXPECT_NEAR (ours, ffmpeg.peak (*signal), 2e-6 * ours) << signal->size();
+    }
+}
+
+TEST (TruePeakDetector, IntervalEstimateFindsTheCrestBetweenTheQuarterPoints)
+{
+    // Tones whose crests fall anywhere between the four-times points: the sharp kernel's interval
+    // estimate reads them within 0.09 dB below and 0.07 dB above their height, while the points
+    // alone miss up to 0.6 dB near the Nyquist frequency.
+    for (const double share : { 0.05, 0.2, 0.33, 0.41, 0.45, 0.46 })
+        for (int k = 0; k < 16; ++k)
+        {
+            const double phase = 2.0 * pi * k / 16.0 + 0.1;
+            std::vector<float> signal (2000);
+            for (size_t n = 0; n < signal.size(); ++n)
+                signal[n] = (float) (0.5 * std::cos (2.0 * pi * share * (double) n + phase));
+            TruePeakDetector detector (TruePeakKernel::sharp);
+            std::vector<float> intervals (signal.size());
+            detector.processIntervals (signal.data(), intervals.data(), (int) signal.size());
+            // Past the onset (the kernel's length), where a switched-on tone really overshoots.
+            const float largest = *std::max_element (intervals.begin() + 2 * TruePeakDetector::taps, intervals.end());
+            EXPECT_GE (dbOf (largest / 0.5), -0.09) << share << " of the rate, phase " << phase;
+            EXPECT_LE (dbOf (largest / 0.5), 0.07) << share << " of the rate, phase " << phase;
+        }
+}
+
+TEST (TruePeakDetector, IntervalEstimatesAreTheSameInBlocksOfAnySizeAndEveryWideForm)
+{
+    std::vector<float> signal (4000);
+    std::uint32_t state = 11;
+    for (size_t n = 0; n < signal.size(); ++n)
+    {
+        state = state * 1664525u + 1013904223u;
+        signal[n] = (float) ((double) state / 4294967296.0 - 0.5) * (n % 700 < 40 ? 3.0f : 0.5f);
+        if (n % 83 == 7)
+            signal[n] = -0.0f;
+    }
+    for (const TruePeakKernel kernel : { TruePeakKernel::sharp, TruePeakKernel::delivery })
+    {
+        TruePeakDetector plain (kernel);
+        plain.wideBlocks = false;
+        std::vector<float> expected (signal.size());
+        for (size_t n = 0; n < signal.size(); ++n)
+            plain.processIntervals (&signal[n], &expected[n], 1);
+
+        const auto check = [&] (bool wide)
+        {
+            TruePeakDetector blocks (kernel);
+            blocks.wideBlocks = wide;
+            size_t position = 0;
+            for (int size : { 1, 7, 8, 9, 16, 17, 255, 256, 257, 1000, 0, 2000 })
+            {
+                std::vector<float> peaks ((size_t) size);
+                blocks.processIntervals (signal.data() + position, peaks.data(), size);
+                for (int i = 0; i < size; ++i)
+                    ASSERT_EQ (peaks[(size_t) i], expected[position + (size_t) i]) << "sample " << i << " of the block at " << position;
+                position += (size_t) size;
+            }
+        };
+        SCOPED_TRACE (kernel == TruePeakKernel::sharp ? "sharp" : "delivery");
+        check (false);
+        forEachWideTarget ([&check] { check (true); });
+    }
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-// Independent true-peak readings for checking the maximizer's ceiling from outside: a four-times
-// reconstruction as ffmpeg's ebur128 filter makes it with peak=true, and a band-limited
-// sixteen-times one that stands for the continuous signal. Plain double arithmetic, no code of
-// the plug-in's own detector.
+// Independent true-peak readings for checking the maximizer's ceiling from outside: the reading
+// of ffmpeg's ebur128 filter with peak=true, and the full-band sixteen-times reconstruction that
+// stands for the continuous signal. Plain double arithmetic, no code of the plug-in's own detector.
 
 #include "LoudnessSignals.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numeric>
 #include <vector>
 
 namespace true_peak_reference
@@ -29,22 +30,33 @@ inline double besselI0 (double x)
     return sum;
 }
 
-// A polyphase interpolator: phase p of `phases` gives the signal p/phases of a sample after a
-// sample, with a Kaiser-windowed sinc cut off at the input's Nyquist frequency.
-struct Interpolator
+// The BS.1770 true peak as ffmpeg's ebur128 filter measures it with peak=true: the signal
+// resampled to 192 kHz, and the largest magnitude of the resampled points. Its resampler is a
+// Kaiser-windowed sinc (beta 9) of 32 taps cut off at the input's Nyquist frequency, each phase
+// scaled to unit gain at DC, in double. The 192 kHz points fall on a grid of rate/192000 input
+// samples: four per sample at 48 kHz, 640 in 147 samples at 44.1 kHz, two at 96 kHz, so at 96 kHz
+// ffmpeg reads half-sample points only. Agrees with ffmpeg 5.1 to its 0.001 display on sines and
+// on the maximizer benchmark's outputs.
+struct FfmpegTruePeak
 {
-    int phases, taps, centre;
-    std::vector<double> kernel; // [phase][tap]; tap i weighs the sample centre − i places after the point's own
+    static constexpr int taps = 32, centre = 16;
+    static constexpr double beta = 9.0;
+    long long phases = 1, step = 1;            // point m lies m·step/phases input samples in
+    std::vector<double> kernel;                // [phase][tap]; tap i weighs the sample centre − i after the point's own
 
-    Interpolator (int phaseCount, int tapCount, int centreTap, double beta, bool unitDcPerPhase)
-        : phases (phaseCount), taps (tapCount), centre (centreTap), kernel ((size_t) (phaseCount * tapCount))
+    explicit FfmpegTruePeak (double sampleRate)
     {
-        for (int p = 0; p < phases; ++p)
+        const long long in = std::llround (sampleRate), out = 192000;
+        const long long common = std::gcd (in, out);
+        phases = out / common;
+        step = in / common;
+        kernel.resize ((size_t) (phases * taps));
+        for (long long p = 0; p < phases; ++p)
         {
             double sum = 0.0;
             for (int i = 0; i < taps; ++i)
             {
-                const double t = (i - centre) + (double) p / phases; // from tap i's sample to the point
+                const double t = (i - centre) + (double) p / (double) phases; // from tap i's sample to the point
                 const double sinc = t == 0.0 ? 1.0 : std::sin (pi * t) / (pi * t);
                 const double w = 2.0 * t / taps;
                 const double value = sinc * besselI0 (beta * std::sqrt (std::max (1.0 - w * w, 0.0)));
@@ -52,75 +64,106 @@ struct Interpolator
                 sum += value;
             }
             for (int i = 0; i < taps; ++i)
-                kernel[(size_t) (p * taps + i)] /= unitDcPerPhase ? sum : besselI0 (beta);
+                kernel[(size_t) (p * taps + i)] /= sum;
         }
     }
 
-    // Phase p after sample `at` (x taken as zero outside), in double.
-    double value (const std::vector<double>& x, long at, int p) const
+    // The largest magnitude of the 192 kHz points of one channel (zero outside it).
+    double peak (const std::vector<float>& x) const
     {
-        double y = 0.0;
-        const double* k = kernel.data() + (size_t) (p * taps);
-        for (int i = 0; i < taps; ++i)
+        const long long size = (long long) x.size();
+        double largest = 0.0;
+        for (long long m = 0; m * step < (size + centre) * phases; ++m)
         {
-            const long n = at + centre - i;
-            if (n >= 0 && n < (long) x.size())
-                y += k[i] * x[(size_t) n];
+            const long long at = m * step / phases, p = m * step % phases;
+            const double* k = kernel.data() + (size_t) (p * taps);
+            double y = 0.0;
+            for (int i = 0; i < taps; ++i)
+            {
+                const long long n = at + centre - i;
+                if (n >= 0 && n < size)
+                    y += k[i] * x[(size_t) n];
+            }
+            largest = std::max (largest, std::fabs (y));
         }
-        return y;
+        return largest;
     }
 };
 
-// ffmpeg's ebur128 with peak=true resamples to 192 kHz with libswresample's defaults: 32 taps per
-// phase, Kaiser window with beta 9, cut off at the input's Nyquist (upsampling), each phase
-// scaled to unit gain at DC, in double. Checked against ffmpeg 5.1 on sines and on this bench's
-// outputs written as float WAV files: the same readings to its 0.001 display.
-inline const Interpolator& ffmpegFourTimes()
+// In-place radix-2 transform of a power-of-two length; the inverse leaves out the 1/N.
+inline void fourierTransform (std::vector<std::complex<double>>& a, bool inverse)
 {
-    static const Interpolator interpolator (4, 32, 16, 9.0, true);
-    return interpolator;
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (a[i], a[j]);
+    }
+    std::vector<std::complex<double>> roots (n / 2);
+    for (size_t k = 0; k < n / 2; ++k)
+        roots[k] = std::polar (1.0, (inverse ? 2.0 : -2.0) * pi * (double) k / (double) n);
+    for (size_t length = 2; length <= n; length <<= 1)
+    {
+        const size_t stride = n / length;
+        for (size_t start = 0; start < n; start += length)
+            for (size_t k = 0; k < length / 2; ++k)
+            {
+                const std::complex<double> u = a[start + k], v = a[start + k + length / 2] * roots[k * stride];
+                a[start + k] = u + v;
+                a[start + k + length / 2] = u - v;
+            }
+    }
 }
 
-// A band-limited sixteen-times reconstruction: 128 taps per phase, flat within 0.002 dB to 23 kHz.
-inline const Interpolator& sixteenTimes()
+// The full-band sixteen-times reconstruction: the spectrum of the whole signal (zero-padded to a
+// power of two) padded with zeros to sixteen times its length and transformed back, so every
+// component up to the Nyquist frequency counts, the Nyquist bin split between both ends. Computed
+// as fifteen fractional shifts of the spectrum, left and right as the real and imaginary parts of
+// one complex signal (a real signal shifted stays real). Returns the largest magnitude of either
+// channel.
+inline double fullBandSixteenTimesPeak (const Stereo& s)
 {
-    static const Interpolator interpolator (16, 128, 64, 8.0, false);
-    return interpolator;
+    size_t n = 1;
+    while (n < s.left.size() + 64)
+        n <<= 1;
+    std::vector<std::complex<double>> spectrum (n), shifted (n);
+    double largest = 0.0;
+    for (size_t i = 0; i < s.left.size(); ++i)
+    {
+        spectrum[i] = { s.left[i], s.right[i] };
+        largest = std::max ({ largest, std::fabs ((double) s.left[i]), std::fabs ((double) s.right[i]) });
+    }
+    fourierTransform (spectrum, false);
+    for (int p = 1; p < 16; ++p)
+    {
+        const double shift = p / 16.0;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const double frequency = k < n / 2 ? (double) k : (double) k - (double) n; // in bins
+            shifted[k] = k == n / 2 ? spectrum[k] * std::cos (pi * shift)
+                                    : spectrum[k] * std::polar (1.0, 2.0 * pi * frequency * shift / (double) n);
+        }
+        fourierTransform (shifted, true);
+        for (const std::complex<double>& v : shifted)
+            largest = std::max ({ largest, std::fabs (v.real()) / (double) n, std::fabs (v.imag()) / (double) n });
+    }
+    return largest;
 }
 
 struct Peaks
 {
-    double fourTimesDb, sixteenTimesDb;
+    double ffmpegDb, sixteenTimesDb;
 };
 
-// The largest magnitude over both channels by each reconstruction, in dB.
-inline Peaks truePeaks (const Stereo& s)
+// Both readings of a stereo signal at a sample rate, in dB: the larger channel each.
+inline Peaks truePeaks (const Stereo& s, double sampleRate)
 {
-    const Interpolator& four = ffmpegFourTimes();
-    const Interpolator& sixteen = sixteenTimes();
-    double largestFour = 0.0, largestSixteen = 0.0;
-    for (const std::vector<float>* channel : { &s.left, &s.right })
-    {
-        const std::vector<double> x (channel->begin(), channel->end());
-        // Four-times peaks everywhere; sixteen-times only near the largest four-times values (a
-        // band-limited signal rises at most 0.7 dB between the four-times points below 24 kHz;
-        // the ffmpeg kernel falls off above 22 kHz, so the margin is 6 dB).
-        std::vector<double> near (x.size());
-        for (long n = -1; n < (long) x.size() + 32; ++n)
-            for (int p = 0; p < 4; ++p)
-            {
-                const double v = std::fabs (four.value (x, n, p));
-                largestFour = std::max (largestFour, v);
-                if (n >= 0 && n < (long) x.size())
-                    near[(size_t) n] = std::max (near[(size_t) n], v);
-            }
-        const double threshold = *std::max_element (near.begin(), near.end()) * 0.5;
-        for (long n = -1; n < (long) x.size(); ++n)
-            if (n < 0 || near[(size_t) n] >= threshold || (n + 1 < (long) x.size() && near[(size_t) n + 1] >= threshold))
-                for (int p = 0; p < 16; ++p)
-                    largestSixteen = std::max (largestSixteen, std::fabs (sixteen.value (x, n, p)));
-    }
-    return { toDb (largestFour), toDb (largestSixteen) };
+    const FfmpegTruePeak ffmpeg (sampleRate);
+    return { toDb (std::max (ffmpeg.peak (s.left), ffmpeg.peak (s.right))), toDb (fullBandSixteenTimesPeak (s)) };
 }
 
 } // namespace true_peak_reference

@@ -96,18 +96,19 @@ TEST (HostBypass, AnImpulseIsDelayedByTheReportedLatencyActiveAndBypassed)
             ASSERT_NE (hosted.bypass, nullptr) << "the VST3 wrapper offers the host a bypass parameter";
 
             const int latency = hosted.plugin->getLatencySamples();
-            // The look-ahead, the true-peak alignment and the exciter's oversampler (stood in for while it is off).
-            EXPECT_EQ (latency, std::max (8, (int) std::lround (0.0015 * rate)) + 24 + 4);
+            // The look-ahead, the true-peak alignment, the maximizer's band limit and the exciter's
+            // oversampler (stood in for while it is off).
+            EXPECT_EQ (latency, std::max (8, (int) std::lround (0.0015 * rate)) + 24 + 32 + 4);
 
             // The impulse comes after the 20 ms fade of a bypass switched on at the start.
             std::vector<float> input ((size_t) (rate * 0.5), 0.0f);
             const auto impulseAt = (size_t) (rate * 0.1) + 3;
-            input[impulseAt] = 0.5f;
+            input[impulseAt] = 0.2f; // more than 12 dB below the ceiling, where the band limit stays out
 
             const auto output = hosted.run (input, [&] (size_t start) { if (start == 0) hosted.setBypassed (bypassed); });
 
             for (size_t i = 0; i < output.size(); ++i)
-                ASSERT_EQ (output[i], i == impulseAt + (size_t) latency ? 0.5f : 0.0f) << "sample " << i;
+                ASSERT_EQ (output[i], i == impulseAt + (size_t) latency ? 0.2f : 0.0f) << "sample " << i;
         }
     }
 }

@@ -90,12 +90,12 @@ TEST_F (HostLoading, ReportsItsLatencyAtActivationWithoutARestart)
     // This host reads the latency while it activates the plug-in, before any restart could
     // arrive; at the default rate the first reading must already be right.
     plugin->prepareToPlay (48000.0, 512);
-    EXPECT_EQ (plugin->getLatencySamples(), 100);
+    EXPECT_EQ (plugin->getLatencySamples(), 132);
 }
 
 TEST_F (HostLoading, ReportsItsLatencyAtEachRate)
 {
-    const std::pair<double, int> cases[] = { { 44100.0, 94 }, { 48000.0, 100 }, { 96000.0, 172 } };
+    const std::pair<double, int> cases[] = { { 44100.0, 126 }, { 48000.0, 132 }, { 96000.0, 204 } };
 
     for (auto [rate, latency] : cases)
     {

@@ -149,7 +149,7 @@ TEST (ModuleChain, DefaultSettingsPassTheSignalDelayedByTheReportedLatency)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     const int latency = chain.plugin->getLatencySamples();
-    ASSERT_EQ (latency, 100);
+    ASSERT_EQ (latency, 132);
 
     // The equaliser without bands and the maximizer below its ceiling are transparent; the
     // maximizer's look-ahead and the switched-off exciter's stand-in delay are the only change.

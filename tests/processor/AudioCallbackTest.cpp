@@ -65,7 +65,7 @@ TEST (AudioCallback, ListeningToTheUnprocessedInputIsTheInputDelayedByTheLatency
     const auto input = makeMusicLikeSignal (rate, 0.5);
     const auto output = process (processor, input, 700);
     const int latency = processor.getLatencySamples();
-    ASSERT_EQ (latency, 100);
+    ASSERT_EQ (latency, 132);
 
     // After the 20 ms crossfade from the master the output is the delayed input, sample for sample.
     expectDelayedCopy (output.left, input.left, latency, 960 + latency);

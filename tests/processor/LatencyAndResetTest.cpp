@@ -50,23 +50,24 @@ TEST (Latency, ImpulseAndToneAreDelayedByTheReportedLatencyWithTheExciterOnOrOff
 
             auto forImpulse = prepared();
             const int latency = forImpulse->getLatencySamples();
-            EXPECT_EQ (latency, (int) std::lround (0.0015 * rate) + 24 + 4);
+            EXPECT_EQ (latency, (int) std::lround (0.0015 * rate) + 24 + 32 + 4);
 
-            // An impulse: its centre of gravity lands on the latency.
+            // An impulse: its centre of gravity lands on the latency. (More than 12 dB below the
+            // maximizer's ceiling, where its band limit stays out.)
             const size_t at = 1000;
             auto impulse = silence ((int) (rate * 0.2));
-            impulse.left[at] = impulse.right[at] = 0.25f;
+            impulse.left[at] = impulse.right[at] = 0.2f;
             const auto response = process (*forImpulse, impulse, blockSize);
             EXPECT_NEAR (centreOfGravity (response.left, at), latency, 0.02);
             if (! exciterOn)
             {
-                EXPECT_EQ (response.left[at + (size_t) latency], 0.25f);
+                EXPECT_EQ (response.left[at + (size_t) latency], 0.2f);
             }
 
             // A 1 kHz tone: its phase lag is the latency.
             auto forTone = prepared();
             const size_t count = (size_t) rate;
-            const auto tone = makeSine (rate, 1.0, 1000.0, 0.25f);
+            const auto tone = makeSine (rate, 1.0, 1000.0, 0.2f);
             const auto output = process (*forTone, tone, blockSize);
             const auto gain = tone_measure::phasorOf (output.left.data(), count / 2, count, rate, 1000.0)
                               / tone_measure::phasorOf (tone.left.data(), count / 2, count, rate, 1000.0);
@@ -85,7 +86,7 @@ TEST (Latency, SeveralExciterBandsAddOnlyTheOversamplerToTheCrossoversOwnPhase)
     GlanzwerkProcessor processor;
     processor.setParameterValue ("exc_on", 1.0f);
     processor.prepareToPlay (rate, blockSize);
-    const int oversamplerShare = processor.getLatencySamples() - (int) std::lround (0.0015 * rate) - 24;
+    const int oversamplerShare = processor.getLatencySamples() - (int) std::lround (0.0015 * rate) - 24 - 32;
 
     const auto tone = makeSine (rate, 1.0, hz, 0.25f);
     const auto output = process (processor, tone, blockSize);

@@ -70,11 +70,12 @@ TEST (ProcessorLifecycle, AcceptsMonoAndStereoWithAnOptionalSidechain)
 TEST (ProcessorLifecycle, ReportsTheLookAheadPlusTheTruePeakAlignmentAndTheOversamplersFourAsLatency)
 {
     GlanzwerkProcessor processor;
-    // 1.5 ms of look-ahead, the true-peak detector's 24 samples and the exciter's 4. Before any
-    // prepare the latency is already the default rate's (hosts may read it that early).
-    EXPECT_EQ (processor.getLatencySamples(), 100);
+    // 1.5 ms of look-ahead, the true-peak detector's 24 samples, the maximizer's band limit's 32 and
+    // the exciter's 4. Before any prepare the latency is already the default rate's (hosts may read
+    // it that early).
+    EXPECT_EQ (processor.getLatencySamples(), 132);
 
-    const std::pair<double, int> cases[] = { { 44100.0, 94 }, { 48000.0, 100 }, { 96000.0, 172 } };
+    const std::pair<double, int> cases[] = { { 44100.0, 126 }, { 48000.0, 132 }, { 96000.0, 204 } };
 
     for (auto [rate, latency] : cases)
     {

@@ -13,4 +13,5 @@ if [ -n "${DISPLAY:-}" ]; then
     exec "$program" "$@"
 fi
 
-exec xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" "$program" "$@"
+# The display script lets the server pick a free display itself and stops it with the program.
+exec ./tests/ui/run-with-display.sh "$program" "$@"

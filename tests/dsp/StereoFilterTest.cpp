@@ -333,3 +333,44 @@ TEST (StereoFilter, SectionBankOfEveryFoldEqualsEachSectionRunOnItsOwnOnEveryTar
         }
     });
 }
+
+TEST (StereoFilter, ABankAskedForMoreThanItsSectionsRunsTheFirstOnesAndLeavesTheRestOnEveryTarget)
+{
+    // Eight sections more than a bank holds: the first maxBankSections run as on their own, the
+    // others keep their states and values (no write past the bank's groups on any target).
+    constexpr int count = maxBankSections + 8;
+    FilterStage stages[count];
+    for (int b = 0; b < count; ++b)
+        stages[b] = designBand (activeBand (eqBandpass, 25.0f * std::pow (1.15f, (float) b), 1.4f, 1), 0.0f, 44100.0).stages[0];
+    const auto mono = awkwardNoise (300, 9, 0.5, false);
+    constexpr double untouched = 7.25;
+
+    forEachWideTarget ([&]
+    {
+        FilterState bankStates[count], singleStates[count] {};
+        double bankValues[count];
+        for (int b = 0; b < count; ++b)
+            bankStates[b] = { untouched, untouched }, bankValues[b] = untouched;
+        for (int b = 0; b < maxBankSections; ++b)
+            bankStates[b] = {}, bankValues[b] = 0.0;
+
+        feedSectionBank (stages, bankStates, bankValues, count, mono.data(), (int) mono.size(), BankFold::sumOfSquares);
+
+        for (int b = 0; b < count; ++b)
+        {
+            double value = b < maxBankSections ? 0.0 : untouched;
+            if (b < maxBankSections)
+                for (const double x : mono)
+                {
+                    const double y = stages[b].process (singleStates[b], x);
+                    value = value + y * y;
+                }
+            else
+                singleStates[b] = { untouched, untouched };
+
+            EXPECT_EQ (bitsOf (bankValues[b]), bitsOf (value)) << "section " << b;
+            EXPECT_EQ (bitsOf (bankStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "section " << b;
+            EXPECT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
+        }
+    });
+}

@@ -2,6 +2,7 @@
 
 #include "bridge/program/Platform.h"
 
+#include <chrono>
 #include <memory>
 
 namespace
@@ -87,7 +88,20 @@ void FakeInstance::run()
 
         ++accepted;
         serve (*connection);
+
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            ++served;
+        }
+
+        servedChanged.notify_all();
     }
+}
+
+bool FakeInstance::waitUntilServed (int count, int watchdogMs) const
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return servedChanged.wait_for (lock, std::chrono::milliseconds (watchdogMs), [&] { return served >= count; });
 }
 
 void FakeInstance::serve (juce::StreamingSocket& connection)

@@ -13,7 +13,6 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -418,12 +417,10 @@ TEST (CurveOverlay, CancelReturnsAtOnceAndTheEndIsTakenLater)
     EXPECT_FALSE (overlay.learnButton.isVisible());
     EXPECT_TRUE (overlay.cancelButton.isVisible());
 
-    const auto started = std::chrono::steady_clock::now();
+    // The click arrives as a message. Its handler returns without waiting for the thread: shown
+    // by order, as the status it leaves is the one shown only while the worker has not ended.
     overlay.cancelButton.triggerClick();
-    pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 1000);
-    const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-
-    EXPECT_LT (took, 1.0); // returns without waiting for the thread
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 20000)); // watchdog
     EXPECT_EQ (overlay.statusText, utf8 ("Wird abgebrochen \xe2\x80\xa6"));
     EXPECT_FALSE (overlay.learnButton.isEnabled());
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
     bridge::JsonReadResult read (const std::string& text, const bridge::JsonLimits& limits = {})

@@ -36,7 +36,7 @@ namespace
             if (Clock::now() > end)
                 return false;
 
-            juce::Thread::sleep (1);
+            juce::Thread::sleep (1); // the polling pace; the time limit is a watchdog
         }
 
         return true;

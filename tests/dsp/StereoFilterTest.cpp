@@ -2,6 +2,7 @@
 // one-channel paths give: every comparison here is bit for bit, signed zeros and NaNs included.
 
 #include "dsp/Crossover.h"
+#include "dsp/CrossoverWide.h"
 #include "dsp/SectionBank.h"
 #include "dsp/StereoFilter.h"
 #include "dsp/ThirdOctaveBands.h"
@@ -373,4 +374,63 @@ TEST (StereoFilter, ABankAskedForMoreThanItsSectionsRunsTheFirstOnesAndLeavesThe
             EXPECT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
         }
     });
+}
+
+TEST (StereoFilter, CrossoverBlocksTakeTheWideFormOrItsTwoLaneFallbackAndEqualTheSampleSplitOnEveryTarget)
+{
+    // A target whose registers hold fewer than four doubles gets no wide split point: the wide
+    // form says so having done nothing, and the block split runs the two-lane form instead.
+    const auto left = awkwardNoise (700, 5, 1.0, false), right = awkwardNoise (700, 6, 0.5, false);
+    const float splits[3] = { 150.0f, 1500.0f, 7000.0f };
+    int fallbackTargets = 0;
+
+    forEachWideTarget ([&]
+    {
+        Crossover block, sample;
+        for (Crossover* c : { &block, &sample })
+        {
+            c->primed = false;
+            c->reset();
+            c->setSplits (Crossover::maxBands, splits);
+        }
+
+        DoublePair storage[Crossover::maxBands][Crossover::runBlockSize] {};
+        DoublePair* const bands[Crossover::maxBands] = { storage[0], storage[1], storage[2], storage[3] };
+        DoublePair input[Crossover::runBlockSize];
+        for (int t = 0; t < Crossover::runBlockSize; ++t)
+            input[t] = DoublePair::of (left[(size_t) t], right[(size_t) t]);
+
+        const Crossover before = block;
+        if (! splitPointBlockWide (0, block.stages, block.states[0], input, Crossover::runBlockSize, bands))
+        {
+            ++fallbackTargets;
+            EXPECT_EQ (std::memcmp (&block.states, &before.states, sizeof (before.states)), 0) << "the refusing wide form changed the state";
+            for (const auto& band : storage)
+                for (const DoublePair& value : band)
+                    EXPECT_EQ (bitsOf (value.first()), 0u);
+        }
+        block.reset();
+
+        for (size_t start = 0; start < left.size(); start += Crossover::runBlockSize)
+        {
+            const int n = (int) std::min<size_t> (Crossover::runBlockSize, left.size() - start);
+            for (int t = 0; t < n; ++t)
+                input[t] = DoublePair::of (left[start + (size_t) t], right[start + (size_t) t]);
+            block.splitStereoBlock (input, n, bands);
+
+            for (int t = 0; t < n; ++t)
+            {
+                DoublePair expected[Crossover::maxBands];
+                sample.splitStereo (input[t], expected);
+                for (int b = 0; b < Crossover::maxBands; ++b)
+                {
+                    ASSERT_EQ (bitsOf (bands[b][t].first()), bitsOf (expected[b].first())) << "band " << b << " sample " << start + (size_t) t;
+                    ASSERT_EQ (bitsOf (bands[b][t].second()), bitsOf (expected[b].second())) << "band " << b << " sample " << start + (size_t) t;
+                }
+            }
+        }
+    });
+
+    // The baseline target is always among those built, and on x86-64 it holds two doubles at most.
+    EXPECT_GT (fallbackTargets, 0) << "no target ran the two-lane fallback";
 }

@@ -432,7 +432,7 @@ TEST (ReferenceOverlay, TheAudioThreadPlaysOnWhileTheOverlayRefreshesEvery33Ms)
                 silentChunks.fetch_add (1);
 
             next += period;
-            std::this_thread::sleep_until (next);
+            std::this_thread::sleep_until (next); // the audio pace; nothing waits on it
         }
     });
 

@@ -233,7 +233,7 @@ TEST_F (BridgeTest, SwitchingOffWhileARequestWaitsAnswersThatThePluginDoesNotRes
     const auto handedOver = watchHandOvers (*aiBridge);
     std::optional<std::string> received;
     std::thread client ([&] { received = exchangeLine (targetPort, requestLine (token, "vorschlag")); });
-    ASSERT_TRUE (handedOver->wait (20000)) << "the request never reached the message thread"; // watchdog
+    EXPECT_TRUE (handedOver->wait (20000)) << "the request never reached the message thread"; // watchdog
     aiBridge->setEnabled (false);
     client.join();
 
@@ -254,7 +254,7 @@ TEST_F (BridgeTest, DestroyingTheBridgeWhileARequestWaitsLeavesTheLateCallHarmle
     const auto handedOver = watchHandOvers (*aiBridge);
     std::optional<std::string> received;
     std::thread client ([&] { received = exchangeLine (targetPort, requestLine (token, "messung_zuruecksetzen")); });
-    ASSERT_TRUE (handedOver->wait (20000)) << "the request never reached the message thread"; // watchdog
+    EXPECT_TRUE (handedOver->wait (20000)) << "the request never reached the message thread"; // watchdog
     aiBridge.reset();
     client.join();
 
@@ -390,7 +390,7 @@ TEST_F (BridgeTest, ARequestWithTheTokenIsAnsweredQuicklyBehindSilentAndDripping
         }
     });
 
-    ASSERT_TRUE (firstDropsSent.wait (20000)); // watchdog
+    EXPECT_TRUE (firstDropsSent.wait (20000)); // watchdog
 
     for (int attempt = 0; attempt < 3; ++attempt)
     {

@@ -94,14 +94,20 @@ void FakeInstance::run()
             ++served;
         }
 
-        servedChanged.notify_all();
+        servedOrReceived.notify_all();
     }
 }
 
 bool FakeInstance::waitUntilServed (int count, int watchdogMs) const
 {
     std::unique_lock<std::mutex> lock (mutex);
-    return servedChanged.wait_for (lock, std::chrono::milliseconds (watchdogMs), [&] { return served >= count; });
+    return servedOrReceived.wait_for (lock, std::chrono::milliseconds (watchdogMs), [&] { return served >= count; });
+}
+
+bool FakeInstance::waitUntilReceived (size_t count, int watchdogMs) const
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return servedOrReceived.wait_for (lock, std::chrono::milliseconds (watchdogMs), [&] { return received.size() >= count; });
 }
 
 void FakeInstance::serve (juce::StreamingSocket& connection)
@@ -118,6 +124,8 @@ void FakeInstance::serve (juce::StreamingSocket& connection)
         std::lock_guard<std::mutex> lock (mutex);
         received.push_back (line);
     }
+
+    servedOrReceived.notify_all();
 
     if (behaviour == Behaviour::hang)
         return waitForStop();

@@ -45,6 +45,9 @@ public:
         are served one at a time in the order they came. */
     bool waitUntilServed (int count, int watchdogMs = 20000) const;
 
+    /** Waits until this many request lines have come; false when the watchdog time ran out first. */
+    bool waitUntilReceived (size_t count, int watchdogMs = 20000) const;
+
     /** A port on 127.0.0.1 that nobody listens on any more, as left behind by a crashed instance. */
     static int unusedPort();
 
@@ -65,7 +68,7 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<int> accepted { 0 };
     int served = 0; ///< guarded by mutex
-    mutable std::condition_variable servedChanged;
+    mutable std::condition_variable servedOrReceived;
     juce::WaitableEvent stopEvent { true };
     mutable std::mutex mutex;
     std::vector<std::string> received;

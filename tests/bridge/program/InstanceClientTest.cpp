@@ -218,12 +218,15 @@ TEST (InstanceClient, ASocketOfAnotherUserIsNeverSentTheTokenAndItsAnnouncementI
     EXPECT_TRUE (result.isVoid());
     EXPECT_FALSE (connected);
     EXPECT_EQ (error, "Instanz nicht erreichbar: Port " + juce::String (impostorPort) + " gehoert einem anderen Benutzer");
-    // A connection of our own, served after anything that came before it, shows by order that
-    // nothing else ever reached the impostor.
-    { juce::StreamingSocket marker; ASSERT_TRUE (marker.connect ("127.0.0.1", impostorPort, 20000)); }
-    ASSERT_TRUE (impostor.waitUntilServed (1));
-    EXPECT_EQ (impostor.connections(), 1) << "only the marker connected";
-    EXPECT_TRUE (impostor.requests().empty()) << "neither the token nor the request reached the impostor";
+    // A line of our own, served after anything that came before it, shows by order that no other
+    // line ever reached the impostor (the liveness probe only connects).
+    {
+        juce::StreamingSocket marker;
+        ASSERT_TRUE (marker.connect ("127.0.0.1", impostorPort, 20000));
+        ASSERT_EQ (marker.write ("markierung\n", 11), 11);
+        ASSERT_TRUE (impostor.waitUntilReceived (1));
+    }
+    EXPECT_EQ (impostor.requests(), std::vector<std::string> { "markierung" }) << "neither the token nor the request reached the impostor";
 
     EXPECT_EQ (bridge::sendRequest (ours.port(), FakeInstance::token, "analyse", juce::var (new juce::DynamicObject()),
                                     "Claude", 2000, error, nullptr, ownerOf),

@@ -193,7 +193,7 @@ TEST (MatchReference, AFileThatCannotBeMeasuredChangesNothingButTheLoadingFlag)
         processor.matchTargetDirty.store (false);
 
         ASSERT_TRUE (processor.loadReference (c.file)) << c.what;
-        ASSERT_TRUE (testing_support::waitForReference (processor, 10000)) << c.what;
+        ASSERT_TRUE (testing_support::waitForReference (processor)) << c.what;
 
         EXPECT_TRUE (processor.isReferenceValid()) << c.what;
         EXPECT_EQ (processor.getReferenceName(), "gut.wav") << c.what;

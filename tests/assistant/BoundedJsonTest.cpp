@@ -162,7 +162,9 @@ TEST (BoundedJson, RefusesHostileAndBrokenTextsWithAGermanReason)
         // Refused while reading, not after building: a broken limit stops the reading where it
         // broke, before the end of the text.
         if (result.limitBroken)
+        {
             EXPECT_LT (result.errorOffset, c.text.size()) << shown;
+        }
     }
 }
 

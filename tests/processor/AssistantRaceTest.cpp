@@ -82,7 +82,7 @@ TEST (AssistantRace, StartsAndCancelsAtRandomMomentsNeverLeaveTheAssistantStuck)
     processor.startAssistant();
     processor.finishListeningEarly();
     juce::Random lastRandom (11);
-    tickUntil (GlanzwerkProcessor::assistantDone, lastRandom, 300000); // watchdog: about ten times a run on a loaded machine
+    tickUntil (GlanzwerkProcessor::assistantDone, lastRandom, 60000); // watchdog: ten times a run on a loaded machine
 
     playing.store (false);
     audio.join();

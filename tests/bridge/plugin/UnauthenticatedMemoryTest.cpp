@@ -183,7 +183,7 @@ TEST_F (BridgeTest, ATokenlessFloodHoldsLittleMemoryAndARequestWithTheTokenIsSti
         EXPECT_TRUE ((bool) juce::JSON::parse (juce::String (*reply))["ok"]) << *reply;
     }
 
-    EXPECT_LT (*std::min_element (elapsed.begin(), elapsed.end()), 2000.0);
+    EXPECT_LT (*std::min_element (elapsed.begin(), elapsed.end()), 2000.0); // watchdog: about ten times a reply under the flood
 
     EXPECT_GT (floodBytes, floodUnderWay) << "the flood must really have been sent";
     EXPECT_LT (peak - before, 64.0);

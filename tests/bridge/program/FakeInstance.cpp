@@ -141,7 +141,7 @@ bool FakeInstance::readRequestLine (juce::StreamingSocket& connection, std::stri
     char chunk[65536];
     const auto start = juce::Time::getMillisecondCounter();
 
-    while (! stopping && juce::Time::getMillisecondCounter() - start < 10000)
+    while (! stopping && juce::Time::getMillisecondCounter() - start < 10000) // a watchdog for clients that never finish their line
     {
         const auto ready = connection.waitUntilReady (true, 50);
 

@@ -106,11 +106,14 @@ start_music()
 # --- Display and program ------------------------------------------------------------------------
 # The server picks a free display number itself: a random one may be taken by another benchmark or
 # test run on the same machine, and the program would then live on (and die with) that display.
+# It writes the number into the pipe once it accepts connections, so reading it is the wait.
+mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 3>"$work/display" &
 pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+display_number=""
+read -r -t 60 display_number <"$work/display" || true
+[ -n "$display_number" ] || { echo "Xvfb meldete kein Display" >&2; exit 1; }
+export DISPLAY=":$display_number"
 
 "$standalone" >/dev/null 2>"$work/program.log" &
 app=$!

@@ -44,8 +44,8 @@ template <typename Update>
 inline void feedBank (const FilterStage* stages, FilterState* states, double* values, int bandCount, const double* mono, int n,
                       Update&& update) noexcept
 {
-    constexpr int maxGroups = 32;
-    const int groupCount = (bandCount + perGroup - 1) / perGroup;
+    constexpr int maxGroups = (maxBankSections + perGroup - 1) / perGroup;
+    const int groupCount = (bandCount + perGroup - 1) / perGroup; // bandCount ≤ maxBankSections (feedSectionBank)
     BandGroup groups[maxGroups];
     for (int q = 0; q < groupCount; ++q)
     {
@@ -106,6 +106,11 @@ HWY_EXPORT (feedSections);
 void feedSectionBank (const FilterStage* stages, FilterState* states, double* values, int bandCount, const double* mono, int n,
                       BankFold fold, double c) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (glanzwerk::feedSections) (stages, states, values, bandCount, mono, n, fold, c);
+    if (bandCount <= 0)
+        return;
+
+    // Never more sections than the groups on the stack hold.
+    HWY_DYNAMIC_DISPATCH (glanzwerk::feedSections) (stages, states, values, bandCount < maxBankSections ? bandCount : maxBankSections,
+                                                    mono, n, fold, c);
 }
 #endif

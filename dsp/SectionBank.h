@@ -37,7 +37,12 @@ inline T folded (T value, T y, double c) noexcept
         return c * value + (1.0 - c) * y * y;
 }
 
-// Runs n mono samples through bandCount sections (at most 32), section b with states[b], folding
-// each output into values[b].
+// The most sections one bank runs: its groups live on the stack, sized for this many.
+constexpr int maxBankSections = 32;
+static_assert (bandCurveSize <= maxBankSections, "a bank runs every third-octave band");
+
+// Runs n mono samples through bandCount sections, section b with states[b], folding each output
+// into values[b]. A count beyond maxBankSections runs the first maxBankSections only; the others
+// keep their states and values.
 void feedSectionBank (const FilterStage* stages, FilterState* states, double* values, int bandCount, const double* mono, int n,
                       BankFold fold, double c = 0.0) noexcept;

@@ -1,12 +1,12 @@
 #include "assistant/AudioFileDecoder.h"
 #include "assistant/RegularFile.h"
+#include "helpers/BlockingPipe.h"
 #include "helpers/FormatChangingStreams.h"
 #include "helpers/Mp3Files.h"
 #include "helpers/ReferenceFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -240,11 +240,10 @@ TEST (AudioFileDecoder, WhatIsNoRegularFileIsRefusedAtOnceWithoutOpeningIt)
 
     for (const auto& c : cases)
     {
-        const auto started = std::chrono::steady_clock::now();
-        const auto decoded = decodeAll (c.file);
-        const auto elapsed = std::chrono::steady_clock::now() - started;
+        // The pipe shows it: a decode that opened it would wait for a writer that never comes.
+        Decoded decoded;
+        EXPECT_TRUE (testing_support::returnsWithoutOpening (pipe, [&] { decoded = decodeAll (c.file); })) << c.file.getFileName();
         EXPECT_EQ (decoded.error, c.file.getFileName() + ": " + juce::String::fromUTF8 (c.reason));
-        EXPECT_LT (elapsed, std::chrono::milliseconds (100)) << c.file.getFileName();
         EXPECT_EQ (regularFile::refusal (c.file), decoded.error);
     }
 

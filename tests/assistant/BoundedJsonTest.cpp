@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace
 {
     bridge::JsonReadResult read (const std::string& text, const bridge::JsonLimits& limits = {})
@@ -153,15 +151,19 @@ TEST (BoundedJson, RefusesHostileAndBrokenTextsWithAGermanReason)
 
     for (const auto& c : cases)
     {
-        const auto started = std::chrono::steady_clock::now();
         const auto result = read (c.text, c.limits);
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
         const auto shown = c.text.substr (0, 60);
 
         EXPECT_FALSE (result.ok()) << shown;
         EXPECT_TRUE (result.value.isVoid()) << shown;
         EXPECT_TRUE (result.error.contains (juce::String::fromUTF8 (c.reason))) << shown << ": " << result.error;
-        EXPECT_LT (seconds, 1.0) << shown; // refused while reading, not after building
+
+        // Refused while reading, not after building: a broken limit stops the reading where it
+        // broke, before the end of the text.
+        if (result.limitBroken)
+        {
+            EXPECT_LT (result.errorOffset, c.text.size()) << shown;
+        }
     }
 }
 

@@ -36,7 +36,7 @@ namespace
             if (Clock::now() > end)
                 return false;
 
-            juce::Thread::sleep (1);
+            juce::Thread::sleep (1); // the polling pace; the time limit is a watchdog
         }
 
         return true;
@@ -280,7 +280,8 @@ TEST (TargetCurveBuilder, CancelAfterThreeFilesEndsAtTheNextBlockAndSavesNothing
     builder.cancel = true;
     const auto cancelledAt = Clock::now();
     const auto outcome = finish (builder);
-    // One read block of 65536 samples, not a whole song; the bound only proves it does not hang.
+    // One read block of 65536 samples, not a whole song; the bound is a watchdog that only proves
+    // it does not hang (the three long songs would take minutes).
     EXPECT_LT (std::chrono::duration<double> (Clock::now() - cancelledAt).count(), 5.0);
 
     ASSERT_TRUE (outcome.taken);
@@ -306,6 +307,6 @@ TEST (TargetCurveBuilder, DestroyingARunningBuilderReturnsPromptly)
 
     const auto started = Clock::now();
     builder.reset();
-    EXPECT_LT (std::chrono::duration<double> (Clock::now() - started).count(), 5.0);
+    EXPECT_LT (std::chrono::duration<double> (Clock::now() - started).count(), 5.0); // watchdog: the destructor only cancels
     EXPECT_FALSE (targets::curveExists ("Ende"));
 }

@@ -1,5 +1,6 @@
 #include "assistant/TargetCurveStore.h"
 #include "assistant/SongAnalysis.h"
+#include "helpers/BlockingPipe.h"
 #include "helpers/ScopedHome.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,8 @@ TEST (TargetCurveStore, HostileFilesAreLeftOutQuicklyAndBadValuesReadAsDefaults)
         for (const float v : c)
             EXPECT_TRUE (std::isfinite (v));
 
+    // Watchdog only (normally about a second, mostly writing the files): a reader that built what
+    // it reads before refusing it would take minutes on the deep and many-keyed files.
     EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 20.0);
 }
 
@@ -380,11 +383,12 @@ TEST (TargetCurveStore, APipeNamedLikeACurveIsNeverOpened)
     ASSERT_EQ (::mkfifo (folderFile ("Rohr.json").getFullPathName().toRawUTF8(), 0600), 0);
 
     // Opening the pipe would wait for a writer that never comes: the editor would freeze.
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ (targets::listCurves(), juce::StringArray ({ "Gut" }));
-    targets::Curve curve;
-    EXPECT_FALSE (targets::loadCurve ("Rohr", curve));
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (100));
+    EXPECT_TRUE (testing_support::returnsWithoutOpening (folderFile ("Rohr.json"), []
+    {
+        EXPECT_EQ (targets::listCurves(), juce::StringArray ({ "Gut" }));
+        targets::Curve curve;
+        EXPECT_FALSE (targets::loadCurve ("Rohr", curve));
+    }));
 }
 
 TEST (TargetCurveStore, ASaveCutShortBeforeTheRenameLeavesTheOldFile)

@@ -2,6 +2,7 @@
 // one-channel paths give: every comparison here is bit for bit, signed zeros and NaNs included.
 
 #include "dsp/Crossover.h"
+#include "dsp/CrossoverWide.h"
 #include "dsp/SectionBank.h"
 #include "dsp/StereoFilter.h"
 #include "dsp/ThirdOctaveBands.h"
@@ -332,4 +333,104 @@ TEST (StereoFilter, SectionBankOfEveryFoldEqualsEachSectionRunOnItsOwnOnEveryTar
             }
         }
     });
+}
+
+TEST (StereoFilter, ABankAskedForMoreThanItsSectionsRunsTheFirstOnesAndLeavesTheRestOnEveryTarget)
+{
+    // Eight sections more than a bank holds: the first maxBankSections run as on their own, the
+    // others keep their states and values (no write past the bank's groups on any target).
+    constexpr int count = maxBankSections + 8;
+    FilterStage stages[count];
+    for (int b = 0; b < count; ++b)
+        stages[b] = designBand (activeBand (eqBandpass, 25.0f * std::pow (1.15f, (float) b), 1.4f, 1), 0.0f, 44100.0).stages[0];
+    const auto mono = awkwardNoise (300, 9, 0.5, false);
+    constexpr double untouched = 7.25;
+
+    forEachWideTarget ([&]
+    {
+        FilterState bankStates[count], singleStates[count] {};
+        double bankValues[count];
+        for (int b = 0; b < count; ++b)
+            bankStates[b] = { untouched, untouched }, bankValues[b] = untouched;
+        for (int b = 0; b < maxBankSections; ++b)
+            bankStates[b] = {}, bankValues[b] = 0.0;
+
+        feedSectionBank (stages, bankStates, bankValues, count, mono.data(), (int) mono.size(), BankFold::sumOfSquares);
+
+        for (int b = 0; b < count; ++b)
+        {
+            double value = b < maxBankSections ? 0.0 : untouched;
+            if (b < maxBankSections)
+                for (const double x : mono)
+                {
+                    const double y = stages[b].process (singleStates[b], x);
+                    value = value + y * y;
+                }
+            else
+                singleStates[b] = { untouched, untouched };
+
+            EXPECT_EQ (bitsOf (bankValues[b]), bitsOf (value)) << "section " << b;
+            EXPECT_EQ (bitsOf (bankStates[b].ic1eq), bitsOf (singleStates[b].ic1eq)) << "section " << b;
+            EXPECT_EQ (bitsOf (bankStates[b].ic2eq), bitsOf (singleStates[b].ic2eq)) << "section " << b;
+        }
+    });
+}
+
+TEST (StereoFilter, CrossoverBlocksTakeTheWideFormOrItsTwoLaneFallbackAndEqualTheSampleSplitOnEveryTarget)
+{
+    // A target whose registers hold fewer than four doubles gets no wide split point: the wide
+    // form says so having done nothing, and the block split runs the two-lane form instead.
+    const auto left = awkwardNoise (700, 5, 1.0, false), right = awkwardNoise (700, 6, 0.5, false);
+    const float splits[3] = { 150.0f, 1500.0f, 7000.0f };
+    int fallbackTargets = 0;
+
+    forEachWideTarget ([&]
+    {
+        Crossover block, sample;
+        for (Crossover* c : { &block, &sample })
+        {
+            c->primed = false;
+            c->reset();
+            c->setSplits (Crossover::maxBands, splits);
+        }
+
+        DoublePair storage[Crossover::maxBands][Crossover::runBlockSize] {};
+        DoublePair* const bands[Crossover::maxBands] = { storage[0], storage[1], storage[2], storage[3] };
+        DoublePair input[Crossover::runBlockSize];
+        for (int t = 0; t < Crossover::runBlockSize; ++t)
+            input[t] = DoublePair::of (left[(size_t) t], right[(size_t) t]);
+
+        const Crossover before = block;
+        if (! splitPointBlockWide (0, block.stages, block.states[0], input, Crossover::runBlockSize, bands))
+        {
+            ++fallbackTargets;
+            EXPECT_EQ (std::memcmp (&block.states, &before.states, sizeof (before.states)), 0) << "the refusing wide form changed the state";
+            for (const auto& band : storage)
+                for (const DoublePair& value : band)
+                    EXPECT_EQ (bitsOf (value.first()), 0u);
+        }
+        block.reset();
+
+        for (size_t start = 0; start < left.size(); start += Crossover::runBlockSize)
+        {
+            const int n = (int) std::min<size_t> (Crossover::runBlockSize, left.size() - start);
+            for (int t = 0; t < n; ++t)
+                input[t] = DoublePair::of (left[start + (size_t) t], right[start + (size_t) t]);
+            block.splitStereoBlock (input, n, bands);
+
+            for (int t = 0; t < n; ++t)
+            {
+                DoublePair expected[Crossover::maxBands];
+                sample.splitStereo (input[t], expected);
+                for (int b = 0; b < Crossover::maxBands; ++b)
+                {
+                    ASSERT_EQ (bitsOf (bands[b][t].first()), bitsOf (expected[b].first())) << "band " << b << " sample " << start + (size_t) t;
+                    ASSERT_EQ (bitsOf (bands[b][t].second()), bitsOf (expected[b].second())) << "band " << b << " sample " << start + (size_t) t;
+                }
+            }
+        }
+    });
+
+    // The baseline target is always among those built, and on x86-64 it holds two doubles at most.
+    EXPECT_GT (fallbackTargets, 0) << "no target ran the two-lane fallback";
 }

@@ -1,3 +1,4 @@
+#include "host/RestoreSettled.h"
 #include "host/Vst3Module.h"
 
 #include <gtest/gtest.h>
@@ -63,21 +64,19 @@ namespace
             plugin.reset();
         }
 
-        /** The component's state once the plug-in's timer has completed a restore (it adds the
-            player's and the match's records a moment later). */
+        /** The component's state once the plug-in has completed a restore (its records of the
+            player and the match are in it). */
         juce::MemoryBlock settledState()
         {
-            auto state = host::readComponentState (*plugin->component);
-
-            for (int unchanged = 0, i = 0; unchanged < 4 && i < 50; ++i)
+            const auto read = [this] { return host::readComponentState (*plugin->component); };
+            const bool settled = host::waitUntilRestoreSettled ([&]
             {
-                juce::Thread::sleep (100);
-                auto again = host::readComponentState (*plugin->component);
-                unchanged = again == state ? unchanged + 1 : 0;
-                state = again;
-            }
+                const auto state = read();
+                return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            });
 
-            return state;
+            EXPECT_TRUE (settled) << "the restore never completed";
+            return read();
         }
 
         tresult setState (const juce::MemoryBlock& state)

@@ -1,4 +1,5 @@
 #include "host/PluginHostFixture.h"
+#include "host/RestoreSettled.h"
 
 #include <gtest/gtest.h>
 
@@ -56,25 +57,13 @@ namespace
         setOwnBlock (plugin, own);
     }
 
-    /** Waits until the instance's timer has applied a restored selection (the reference songs
-        have loaded) and written the player's child. */
+    /** The own state once the instance's timer has applied a restored selection (the reference
+        songs have loaded) and written the player's record. */
     std::unique_ptr<juce::XmlElement> settledState (juce::AudioPluginInstance& plugin)
     {
-        for (int i = 0; i < 400; ++i)
-        {
-            auto xml = ownState (plugin);
-            const auto* player = xml != nullptr ? xml->getChildByName ("REFPLAYER") : nullptr;
+        if (! host::waitUntilRestoreSettled ([&] { return ownState (plugin); }))
+            ADD_FAILURE() << "the restored reference songs were never settled";
 
-            if (player != nullptr && player->getIntAttribute ("ausstehend", 0) == -1 && xml->getChildByName ("MATCH") != nullptr)
-            {
-                juce::Thread::sleep (300); // one more tick for a write that follows the selection
-                return ownState (plugin);
-            }
-
-            juce::Thread::sleep (50);
-        }
-
-        ADD_FAILURE() << "the restored reference songs were never settled";
         return ownState (plugin);
     }
 

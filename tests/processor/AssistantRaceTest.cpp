@@ -39,7 +39,7 @@ TEST (AssistantRace, StartsAndCancelsAtRandomMomentsNeverLeaveTheAssistantStuck)
     const auto state = [&] { return processor.assistantState.load(); };
 
     // Ticks (with a short pause each, so the audio thread moves on) until the state is at least
-    // wanted or the time is up.
+    // wanted; the time limit is only a watchdog.
     const auto tickUntil = [&] (int wanted, juce::Random& random, int timeoutMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -47,7 +47,7 @@ TEST (AssistantRace, StartsAndCancelsAtRandomMomentsNeverLeaveTheAssistantStuck)
         while (state() < wanted && juce::Time::getMillisecondCounter() < end)
         {
             processor.timerCallback();
-            std::this_thread::sleep_for (std::chrono::microseconds (200 + random.nextInt (800)));
+            std::this_thread::sleep_for (std::chrono::microseconds (200 + random.nextInt (800))); // pace, not a wait
         }
     };
 
@@ -57,8 +57,9 @@ TEST (AssistantRace, StartsAndCancelsAtRandomMomentsNeverLeaveTheAssistantStuck)
     {
         processor.startAssistant();
         processor.finishListeningEarly();
+        // The state reached is only where the cancel lands; no assertion depends on it.
         tickUntil (GlanzwerkProcessor::assistantListening + round % 4, random, 8000);
-        std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (2000)));
+        std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (2000))); // a random moment
 
         processor.cancelAssistant();
         if (random.nextBool())
@@ -81,7 +82,7 @@ TEST (AssistantRace, StartsAndCancelsAtRandomMomentsNeverLeaveTheAssistantStuck)
     processor.startAssistant();
     processor.finishListeningEarly();
     juce::Random lastRandom (11);
-    tickUntil (GlanzwerkProcessor::assistantDone, lastRandom, 30000);
+    tickUntil (GlanzwerkProcessor::assistantDone, lastRandom, 60000); // watchdog: ten times a run on a loaded machine
 
     playing.store (false);
     audio.join();

@@ -1,13 +1,11 @@
 #include "helpers/ProcessorRunner.h"
+#include "helpers/ReferenceAnalysis.h"
 #include "helpers/ReferenceFiles.h"
 
 #include "processor/BandValues.h"
 #include "processor/MatchCorrection.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 using namespace testing_support;
 
@@ -28,14 +26,6 @@ namespace
         analyser.prepare (rate);
         analyser.process (signal.left.data(), signal.right.data(), signal.size());
         return analyser.getBandLevelsDb();
-    }
-
-    bool waitForReference (const GlanzwerkProcessor& processor)
-    {
-        for (int i = 0; i < 3000 && processor.referenceLoading.load(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-
-        return ! processor.referenceLoading.load();
     }
 
     struct MatchLearning : ::testing::Test
@@ -157,7 +147,7 @@ TEST_F (MatchLearning, GainsAreTheFitOfTheCorrectionAndFollowEveryChangeAtTheNex
                                            return 0.5f * samples[(size_t) i] + 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 3000.0 * (double) i / rate);
                                        });
     ASSERT_TRUE (processor.loadReference (file));
-    ASSERT_TRUE (waitForReference (processor));
+    ASSERT_TRUE (testing_support::waitForReference (processor));
     ASSERT_TRUE (processor.isReferenceValid());
     EXPECT_TRUE (processor.matchTargetDirty.load());
 
@@ -200,7 +190,7 @@ TEST_F (MatchLearning, TheAssistantSeesTheReference)
     const auto file = testing_support::writeAudioFileIn (folder, "ref.wav", rate, 1, (int) rate * 2, [] (int, juce::int64 i)
                                        { return 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 500.0 * (double) i / rate); });
     ASSERT_TRUE (processor.loadReference (file));
-    ASSERT_TRUE (waitForReference (processor));
+    ASSERT_TRUE (testing_support::waitForReference (processor));
 
     const auto context = processor.getAssistantContext();
     EXPECT_TRUE (context.hasReference);

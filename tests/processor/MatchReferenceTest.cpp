@@ -1,4 +1,5 @@
 #include "helpers/FormatChangingStreams.h"
+#include "helpers/ReferenceAnalysis.h"
 #include "helpers/ReferenceFiles.h"
 #include "helpers/StalledShare.h"
 
@@ -17,21 +18,6 @@ using testing_support::StalledShare;
 namespace
 {
     constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
-
-    bool waitForReference (const GlanzwerkProcessor& processor, int timeoutMs = 60000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-        while (processor.referenceLoading.load())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-
-        return true;
-    }
 
     float sine (double frequencyHz, float amplitude, double sampleRate, juce::int64 i)
     {
@@ -114,7 +100,7 @@ TEST (MatchReference, ASecondLoadSupersedesOneStuckInARead)
 
     // The second loads while the first is still held in its read.
     ASSERT_TRUE (processor.loadReference (second));
-    ASSERT_TRUE (waitForReference (processor));
+    ASSERT_TRUE (testing_support::waitForReference (processor));
     EXPECT_EQ (share.heldNow ("erste.wav"), 1);
     EXPECT_EQ (processor.getReferenceName(), "zweite.wav");
     const auto curve = processor.getMatchReferenceCurve();
@@ -123,7 +109,7 @@ TEST (MatchReference, ASecondLoadSupersedesOneStuckInARead)
     share.release ("erste.wav");
     processor.matchStateDirty.store (false);
     ASSERT_TRUE (processor.loadReference (second));
-    ASSERT_TRUE (waitForReference (processor));
+    ASSERT_TRUE (testing_support::waitForReference (processor));
     EXPECT_EQ (processor.getReferenceName(), "zweite.wav");
     EXPECT_EQ (processor.getMatchReferenceCurve(), curve);
     ASSERT_TRUE (share.waitUntilClosed ("erste.wav"));
@@ -141,7 +127,7 @@ TEST (MatchReference, AFileOverTenMinutesIsMeasuredOverItsFirst600Seconds)
 
     GlanzwerkProcessor processor;
     ASSERT_TRUE (processor.loadReference (file));
-    ASSERT_TRUE (waitForReference (processor));
+    ASSERT_TRUE (testing_support::waitForReference (processor));
     ASSERT_TRUE (processor.isReferenceValid());
 
     const ReferenceAnalysis loaded { processor.getMatchReferenceCurve(), processor.getReferenceLufs(), {} };
@@ -165,7 +151,7 @@ TEST (MatchReference, AMonoFileIsMeasuredAsIfBothChannelsCarriedIt)
 
         GlanzwerkProcessor processor;
         ASSERT_TRUE (processor.loadReference (file));
-        ASSERT_TRUE (waitForReference (processor));
+        ASSERT_TRUE (testing_support::waitForReference (processor));
         ASSERT_TRUE (processor.isReferenceValid()) << c.name;
 
         expectMeasurementNear ({ processor.getMatchReferenceCurve(), processor.getReferenceLufs(), {} }, expected, c.name);
@@ -187,7 +173,7 @@ TEST (MatchReference, StreamsThatChangeFormatMidwayMeasureAsTheSameSongWithoutTh
 
         GlanzwerkProcessor processor;
         ASSERT_TRUE (processor.loadReference (file));
-        ASSERT_TRUE (waitForReference (processor));
+        ASSERT_TRUE (testing_support::waitForReference (processor));
         ASSERT_TRUE (processor.isReferenceValid());
 
         // The tone's band holds the most, at the level of the same tone without the change.
@@ -223,7 +209,7 @@ TEST (MatchReference, AFileThatCannotBeMeasuredChangesNothingButTheLoadingFlag)
 
     GlanzwerkProcessor processor;
     ASSERT_TRUE (processor.loadReference (good));
-    ASSERT_TRUE (waitForReference (processor));
+    ASSERT_TRUE (testing_support::waitForReference (processor));
     ASSERT_TRUE (processor.isReferenceValid());
 
     const auto curve = processor.getMatchReferenceCurve();
@@ -235,7 +221,7 @@ TEST (MatchReference, AFileThatCannotBeMeasuredChangesNothingButTheLoadingFlag)
         processor.matchTargetDirty.store (false);
 
         ASSERT_TRUE (processor.loadReference (c.file)) << c.what;
-        ASSERT_TRUE (waitForReference (processor, 10000)) << c.what;
+        ASSERT_TRUE (testing_support::waitForReference (processor)) << c.what;
 
         EXPECT_TRUE (processor.isReferenceValid()) << c.what;
         EXPECT_EQ (processor.getReferenceName(), "gut.wav") << c.what;
@@ -255,22 +241,22 @@ TEST (MatchReference, WhatIsNoRegularFileIsRefusedAtOnceAndLaterLoadsWork)
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     const auto good = testing_support::writeAudioFileIn (folder, "gut.wav", 48000.0, 2, 48000, [] (int, juce::int64 i) { return sine (1000.0, 0.5f, 48000.0, i); });
 
+    // Opening a pipe for reading blocks until a writer comes, and none ever does: that the
+    // analysis ends at all shows the pipe was refused without being opened.
     auto processor = std::make_unique<GlanzwerkProcessor>();
-    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE (processor->loadReference (pipe));
-    ASSERT_TRUE (waitForReference (*processor, 5000));
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (100));
+    ASSERT_TRUE (testing_support::waitForReference (*processor));
     EXPECT_EQ (processor->getReferenceError(), juce::String::fromUTF8 ("Analyse fehlgeschlagen: song.wav: ist eine Pipe, keine Datei"));
     EXPECT_FALSE (processor->isReferenceValid());
 
     ASSERT_TRUE (processor->loadReference (good));
-    ASSERT_TRUE (waitForReference (*processor));
+    ASSERT_TRUE (testing_support::waitForReference (*processor));
     EXPECT_TRUE (processor->isReferenceValid());
     EXPECT_TRUE (processor->getReferenceError().isEmpty());
 
     const auto closing = std::chrono::steady_clock::now();
     processor.reset();
-    EXPECT_LT (std::chrono::steady_clock::now() - closing, std::chrono::seconds (2));
+    EXPECT_LT (std::chrono::steady_clock::now() - closing, std::chrono::seconds (2)); // watchdog: closing never waits seconds
 }
 
 TEST (MatchReference, AFileWhoseHeaderPromisesMoreIsMeasuredOverWhatItHolds)

@@ -1,12 +1,10 @@
+#include "helpers/ReferenceAnalysis.h"
 #include "helpers/ReferenceFiles.h"
 
 #include "processor/GlanzwerkProcessor.h"
 #include "processor/OctavePowerMean.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 namespace
 {
@@ -78,10 +76,7 @@ TEST (TonalBalanceTarget, TheReferenceChoiceFollowsTheMatchReference)
     const auto file = testing_support::writeAudioFileIn (folder, "rauschen.wav", fileRate, 1, (int) fileRate * 5, [&] (int, juce::int64)
                                        { return 0.3f * (random.nextFloat() * 2.0f - 1.0f); });
     ASSERT_TRUE (processor.loadReference (file));
-
-    for (int i = 0; i < 3000 && processor.referenceLoading.load(); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-
+    ASSERT_TRUE (testing_support::waitForReference (processor));
     ASSERT_TRUE (processor.isReferenceValid());
     const auto reference = processor.getMatchReferenceCurve();
     ASSERT_EQ (reference[26], -140.0f);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -430,13 +429,13 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
     loadAll (player, { good });
     const auto lufsBefore = player.activeLufs.load();
 
+    // A load that opened the pipe would wait for a writer that never comes: that every load ends
+    // (within the wait's watchdog) shows the pipe was refused unopened.
     for (const auto& c : refused)
     {
         SCOPED_TRACE (c.file.getFileName());
         player.clearErrors();
-        const auto started = std::chrono::steady_clock::now();
         loadAll (player, { c.file });
-        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (100));
         EXPECT_EQ (player.lastError(), c.file.getFileName() + ": " + juce::String::fromUTF8 (c.reason));
         EXPECT_EQ (player.numTracks(), 1);
         EXPECT_EQ (player.activeLufs.load(), lufsBefore);

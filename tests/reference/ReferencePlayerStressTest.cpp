@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -126,7 +127,7 @@ namespace
         bool waitUntilEntered()
         {
             std::unique_lock<std::mutex> lock (mutex);
-            return changed.wait_for (lock, std::chrono::seconds (10), [&] { return entered; });
+            return changed.wait_for (lock, std::chrono::seconds (20), [&] { return entered; }); // watchdog
         }
 
         void release()
@@ -134,6 +135,12 @@ namespace
             const std::lock_guard<std::mutex> lock (mutex);
             released = true;
             changed.notify_all();
+        }
+
+        bool isReleased()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return released;
         }
 
         std::mutex mutex;
@@ -151,6 +158,21 @@ namespace
 
             return referenceLoading::decodeFile (file, shouldStop);
         });
+    }
+
+    // Runs the work (the player's destruction) while the gate holds a read, and tells whether it
+    // returned with the read still held: work that waited for the stuck worker could not. Only a
+    // watchdog opens the gate early, so that such work still ends and the test fails.
+    bool returnsWhileTheReadIsHeld (ReadGate& gate, const std::function<void()>& work)
+    {
+        juce::WaitableEvent returned;
+        std::thread watchdog ([&] { if (! returned.wait (20000)) gate.release(); });
+
+        work();
+        const bool stillHeld = ! gate.isReleased();
+        returned.signal();
+        watchdog.join();
+        return stillHeld;
     }
 
     struct StuckAndGoodSongs
@@ -189,11 +211,7 @@ TEST (ReferencePlayerStress, AWorkerStuckInAReadNeitherHoldsUpOtherLoadsNorTheDe
     EXPECT_EQ (player->snapshot().front().name, "gut");
 
     const std::weak_ptr<void> workers = ReferencePlayerTestAccess::workersAndPlayer (*player);
-    const auto started = std::chrono::steady_clock::now();
-    player.reset();
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_LT (elapsed, std::chrono::seconds (2));
-    RecordProperty ("closeMicroseconds", (int) std::chrono::duration_cast<std::chrono::microseconds> (elapsed).count());
+    EXPECT_TRUE (returnsWhileTheReadIsHeld (*gate, [&] { player.reset(); }));
 
     gate->release();
 
@@ -227,9 +245,7 @@ TEST (ReferencePlayerStress, ARateChangeStuckInAReadNeitherHoldsUpLaterLoadsNorT
     EXPECT_EQ (ReferencePlayerTestAccess::track (*player, 0)->sampleRate, 48000.0);
 
     const std::weak_ptr<void> workers = ReferencePlayerTestAccess::workersAndPlayer (*player);
-    const auto started = std::chrono::steady_clock::now();
-    player.reset();
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
+    EXPECT_TRUE (returnsWhileTheReadIsHeld (*gate, [&] { player.reset(); }));
 
     gate->release();
 

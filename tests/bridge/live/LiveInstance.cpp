@@ -57,7 +57,7 @@ namespace
 
             processor.processBlock (buffer, midi);
             next += std::chrono::microseconds ((int) (1.0e6 * blockSize / sampleRate));
-            std::this_thread::sleep_until (next);
+            std::this_thread::sleep_until (next); // the audio pace of a real host; nothing waits on it
         }
     }
 

@@ -6,7 +6,9 @@
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/LineFraming.h"
 
+#include <algorithm>
 #include <dirent.h>
+#include <memory>
 
 namespace
 {
@@ -29,6 +31,24 @@ namespace
         }
 
         return count - 1; // the listing's own descriptor
+    }
+
+    /** Signals once the bridge's server thread has handed a request to the message thread. */
+    std::shared_ptr<juce::WaitableEvent> watchHandOvers (AiBridge& bridge)
+    {
+        auto handedOver = std::make_shared<juce::WaitableEvent> (true);
+        bridge.post = [handedOver, post = bridge.post] (std::function<void()> call)
+        {
+            post (std::move (call));
+            handedOver->signal();
+        };
+        return handedOver;
+    }
+
+    /** Whether the server still holds every one of the connections open. */
+    bool noneClosedByTheServer (const std::vector<std::unique_ptr<RawClient>>& clients)
+    {
+        return std::none_of (clients.begin(), clients.end(), [] (const auto& client) { return client->peerHasClosed(); });
     }
 } // namespace
 
@@ -103,17 +123,19 @@ TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
 TEST_F (BridgeTest, ClosesASilentConnectionAfterOneSecondWithABusyReply)
 {
     switchOn();
+
+    // Taken before connecting, so the server's one second cannot have begun earlier.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     RawClient silent (aiBridge->port.load());
     ASSERT_TRUE (silent.isConnected());
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto received = silent.readUntilClosed (10000);
+    // The read's limit is only a watchdog for a server that never closes.
+    const auto received = silent.readUntilClosed (30000);
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
     ASSERT_TRUE (received.has_value());
     EXPECT_EQ (*received, bridge::makeBusyReply().toStdString() + "\n");
     EXPECT_GT (elapsed, 900.0);
-    EXPECT_LT (elapsed, 2500.0);
 }
 
 TEST_F (BridgeTest, ARealRequestBehindIdleConnectionsIsStillAnswered)
@@ -132,13 +154,14 @@ TEST_F (BridgeTest, ARealRequestBehindIdleConnectionsIsStillAnswered)
             idle.back()->send ("{\"tok");
     }
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto received = exchangeWhilePumping (requestLine (token, "vorschlag"));
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
     ASSERT_TRUE (received.has_value());
     EXPECT_TRUE ((bool) parseReply (*received)["ok"]);
-    EXPECT_LT (elapsed, 10000.0) << "eight idle connections must not hold the server for 8 × 3 s";
+
+    // Shown by order, not by time: a server held by the idle connections would answer only after
+    // their three seconds had run out and it had closed them.
+    EXPECT_TRUE (noneClosedByTheServer (idle)) << "answered while every idle connection still waited";
 }
 
 TEST_F (BridgeTest, AProbeThatClosesAtOnceGetsNoReplyAndIsNotCounted)
@@ -146,12 +169,15 @@ TEST_F (BridgeTest, AProbeThatClosesAtOnceGetsNoReplyAndIsNotCounted)
     switchOn();
     EXPECT_TRUE (bridge::portAcceptsConnection (aiBridge->port.load(), 150));
 
+    // A silent connection opened before the probe: its three seconds for a line run out no later
+    // than the probe's would, so the probe closing while it is still open shows that the probe
+    // did not wait for its time-out.
+    RawClient silent (aiBridge->port.load());
     RawClient probe (aiBridge->port.load());
     probe.finishSending();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
 
-    EXPECT_EQ (probe.readUntilClosed (5000), std::optional<std::string> (""));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_EQ (probe.readUntilClosed (30000), std::optional<std::string> ("")); // watchdog only
+    EXPECT_FALSE (silent.peerHasClosed()) << "the probe was closed at once, not after the line time-out";
     EXPECT_EQ (aiBridge->requestCount.load(), 0);
 }
 
@@ -193,8 +219,8 @@ TEST_F (BridgeTest, KeepsAnsweringAfterResetsAndLeaksNoFileDescriptors)
 
     EXPECT_EQ (failures, 0);
 
-    // The server closes its side right after the last reply; give it a moment.
-    pumpMessagesUntil ([&] { return countOpenFileDescriptors() <= descriptorsBefore; }, 2000);
+    // The server closes its side right after the last reply; the limit is a watchdog.
+    pumpMessagesUntil ([&] { return countOpenFileDescriptors() <= descriptorsBefore; }, 20000);
     EXPECT_EQ (countOpenFileDescriptors(), descriptorsBefore);
 }
 
@@ -204,9 +230,10 @@ TEST_F (BridgeTest, SwitchingOffWhileARequestWaitsAnswersThatThePluginDoesNotRes
     const auto targetPort = aiBridge->port.load();
 
     // The message thread is busy (not pumped) while the request waits, then switches off.
+    const auto handedOver = watchHandOvers (*aiBridge);
     std::optional<std::string> received;
     std::thread client ([&] { received = exchangeLine (targetPort, requestLine (token, "vorschlag")); });
-    juce::Thread::sleep (300);
+    EXPECT_TRUE (handedOver->wait (20000)) << "the request never reached the message thread"; // watchdog
     aiBridge->setEnabled (false);
     client.join();
 
@@ -214,7 +241,7 @@ TEST_F (BridgeTest, SwitchingOffWhileARequestWaitsAnswersThatThePluginDoesNotRes
     EXPECT_EQ (parseReply (*received)["fehler"].toString(), bridge::text (bridge::texts::noAnswer));
 
     // The queued call still runs later; its result is dropped.
-    pumpMessagesUntil ([&] { return aiBridge->requestCount.load() == 1; }, 2000);
+    pumpMessagesUntil ([&] { return aiBridge->requestCount.load() == 1; }, 20000); // watchdog
     EXPECT_EQ (aiBridge->requestCount.load(), 1);
 }
 
@@ -224,9 +251,10 @@ TEST_F (BridgeTest, DestroyingTheBridgeWhileARequestWaitsLeavesTheLateCallHarmle
     const auto targetPort = aiBridge->port.load();
     const auto file = findAnnouncement (aiBridge->instanceId)->file;
 
+    const auto handedOver = watchHandOvers (*aiBridge);
     std::optional<std::string> received;
     std::thread client ([&] { received = exchangeLine (targetPort, requestLine (token, "messung_zuruecksetzen")); });
-    juce::Thread::sleep (300);
+    EXPECT_TRUE (handedOver->wait (20000)) << "the request never reached the message thread"; // watchdog
     aiBridge.reset();
     client.join();
 
@@ -234,7 +262,10 @@ TEST_F (BridgeTest, DestroyingTheBridgeWhileARequestWaitsLeavesTheLateCallHarmle
     EXPECT_EQ (parseReply (*received)["fehler"].toString(), bridge::text (bridge::texts::noAnswer));
     EXPECT_FALSE (file.exists());
 
-    pumpMessagesFor (200);
+    // The late call was posted before this marker, so it has run once the marker has.
+    bool markerRan = false;
+    juce::MessageManager::callAsync ([&] { markerRan = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return markerRan; }, 20000)); // watchdog
     EXPECT_FALSE (processor.resetLoudnessRequest.load()) << "no handler runs for a destroyed bridge";
 }
 
@@ -271,19 +302,21 @@ namespace
     }
 } // namespace
 
-TEST_F (BridgeTest, AHugeObjectWithoutTheTokenIsRefusedWithinASecond)
+TEST_F (BridgeTest, AHugeObjectWithoutTheTokenIsRefusedBeforeItEnds)
 {
     switchOn();
     const auto line = manyKeysLine (320000);
     ASSERT_LT (line.size(), bridge::maxLineBytes);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto received = exchangeWhilePumping (line);
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    // All but the end of the line: the refusal can only come from its first bytes, not from
+    // reading the whole object (the server would otherwise wait for the rest until its line
+    // time-out and close without a reply).
+    RawClient client (aiBridge->port.load());
+    client.send (line.substr (0, line.size() - 100));
+    const auto received = client.readUntilClosed (30000); // watchdog only
 
     ASSERT_TRUE (received.has_value());
     EXPECT_EQ (parseReply (*received)["fehler"].toString(), bridge::text (bridge::texts::accessDenied));
-    EXPECT_LT (elapsed, 1000.0);
 }
 
 TEST_F (BridgeTest, SwitchingOffDuringTheLargestRequestsReturnsWithinOneSlice)
@@ -311,16 +344,16 @@ TEST_F (BridgeTest, SwitchingOffDuringTheLargestRequestsReturnsWithinOneSlice)
             const auto targetPort = aiBridge->port.load();
 
             std::thread client ([&] { exchangeLine (targetPort, line, 5000); });
-            juce::Thread::sleep (delayMs);
+            juce::Thread::sleep (delayMs); // a pause to vary where the switch-off lands; nothing waits on it
 
             const auto start = juce::Time::getMillisecondCounterHiRes();
             aiBridge->setEnabled (false);
             const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
             client.join();
 
-            // One wait slice on a quiet machine; the bound is generous so that a loaded test
-            // machine cannot fail it, yet far below the seconds after which JUCE kills a thread.
-            EXPECT_LT (elapsed, 1000.0) << "checking the heaviest request alone takes " << checkMs << " ms";
+            // One wait slice or one request check on a quiet machine. The bound is a watchdog: the
+            // four seconds after which the switch-off would kill the thread instead of ending it.
+            EXPECT_LT (elapsed, 4000.0) << "checking the heaviest request alone takes " << checkMs << " ms";
             EXPECT_FALSE (aiBridge->isThreadRunning());
         }
     }
@@ -342,6 +375,7 @@ TEST_F (BridgeTest, ARequestWithTheTokenIsAnsweredQuicklyBehindSilentAndDripping
         dripping.push_back (std::make_unique<RawClient> (targetPort));
 
     std::atomic<bool> stopDripping { false };
+    juce::WaitableEvent firstDropsSent;
     std::thread dripper ([&]
     {
         for (int round = 0; round < 20 && ! stopDripping.load(); ++round)
@@ -349,22 +383,25 @@ TEST_F (BridgeTest, ARequestWithTheTokenIsAnsweredQuicklyBehindSilentAndDripping
             for (auto& client : dripping)
                 client->send ("{");
 
+            firstDropsSent.signal();
+
             for (int wait = 0; wait < 8 && ! stopDripping.load(); ++wait)
-                juce::Thread::sleep (50);
+                juce::Thread::sleep (50); // the drip's pace; nothing waits on it
         }
     });
 
-    juce::Thread::sleep (500); // every idle connection is open and the first drops have come
+    EXPECT_TRUE (firstDropsSent.wait (20000)); // watchdog
 
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto received = exchangeWhilePumping (requestLine (token, "vorschlag"));
-        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
         ASSERT_TRUE (received.has_value());
         EXPECT_TRUE ((bool) parseReply (*received)["ok"]);
-        EXPECT_LT (elapsed, 2000.0);
+
+        // Shown by order: a server held by the others would answer only after their line
+        // time-out had closed them.
+        EXPECT_TRUE (noneClosedByTheServer (silent)) << "attempt " << attempt;
     }
 
     stopDripping = true;

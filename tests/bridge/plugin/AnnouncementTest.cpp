@@ -44,7 +44,10 @@ namespace
 TEST_F (BridgeTest, AnnouncesItselfInAPrivateFileWithTheAgreedKeysAndLineEnds)
 {
     aiBridge->setTrackName ("Gesang \"Lead\"\nzweite Zeile");
+    // Whole seconds, as the announcement writes its time.
+    const auto before = juce::Time::currentTimeMillis() / 1000 * 1000;
     switchOn();
+    const auto after = juce::Time::currentTimeMillis();
 
     const auto folder = bridge::announcementFolder();
     const auto file = folder.getChildFile (aiBridge->instanceId + ".json");
@@ -77,7 +80,9 @@ TEST_F (BridgeTest, AnnouncesItselfInAPrivateFileWithTheAgreedKeysAndLineEnds)
     EXPECT_EQ (json["token"].toString().length(), 48);
     EXPECT_TRUE (isLowercaseHex (json["token"].toString()));
     EXPECT_EQ (json["spur"].toString(), "Gesang \"Lead\"\nzweite Zeile");
-    EXPECT_LT (std::abs ((juce::Time::fromISO8601 (json["erstellt"].toString()) - juce::Time::getCurrentTime()).inSeconds()), 60.0);
+    const auto created = juce::Time::fromISO8601 (json["erstellt"].toString()).toMilliseconds();
+    EXPECT_GE (created, before) << "written at the switch-on, not earlier";
+    EXPECT_LE (created, after) << "written at the switch-on, not later";
 
     EXPECT_EQ (aiBridge->instanceId.length(), 8);
     EXPECT_TRUE (isLowercaseHex (aiBridge->instanceId));

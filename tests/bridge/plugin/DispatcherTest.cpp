@@ -8,6 +8,8 @@ TEST_F (BridgeTest, UnknownMethodsAreRefusedButStillCounted)
     int notifications = 0;
     aiBridge->onChange = [&] { ++notifications; };
 
+    const auto before = juce::Time::currentTimeMillis();
+
     for (const auto* method : { "Info", "", "einstellungen ", "VORSCHLAG" })
     {
         juce::String error;
@@ -18,7 +20,8 @@ TEST_F (BridgeTest, UnknownMethodsAreRefusedButStillCounted)
 
     EXPECT_EQ (aiBridge->requestCount.load(), 4);
     EXPECT_EQ (aiBridge->lastClient, "Claude");
-    EXPECT_LE (std::abs (aiBridge->lastRequestMs - juce::Time::currentTimeMillis()), (juce::int64) 5000);
+    EXPECT_GE (aiBridge->lastRequestMs, before);
+    EXPECT_LE (aiBridge->lastRequestMs, juce::Time::currentTimeMillis());
     EXPECT_EQ (notifications, 0);
 }
 

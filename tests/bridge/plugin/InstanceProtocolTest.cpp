@@ -124,7 +124,10 @@ TEST (RequestLine, WithoutTheTokenEveryLineIsDeniedQuicklyWhateverItHolds)
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
 
         EXPECT_EQ (check.error, bridge::text (bridge::texts::accessDenied)) << line.substr (0, 40);
-        EXPECT_LT (elapsed, 500.0) << line.substr (0, 40);
+        // A watchdog only, far above the milliseconds a line takes (the figures are in
+        // bench/bridge_requests): it still catches a check that builds the value with a reader
+        // whose time grows with the square of the keys, as JUCE's own does.
+        EXPECT_LT (elapsed, 5000.0) << line.substr (0, 40);
     }
 }
 

@@ -84,6 +84,21 @@ public:
         return std::nullopt;
     }
 
+    /** Whether the server has closed its side (looked at without waiting or taking any bytes). */
+    bool peerHasClosed() const
+    {
+        if (fd < 0)
+            return true;
+
+        pollfd waiting { fd, POLLIN, 0 };
+
+        if (::poll (&waiting, 1, 0) <= 0)
+            return false;
+
+        char byte;
+        return ::recv (fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    }
+
     /** Tells the server that nothing more will come (half-close), as a probe that connects and
         closes does. */
     void finishSending()

@@ -1,6 +1,7 @@
 #include "RequestFixture.h"
 
 #include "bridge/plugin/BridgeSources.h"
+#include "helpers/ReferenceAnalysis.h"
 #include "helpers/ReferenceFiles.h"
 
 #include <sys/stat.h>
@@ -148,8 +149,7 @@ TEST_F (RequestTest, AReferenceFileIsCheckedBeforeTheAnalysisIsAskedFor)
                canonical (R"x({"status": "wird analysiert – danach mit analyse prüfen (referenz.wird_analysiert = false)"})x"));
 
     // That file is no audio: the analysis ends without replacing the reference "analyse" reports.
-    for (int i = 0; i < 3000 && processor.referenceLoading.load(); ++i)
-        juce::Thread::sleep (10);
+    ASSERT_TRUE (testing_support::waitForReference (processor));
 
     const auto reading = bridge::readMatchReference (processor);
     EXPECT_TRUE (reading.loaded);

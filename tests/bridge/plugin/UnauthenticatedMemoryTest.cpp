@@ -149,11 +149,12 @@ TEST_F (BridgeTest, ATokenlessFloodHoldsLittleMemoryAndARequestWithTheTokenIsSti
     std::vector<std::optional<std::string>> received;
     double peak = 0.0;
     long long floodBytes = 0;
+    const long long floodUnderWay = 128ll * 64 * 1024; // what the flood has sent before the requests
     int floodConnections = 0;
 
     {
         Flood flood (targetPort, 128);
-        pumpMessagesFor (1000);
+        pumpMessagesUntil ([&] { return flood.bytesSent.load() > floodUnderWay; }, 60000); // watchdog
 
         for (int attempt = 0; attempt < 3; ++attempt)
         {
@@ -182,9 +183,9 @@ TEST_F (BridgeTest, ATokenlessFloodHoldsLittleMemoryAndARequestWithTheTokenIsSti
         EXPECT_TRUE ((bool) juce::JSON::parse (juce::String (*reply))["ok"]) << *reply;
     }
 
-    EXPECT_LT (*std::min_element (elapsed.begin(), elapsed.end()), 2000.0);
+    EXPECT_LT (*std::min_element (elapsed.begin(), elapsed.end()), 2000.0); // watchdog: about ten times a reply under the flood
 
-    EXPECT_GT (floodBytes, 128ll * 64 * 1024) << "the flood must really have been sent";
+    EXPECT_GT (floodBytes, floodUnderWay) << "the flood must really have been sent";
     EXPECT_LT (peak - before, 64.0);
     EXPECT_LT (after - before, 64.0);
 }

@@ -2,6 +2,7 @@
 
 #include "bridge/program/Platform.h"
 
+#include <chrono>
 #include <memory>
 
 namespace
@@ -87,7 +88,26 @@ void FakeInstance::run()
 
         ++accepted;
         serve (*connection);
+
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            ++served;
+        }
+
+        servedOrReceived.notify_all();
     }
+}
+
+bool FakeInstance::waitUntilServed (int count, int watchdogMs) const
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return servedOrReceived.wait_for (lock, std::chrono::milliseconds (watchdogMs), [&] { return served >= count; });
+}
+
+bool FakeInstance::waitUntilReceived (size_t count, int watchdogMs) const
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return servedOrReceived.wait_for (lock, std::chrono::milliseconds (watchdogMs), [&] { return received.size() >= count; });
 }
 
 void FakeInstance::serve (juce::StreamingSocket& connection)
@@ -105,6 +125,8 @@ void FakeInstance::serve (juce::StreamingSocket& connection)
         received.push_back (line);
     }
 
+    servedOrReceived.notify_all();
+
     if (behaviour == Behaviour::hang)
         return waitForStop();
 
@@ -119,7 +141,7 @@ bool FakeInstance::readRequestLine (juce::StreamingSocket& connection, std::stri
     char chunk[65536];
     const auto start = juce::Time::getMillisecondCounter();
 
-    while (! stopping && juce::Time::getMillisecondCounter() - start < 10000)
+    while (! stopping && juce::Time::getMillisecondCounter() - start < 10000) // a watchdog for clients that never finish their line
     {
         const auto ready = connection.waitUntilReady (true, 50);
 

@@ -3,6 +3,7 @@
 #include "bridge/plugin/InstanceAnnouncement.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -39,6 +40,14 @@ public:
     /** Connections accepted so far (liveness probes included). */
     int connections() const { return accepted.load(); }
 
+    /** Waits until this many connections have been served to their end (a request read and
+        answered, or a probe seen closing); false when the watchdog time ran out first. Connections
+        are served one at a time in the order they came. */
+    bool waitUntilServed (int count, int watchdogMs = 20000) const;
+
+    /** Waits until this many request lines have come; false when the watchdog time ran out first. */
+    bool waitUntilReceived (size_t count, int watchdogMs = 20000) const;
+
     /** A port on 127.0.0.1 that nobody listens on any more, as left behind by a crashed instance. */
     static int unusedPort();
 
@@ -58,6 +67,8 @@ private:
     juce::StreamingSocket listener;
     std::atomic<bool> stopping { false };
     std::atomic<int> accepted { 0 };
+    int served = 0; ///< guarded by mutex
+    mutable std::condition_variable servedOrReceived;
     juce::WaitableEvent stopEvent { true };
     mutable std::mutex mutex;
     std::vector<std::string> received;

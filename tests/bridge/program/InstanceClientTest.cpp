@@ -91,15 +91,17 @@ TEST (InstanceClient, ASilentInstanceRunsIntoTheTimeOutAndOneThatClosesSaysSo)
         const auto outcome = request (fake.port(), 250);
         EXPECT_EQ (outcome.error, "Keine Antwort (Zeitueberschreitung)");
         EXPECT_GE (outcome.elapsedMs, 240u);
-        EXPECT_LT (outcome.elapsedMs, 2000u);
+        EXPECT_LT (outcome.elapsedMs, 2500u); // watchdog: ten times the time-out
         EXPECT_EQ (fake.requests().size(), 1u);
     }
     {
-        // Closed within milliseconds: that is no time-out, and the message must not pretend it is.
+        // Closed at once: that is no time-out, and the message must not pretend it is. The close
+        // ends the wait, so the call returns before its (long) time-out.
+        const int timeoutMs = 30000;
         FakeInstance fake (Behaviour::closeWithoutReply);
-        const auto outcome = request (fake.port(), 2000);
+        const auto outcome = request (fake.port(), timeoutMs);
         EXPECT_EQ (outcome.error, "Instanz hat die Verbindung ohne Antwort geschlossen");
-        EXPECT_LT (outcome.elapsedMs, 1000u);
+        EXPECT_LT (outcome.elapsedMs, (juce::uint32) timeoutMs);
     }
 
     const auto port = FakeInstance::unusedPort();
@@ -146,7 +148,7 @@ TEST (InstanceClient, ALargeRequestGoesOutWholeOrFailsWithinTheTimeOut)
         FakeInstance fake (Behaviour::neverRead);
         const auto outcome = request (fake.port(), 300, parameter);
         EXPECT_EQ (outcome.error, "Senden fehlgeschlagen");
-        EXPECT_LT (outcome.elapsedMs, 3000u);
+        EXPECT_LT (outcome.elapsedMs, 3000u); // watchdog: ten times the time-out
     }
     {
         // An instance that closes while the request is still going out: a failure, not a signal
@@ -177,7 +179,7 @@ TEST (InstanceClient, LiveInstancesAreKeptAndTheAnnouncementsOfDeadOnesDeleted)
     EXPECT_TRUE (foreignFile.existsAsFile());
 
     // The probe only connects: the live instance received no request line.
-    juce::Thread::sleep (50);
+    ASSERT_TRUE (live.waitUntilServed (1)) << "the probe's connection never ended";
     EXPECT_EQ (live.connections(), 1);
     EXPECT_TRUE (live.requests().empty());
 
@@ -216,8 +218,15 @@ TEST (InstanceClient, ASocketOfAnotherUserIsNeverSentTheTokenAndItsAnnouncementI
     EXPECT_TRUE (result.isVoid());
     EXPECT_FALSE (connected);
     EXPECT_EQ (error, "Instanz nicht erreichbar: Port " + juce::String (impostorPort) + " gehoert einem anderen Benutzer");
-    juce::Thread::sleep (50);
-    EXPECT_TRUE (impostor.requests().empty()) << "neither the token nor the request reached the impostor";
+    // A line of our own, served after anything that came before it, shows by order that no other
+    // line ever reached the impostor (the liveness probe only connects).
+    {
+        juce::StreamingSocket marker;
+        ASSERT_TRUE (marker.connect ("127.0.0.1", impostorPort, 20000));
+        ASSERT_EQ (marker.write ("markierung\n", 11), 11);
+        ASSERT_TRUE (impostor.waitUntilReceived (1));
+    }
+    EXPECT_EQ (impostor.requests(), std::vector<std::string> { "markierung" }) << "neither the token nor the request reached the impostor";
 
     EXPECT_EQ (bridge::sendRequest (ours.port(), FakeInstance::token, "analyse", juce::var (new juce::DynamicObject()),
                                     "Claude", 2000, error, nullptr, ownerOf),

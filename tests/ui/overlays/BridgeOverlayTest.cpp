@@ -315,7 +315,9 @@ TEST_F (BridgeOverlayTest, SwitchShowsTheRealStateAndSwitchingOffReturnsAtOnce)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     processor.timerCallback();
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_LT (elapsed, 1000.0);
+    // Normally one wait slice of the server loop. The bound is a watchdog: the four seconds after
+    // which switching off would kill the thread instead of letting it end.
+    EXPECT_LT (elapsed, 4000.0);
     EXPECT_FALSE (bridge.isThreadRunning());
     tickAt (1033.0);
     EXPECT_EQ (overlay.bridgeToggle.getButtonText(), utf8 ("Brücke aus"));

@@ -423,7 +423,7 @@ TEST (CurveOverlay, CancelEndsTheBuildAtOnce)
     // The build is over as the click returns: no waiting for the builder's thread, which ends on
     // its own at its next read block.
     overlay.cancelButton.triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 20000)); // watchdog
     EXPECT_EQ (overlay.statusText, "Abgebrochen.");
     EXPECT_FALSE (builder.isThreadRunning());
     EXPECT_TRUE (overlay.learnButton.isVisible());

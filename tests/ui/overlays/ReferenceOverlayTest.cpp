@@ -428,24 +428,27 @@ TEST (ReferenceOverlay, TheAudioThreadPlaysOnWhileTheOverlayRefreshesEvery33Ms)
                 silentChunks.fetch_add (1);
 
             next += period;
-            std::this_thread::sleep_until (next);
+            std::this_thread::sleep_until (next); // the audio pace; nothing waits on it
         }
     });
 
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+    // Counted, not timed: the overlay refreshes at the editor's pace until both sides have done
+    // their share side by side, however slowly the machine runs them.
+    constexpr int wantedRefreshes = 60, wantedChunks = 1500;
+    const auto watchdogEnd = juce::Time::getMillisecondCounterHiRes() + 60000.0;
     int refreshes = 0;
 
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    while ((refreshes < wantedRefreshes || chunks.load() < wantedChunks) && juce::Time::getMillisecondCounterHiRes() < watchdogEnd)
     {
         overlay.refresh();
         ++refreshes;
-        std::this_thread::sleep_for (std::chrono::milliseconds (33));
+        std::this_thread::sleep_for (std::chrono::milliseconds (33)); // the editor's pace; nothing waits on it
     }
 
     running.store (false);
     audio.join();
 
-    EXPECT_GT (refreshes, 30);
-    EXPECT_GT (chunks.load(), 500);
+    EXPECT_GE (refreshes, wantedRefreshes);
+    EXPECT_GE (chunks.load(), wantedChunks) << "the watchdog ended the run";
     EXPECT_EQ (silentChunks.load(), 0) << "of " << chunks.load() << " chunks";
 }

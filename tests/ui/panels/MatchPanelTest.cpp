@@ -2,28 +2,18 @@
 
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorRunner.h"
+#include "helpers/ReferenceAnalysis.h"
 #include "helpers/ReferenceFiles.h"
 #include "assistant/ModuleTable.h"
 #include "ui/panels/CurvePlot.h"
 #include "ui/panels/MatchPanel.h"
 #include "ui/panels/ModulePanels.h"
 
-#include <chrono>
-#include <thread>
-
 namespace
 {
     struct MatchPanelTest : PanelFixture<MatchPanel>
     {
         testing_support::TemporaryFolder folder;
-
-        bool waitForReference()
-        {
-            for (int i = 0; i < 3000 && processor.referenceLoading.load(); ++i)
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-
-            return ! processor.referenceLoading.load();
-        }
 
         /** Four seconds of the music-like test signal, darker than the song that is learnt. */
         juce::File writeReference (const juce::String& name)
@@ -95,7 +85,7 @@ TEST_F (MatchPanelTest, ReferenceAnalysedLearntAndResetWithScreenshots)
     p.onReferenceChosen ({ file });
     p.refresh();
     EXPECT_TRUE (p.loadButton.isEnabled()) << "a new choice supersedes an analysis still running";
-    ASSERT_TRUE (waitForReference());
+    ASSERT_TRUE (testing_support::waitForReference (processor));
     p.refresh();
     EXPECT_TRUE (p.loadButton.isEnabled());
 
@@ -140,7 +130,7 @@ TEST_F (MatchPanelTest, FailedAnalysisShowsItsErrorAndCancelledOrFolderLoadsNoth
     const auto broken = folder.file ("kaputt.wav");
     ASSERT_TRUE (broken.replaceWithText ("kein Audio"));
     p.onReferenceChosen ({ broken });
-    ASSERT_TRUE (waitForReference());
+    ASSERT_TRUE (testing_support::waitForReference (processor));
 
     const auto error = processor.getReferenceError();
     EXPECT_TRUE (error.contains ("kaputt.wav")) << error;
@@ -154,12 +144,12 @@ TEST_F (MatchPanelTest, FailedAnalysisShowsItsErrorAndCancelledOrFolderLoadsNoth
     p.resetMatch();
     EXPECT_TRUE (processor.getReferenceError().isEmpty());
     p.onReferenceChosen ({ broken });
-    ASSERT_TRUE (waitForReference());
+    ASSERT_TRUE (testing_support::waitForReference (processor));
     ASSERT_TRUE (processor.getReferenceError().isNotEmpty());
 
     // A good file afterwards clears the error.
     p.onReferenceChosen ({ writeReference ("gut.flac") });
-    ASSERT_TRUE (waitForReference());
+    ASSERT_TRUE (testing_support::waitForReference (processor));
     EXPECT_TRUE (processor.getReferenceError().isEmpty());
     EXPECT_EQ (processor.getReferenceName(), "gut.flac");
     EXPECT_EQ (warm (render ("match-reference-after-failure"), row), 0);
@@ -210,10 +200,8 @@ TEST (MatchPanelInEditor, DialogOpensInsideTheEditor)
     auto& editor = fixture.editor();
     editor.selectModule (Modules::match);
 
-    // The editor builds its panels once the EQ panel's branch is merged; until then there is none.
     auto* panel = dynamic_cast<MatchPanel*> (editor.panels[(size_t) Modules::match].get());
-    if (panel == nullptr)
-        GTEST_SKIP() << "the editor builds no module panels on this branch";
+    ASSERT_NE (panel, nullptr) << "the editor built no Match-EQ panel";
     panel->loadButton.onClick();
 
     int boxes = 0;

@@ -143,12 +143,12 @@ test('the assistant overlay starts and cancels listening from the real window', 
     screenshot('window-assistant-overlay');
 
     await clickAt(points.assistantStart);
-    await waitFor('listening', async () => (await callJson('assistent_status')).zustand === 'hoert_zu', 5000);
+    await waitFor('listening', async () => (await callJson('assistent_status')).zustand === 'hoert_zu', 30000); // watchdog
     screenshot('window-assistant-overlay-listening');
 
     // "Jetzt auswerten" now lies where Start was; "Abbrechen" beside it brings the assistant back.
     await clickAt(points.assistantCancel);
-    await waitFor('the cancel', async () => (await callJson('assistent_status')).zustand === 'bereit', 5000);
+    await waitFor('the cancel', async () => (await callJson('assistent_status')).zustand === 'bereit', 30000); // watchdog
     await clickAt(points.assistantClose);
 });
 

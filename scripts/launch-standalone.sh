@@ -2,7 +2,7 @@
 # Starts the built standalone program: launch-standalone.sh <program> [arguments]. Without a display
 # it gets a virtual one. Ctrl+C, SIGTERM and SIGHUP end the program as its close button does:
 # settings saved, exit status 0.
-set -euo pipefail
+set -uo pipefail
 program=$1
 shift
 
@@ -10,33 +10,52 @@ if [ -n "${DISPLAY:-}" ]; then
     exec "$program" "$@"
 fi
 
-# xvfb-run dies from the first signal itself, leaving the program and its X server behind, so it
-# runs in a session of its own, out of reach of Ctrl+C, and this script hands the signal to the
-# program alone. The program then quits the usual way and xvfb-run stops the server after it.
-pid_file=$(mktemp)
-trap 'rm -f "$pid_file"' EXIT
-setsid xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" \
-    bash -c 'echo $$ > "$0" && exec "$@"' "$pid_file" "$program" "$@" &
-runner=$!
+work="$(mktemp -d "${TMPDIR:-/tmp}/glanzwerk-display.XXXXXX")" || exit 1
+xvfb_pid=""
+program_pid=""
 
-forward() {
-    local pid
-    pid=$(cat "$pid_file" 2>/dev/null || true)
-    if [ -n "$pid" ]; then
-        kill -s "$1" "$pid" 2>/dev/null || true
-    else
-        # The program has not started yet: nothing to save, so the whole session goes.
-        kill -s "$1" -- "-$runner" 2>/dev/null || true
+stop_display()
+{
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
     fi
+    rm -rf "$work"
 }
+trap stop_display EXIT
+
+# Before the program runs there is nothing to save: a signal just ends the script (and the server).
 for signal in TERM INT HUP; do
-    trap "forward $signal" "$signal"
+    trap "exit 1" "$signal"
+done
+
+# The X server and the program each run in a session of their own, out of reach of Ctrl+C to this
+# script's group: the server must outlive the program's saving, and the program hears each signal
+# once, from this script. The server picks a free display itself and names it once it is ready.
+mkfifo "$work/display" || exit 1
+setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+
+number=""
+read -r -t 60 number <"$work/display"
+
+if [ -z "$number" ]; then
+    echo "Xvfb meldete kein Display:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+
+DISPLAY=":$number" setsid "$program" "$@" &
+program_pid=$!
+
+for signal in TERM INT HUP; do
+    trap "kill -s $signal $program_pid 2>/dev/null" "$signal"
 done
 
 # A trapped signal interrupts wait while the program is still closing: wait again.
 while :; do
     status=0
-    wait "$runner" || status=$?
-    kill -0 "$runner" 2>/dev/null || break
+    wait "$program_pid" || status=$?
+    kill -0 "$program_pid" 2>/dev/null || break
 done
 exit "$status"

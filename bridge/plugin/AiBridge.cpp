@@ -36,7 +36,7 @@ namespace
     // it can be pushed out.
     constexpr int maxWithoutToken = 64;
     constexpr int acceptsPerTurn = 64;
-    constexpr int tokenTimeoutMs = 1000;
+    constexpr int tokenTimeoutMs = 3000;
 
     // Reads per connection and turn, so that a fast sender cannot keep the loop from the others.
     constexpr int readChunkBytes = 16384;

@@ -120,22 +120,22 @@ TEST_F (BridgeTest, AnswersEveryKindOfRequestLineWithOneLineOrNone)
     EXPECT_EQ (aiBridge->requestCount.load(), 6);
 }
 
-TEST_F (BridgeTest, ClosesASilentConnectionAfterOneSecondWithABusyReply)
+TEST_F (BridgeTest, ClosesASilentConnectionAfterThreeSecondsWithABusyReply)
 {
     switchOn();
 
-    // Taken before connecting, so the server's one second cannot have begun earlier.
+    // Taken before connecting, so the server's three seconds cannot have begun earlier.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     RawClient silent (aiBridge->port.load());
     ASSERT_TRUE (silent.isConnected());
 
-    // The read's limit is only a watchdog for a server that never closes.
+    // The read's limit is only a watchdog (ten times the three seconds) for a server that never closes.
     const auto received = silent.readUntilClosed (30000);
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
     ASSERT_TRUE (received.has_value());
     EXPECT_EQ (*received, bridge::makeBusyReply().toStdString() + "\n");
-    EXPECT_GT (elapsed, 900.0);
+    EXPECT_GT (elapsed, 2500.0);
 }
 
 TEST_F (BridgeTest, ARealRequestBehindIdleConnectionsIsStillAnswered)

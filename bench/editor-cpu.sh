@@ -104,16 +104,12 @@ start_music()
 }
 
 # --- Display and program ------------------------------------------------------------------------
-# The server picks a free display number itself: a random one may be taken by another benchmark or
-# test run on the same machine, and the program would then live on (and die with) that display.
-# It writes the number into the pipe once it accepts connections, so reading it is the wait.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 3>"$work/display" &
-pids+=($!)
-display_number=""
-read -r -t 60 display_number <"$work/display" || true
-[ -n "$display_number" ] || { echo "Xvfb meldete kein Display" >&2; exit 1; }
-export DISPLAY=":$display_number"
+# A display of its own (scripts/virtual-display.sh): one picked beforehand may be taken by another
+# benchmark or test run on the same machine, and the program would then live on (and die with) it.
+source "$(dirname "$0")/../scripts/virtual-display.sh"
+start_virtual_display "$work" 1920x1200x24 || exit 1
+pids+=("$virtual_display_pid")
+export DISPLAY="$virtual_display"
 
 "$standalone" >/dev/null 2>"$work/program.log" &
 app=$!

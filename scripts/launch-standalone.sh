@@ -11,18 +11,10 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/glanzwerk-display.XXXXXX")" || exit 1
-xvfb_pid=""
 program_pid=""
 
-stop_display()
-{
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap stop_display EXIT
+source "$(dirname "$0")/virtual-display.sh"
+trap 'stop_virtual_display; rm -rf "$work"' EXIT
 
 # Before the program runs there is nothing to save: a signal just ends the script (and the server).
 for signal in TERM INT HUP; do
@@ -31,21 +23,10 @@ done
 
 # The X server and the program each run in a session of their own, out of reach of Ctrl+C to this
 # script's group: the server must outlive the program's saving, and the program hears each signal
-# once, from this script. The server picks a free display itself and names it once it is ready.
-mkfifo "$work/display" || exit 1
-setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
+# once, from this script.
+start_virtual_display "$work" 1280x800x24 setsid || exit 1
 
-number=""
-read -r -t 60 number <"$work/display"
-
-if [ -z "$number" ]; then
-    echo "Xvfb meldete kein Display:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
-
-DISPLAY=":$number" setsid "$program" "$@" &
+DISPLAY="$virtual_display" setsid "$program" "$@" &
 program_pid=$!
 
 for signal in TERM INT HUP; do

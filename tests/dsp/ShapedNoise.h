@@ -4,6 +4,8 @@
 // wanted magnitudes and random phases. Every bin carries exactly its share of the power, so band
 // levels measured on it follow the spectral law without the scatter of ordinary random noise.
 
+#include "../helpers/FourierTransform.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -17,33 +19,7 @@ constexpr double pi = 3.14159265358979323846;
 // In-place radix-2 FFT; inverse when sign is +1 (unscaled).
 inline void fft (std::vector<std::complex<double>>& data, int sign)
 {
-    const size_t n = data.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (data[i], data[j]);
-    }
-    for (size_t length = 2; length <= n; length <<= 1)
-    {
-        const double angle = sign * 2.0 * pi / (double) length;
-        const std::complex<double> step (std::cos (angle), std::sin (angle));
-        for (size_t start = 0; start < n; start += length)
-        {
-            std::complex<double> w (1.0, 0.0);
-            for (size_t k = 0; k < length / 2; ++k)
-            {
-                const std::complex<double> a = data[start + k];
-                const std::complex<double> b = data[start + k + length / 2] * w;
-                data[start + k] = a + b;
-                data[start + k + length / 2] = a - b;
-                w *= step;
-            }
-        }
-    }
+    testing_support::fourierTransform (data, sign > 0);
 }
 
 // Power density of the shaped noise at f: 1/f (pink) times the tilt around 1 kHz, unscaled.

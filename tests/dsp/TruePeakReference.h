@@ -5,6 +5,7 @@
 // stands for the continuous signal. Plain double arithmetic, no code of the plug-in's own detector.
 
 #include "LoudnessSignals.h"
+#include "../helpers/FourierTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,35 +91,6 @@ struct FfmpegTruePeak
     }
 };
 
-// In-place radix-2 transform of a power-of-two length; the inverse leaves out the 1/N.
-inline void fourierTransform (std::vector<std::complex<double>>& a, bool inverse)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
-    }
-    std::vector<std::complex<double>> roots (n / 2);
-    for (size_t k = 0; k < n / 2; ++k)
-        roots[k] = std::polar (1.0, (inverse ? 2.0 : -2.0) * pi * (double) k / (double) n);
-    for (size_t length = 2; length <= n; length <<= 1)
-    {
-        const size_t stride = n / length;
-        for (size_t start = 0; start < n; start += length)
-            for (size_t k = 0; k < length / 2; ++k)
-            {
-                const std::complex<double> u = a[start + k], v = a[start + k + length / 2] * roots[k * stride];
-                a[start + k] = u + v;
-                a[start + k + length / 2] = u - v;
-            }
-    }
-}
-
 // The full-band sixteen-times reconstruction: the spectrum of the whole signal (zero-padded to a
 // power of two) padded with zeros to sixteen times its length and transformed back, so every
 // component up to the Nyquist frequency counts, the Nyquist bin split between both ends. Computed
@@ -137,7 +109,7 @@ inline double fullBandSixteenTimesPeak (const Stereo& s)
         spectrum[i] = { s.left[i], s.right[i] };
         largest = std::max ({ largest, std::fabs ((double) s.left[i]), std::fabs ((double) s.right[i]) });
     }
-    fourierTransform (spectrum, false);
+    testing_support::fourierTransform (spectrum, false);
     for (int p = 1; p < 16; ++p)
     {
         const double shift = p / 16.0;
@@ -147,7 +119,7 @@ inline double fullBandSixteenTimesPeak (const Stereo& s)
             shifted[k] = k == n / 2 ? spectrum[k] * std::cos (pi * shift)
                                     : spectrum[k] * std::polar (1.0, 2.0 * pi * frequency * shift / (double) n);
         }
-        fourierTransform (shifted, true);
+        testing_support::fourierTransform (shifted, true);
         for (const std::complex<double>& v : shifted)
             largest = std::max ({ largest, std::fabs (v.real()) / (double) n, std::fabs (v.imag()) / (double) n });
     }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -178,13 +179,18 @@ TEST (ProgramProcess, AnAnnouncementFolderOfAnotherUserIsRefusedByName)
     lines.addLines (run.out.trimEnd());
     ASSERT_EQ (lines.size(), 2) << run.out;
 
-    for (int i = 0; i < 2; ++i)
+    // Tool calls run side by side, so their replies may come in either order.
+    std::set<int> ids;
+
+    for (const auto& line : lines)
     {
-        const auto reply = juce::JSON::parse (lines[i]);
-        EXPECT_EQ (reply["id"], juce::var (i + 1));
-        EXPECT_TRUE (static_cast<bool> (reply["result"]["isError"])) << lines[i];
-        EXPECT_TRUE (reply["result"]["content"][0]["text"].toString().startsWith (refusal)) << lines[i];
+        const auto reply = juce::JSON::parse (line);
+        ids.insert (static_cast<int> (reply["id"]));
+        EXPECT_TRUE (static_cast<bool> (reply["result"]["isError"])) << line;
+        EXPECT_TRUE (reply["result"]["content"][0]["text"].toString().startsWith (refusal)) << line;
     }
+
+    EXPECT_EQ (ids, (std::set<int> { 1, 2 }));
 
     EXPECT_TRUE (planted.requests().empty());
     EXPECT_TRUE (isOwnedByNobody (folder));

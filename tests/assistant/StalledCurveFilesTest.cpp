@@ -4,6 +4,7 @@
 #include "helpers/ScopedHome.h"
 #include "helpers/SongFiles.h"
 #include "helpers/StalledShare.h"
+#include "helpers/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,6 @@ namespace
 {
     constexpr int watchdogMs = 20000;
 
-    bool waitUntil (const std::function<bool()>& condition)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + watchdogMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() > end)
-                return false;
-
-            juce::Thread::sleep (1);
-        }
-
-        return true;
-    }
 
     targets::Curve curveNamed (const juce::String& name)
     {
@@ -126,7 +113,7 @@ TEST (StalledCurveFiles, CancelEndsABuildStuckInAReadAtOnceAndTheNextBuildRuns)
 
     // The next build starts and finishes while the first worker is still stuck.
     ASSERT_TRUE (builder.start ({ near.getFullPathName() }, "Nah"));
-    ASSERT_TRUE (waitUntil ([&] { return ! builder.isThreadRunning(); }));
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return ! builder.isThreadRunning(); }, watchdogMs));
     ASSERT_TRUE (builder.takeResult (curve, status));
     EXPECT_EQ (status, juce::String::fromUTF8 ("\xc2\xbbNah\xc2\xab aus 1 Songs gelernt."));
     EXPECT_EQ (curve.songs.size(), 1u);

@@ -2,6 +2,7 @@
 #include "assistant/TargetCurveStore.h"
 #include "helpers/ScopedHome.h"
 #include "helpers/SongFiles.h"
+#include "helpers/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,21 +28,6 @@ namespace
         return file.getFullPathName();
     }
 
-    bool waitUntil (const std::function<bool()>& condition, double seconds = 60.0)
-    {
-        const auto end = Clock::now() + std::chrono::duration<double> (seconds);
-
-        while (! condition())
-        {
-            if (Clock::now() > end)
-                return false;
-
-            juce::Thread::sleep (1); // the polling pace; the time limit is a watchdog
-        }
-
-        return true;
-    }
-
     struct Outcome
     {
         bool taken = false;
@@ -51,7 +37,7 @@ namespace
 
     Outcome finish (targets::Builder& builder)
     {
-        EXPECT_TRUE (waitUntil ([&] { return ! builder.isThreadRunning(); }));
+        EXPECT_TRUE (testing_support::waitUntil ([&] { return ! builder.isThreadRunning(); }));
         Outcome outcome;
         outcome.taken = builder.takeResult (outcome.curve, outcome.status);
         return outcome;
@@ -259,7 +245,7 @@ TEST (TargetCurveBuilder, RefusesEmptyListsAndSecondStartsAndKeepsTheResultWhile
     targets::Curve curve;
     juce::String status;
     EXPECT_FALSE (builder.takeResult (curve, status));
-    EXPECT_TRUE (waitUntil ([&] { return builder.currentFileName() == "lang.wav"; }));
+    EXPECT_TRUE (testing_support::waitUntil ([&] { return builder.currentFileName() == "lang.wav"; }));
 
     builder.cancel = true;
     const auto outcome = finish (builder);
@@ -275,7 +261,7 @@ TEST (TargetCurveBuilder, CancelAfterThreeFilesEndsAtTheNextBlockAndSavesNothing
 
     targets::Builder builder;
     ASSERT_TRUE (builder.start ({ good, good, good, longSong, longSong, longSong }, "Abbruch"));
-    ASSERT_TRUE (waitUntil ([&] { return builder.processed.load() >= 3; }));
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return builder.processed.load() >= 3; }));
 
     builder.cancel = true;
     const auto cancelledAt = Clock::now();
@@ -303,7 +289,7 @@ TEST (TargetCurveBuilder, DestroyingARunningBuilderReturnsPromptly)
 
     auto builder = std::make_unique<targets::Builder>();
     ASSERT_TRUE (builder->start ({ longSong, longSong, longSong, longSong }, "Ende"));
-    ASSERT_TRUE (waitUntil ([&] { return builder->currentFileName().isNotEmpty(); }));
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return builder->currentFileName().isNotEmpty(); }));
 
     const auto started = Clock::now();
     builder.reset();

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "WaitUntil.h"
 #include "processor/GlanzwerkProcessor.h"
-
-#include <chrono>
-#include <thread>
 
 namespace testing_support
 {
@@ -12,16 +10,6 @@ namespace testing_support
         when the watchdog time ran out first. */
     inline bool waitForReference (const GlanzwerkProcessor& processor, int watchdogMs = 60000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (watchdogMs);
-
-        while (processor.referenceLoading.load())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (5)); // the polling pace; nothing depends on it
-        }
-
-        return true;
+        return waitUntil ([&] { return ! processor.referenceLoading.load(); }, watchdogMs, 5);
     }
 } // namespace testing_support

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/WaitUntil.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -23,16 +25,6 @@ namespace host
     inline bool waitUntilRestoreSettled (const std::function<std::unique_ptr<juce::XmlElement>()>& readOwnState,
                                          int watchdogMs = 30000)
     {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + watchdogMs;
-
-        while (! restoreIsSettled (readOwnState().get()))
-        {
-            if (juce::Time::getMillisecondCounterHiRes() > end)
-                return false;
-
-            juce::Thread::sleep (10); // the polling pace; nothing depends on it
-        }
-
-        return true;
+        return testing_support::waitUntil ([&] { return restoreIsSettled (readOwnState().get()); }, watchdogMs, 10);
     }
 } // namespace host

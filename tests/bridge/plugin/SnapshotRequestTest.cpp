@@ -119,8 +119,7 @@ TEST_F (RequestTest, AReferenceFileIsCheckedBeforeTheAnalysisIsAskedFor)
                                                { return 0.3f * (float) std::sin (0.05 * (double) i); }, 16);
     ASSERT_TRUE (processor.loadReference (longReference));
 
-    for (int i = 0; i < 3000 && processor.referenceLoading.load(); ++i)
-        juce::Thread::sleep (10);
+    ASSERT_TRUE (testing_support::waitForReference (processor));
 
     const struct { juce::String path; const char* expectedError; } cases[] = {
         { folder.getFullPathName(), "Datei nicht gefunden (absoluten Pfad angeben)" },

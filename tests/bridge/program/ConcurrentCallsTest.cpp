@@ -2,6 +2,7 @@
 #include "bridge/program/StdioProgram.h"
 
 #include "bridge/program/FakeInstance.h"
+#include "helpers/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +137,7 @@ TEST (ConcurrentCalls, AFrozenInstanceHoldsUpNeitherTheOtherInstanceNorTheServer
     piped.send (call (1, "aaaa0001"));
 
     // The frozen instance has the request before anything else is asked.
-    while (frozen.requests().empty() && juce::Time::getMillisecondCounterHiRes() < start + 30000)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return ! frozen.requests().empty(); }, 30000));
     ASSERT_EQ (frozen.requests().size(), 1u);
 
     const auto asked = juce::Time::getMillisecondCounterHiRes();

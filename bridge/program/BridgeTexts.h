@@ -10,7 +10,7 @@ namespace bridge::texts
     constexpr const char* programName = "glanzwerk-bridge";
     constexpr const char* version = glanzwerk::version;
 
-    constexpr const char* usage = "Aufruf: glanzwerk-bridge [--instanzen | --version]\n"
+    constexpr const char* usage = "Aufruf: glanzwerk-bridge [--instanzen | --version | --help]\n"
                                   "Ohne Argument laeuft der MCP-Server ueber stdin/stdout.\n";
     constexpr const char* bannerSuffix = " bereit (MCP ueber stdio)";
 

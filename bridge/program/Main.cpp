@@ -4,7 +4,7 @@
 #include <iostream>
 
 // glanzwerk-bridge: started by an MCP client as a child process, or by a person with
-// "--version" or "--instanzen". Only the first argument counts.
+// "--version", "--instanzen" or "--help". Only the first argument counts.
 int main (int argc, char* argv[])
 {
     bridge::platform::useRawStandardStreams();

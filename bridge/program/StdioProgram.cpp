@@ -213,8 +213,13 @@ namespace bridge
 
             const auto state = error.isEmpty() ? juce::String (texts::reachable)
                                                : (connected ? texts::infoFailed : texts::unreachable) + error;
-            listing << "  " << instance.id << "  Port " << instance.port << "  Spur '" << instance.trackName << "'  "
-                    << state << "\n";
+            listing << "  " << instance.id << "  Port " << instance.port << "  ";
+
+            // The standalone program has no track: its line names none rather than an empty one.
+            if (instance.trackName.isNotEmpty())
+                listing << "Spur '" << instance.trackName << "'  ";
+
+            listing << state << "\n";
         }
 
         return listing;
@@ -241,6 +246,13 @@ namespace bridge
         if (firstArgument == "--instanzen")
         {
             out << describeAnnouncements (announcementFolder()).toStdString();
+            out.flush();
+            return 0;
+        }
+
+        if (firstArgument == "--help" || firstArgument == "-h")
+        {
+            out << texts::usage;
             out.flush();
             return 0;
         }

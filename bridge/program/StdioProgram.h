@@ -35,6 +35,7 @@ namespace bridge
     juce::String describeAnnouncements (const juce::File& folder, int timeoutMs = McpServer::infoTimeoutMs);
 
     /** Runs the program for its first command-line argument ("" when there is none) and returns
-        the exit code: 0, or 2 for an argument it does not know. */
+        the exit code: 0, or 2 for an argument it does not know (its usage then goes to `err`;
+        asked for with "--help" or "-h", to `out`). */
     int runProgram (const juce::String& firstArgument, std::istream& in, std::ostream& out, std::ostream& err);
 } // namespace bridge

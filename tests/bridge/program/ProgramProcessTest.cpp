@@ -68,7 +68,7 @@ namespace
 TEST (ProgramProcess, CommandLineOptionsPrintTheirTextAndExitCode)
 {
     TestFolder home;
-    const auto usage = "Aufruf: glanzwerk-bridge [--instanzen | --version]\nOhne Argument laeuft der MCP-Server ueber stdin/stdout.\n";
+    const auto usage = "Aufruf: glanzwerk-bridge [--instanzen | --version | --help]\nOhne Argument laeuft der MCP-Server ueber stdin/stdout.\n";
     const auto listing = "Bruecken-Ordner: " + announcementFolderOf (home.folder).getFullPathName()
                        + "\n  keine Instanz angemeldet (im Plugin KI-Bruecke einschalten)\n";
 
@@ -80,6 +80,8 @@ TEST (ProgramProcess, CommandLineOptionsPrintTheirTextAndExitCode)
     } cases[] = {
         { "--version", 0, "glanzwerk-bridge " GLANZWERK_PROJECT_VERSION "\n", "" },
         { "--version --hilfe", 0, "glanzwerk-bridge " GLANZWERK_PROJECT_VERSION "\n", "" }, // only the first argument counts
+        { "--help", 0, usage, "" },
+        { "-h", 0, usage, "" },
         { "--hilfe", 2, "", usage },
         { "-", 2, "", usage },
         { "--instanzen", 0, listing, "" },

@@ -242,7 +242,7 @@ TEST (ToolCall, TerminalListingReportsEachAnnouncedInstanceAndDeletesNothing)
     ASSERT_EQ (lines.size(), 3) << listing;
     EXPECT_EQ (lines[0], "Bruecken-Ordner: " + scratch.folder.getFullPathName());
     EXPECT_TRUE (lines.contains ("  aaaa0001  Port " + juce::String (live.port()) + juce::String::fromUTF8 ("  Spur 'Gesang – Lead'  erreichbar")));
-    EXPECT_TRUE (lines.contains ("  bbbb0002  Port " + juce::String (hung.port()) + "  Spur ''  erreichbar, aber info scheiterte: Keine Antwort (Zeitueberschreitung)"));
+    EXPECT_TRUE (lines.contains ("  bbbb0002  Port " + juce::String (hung.port()) + "  erreichbar, aber info scheiterte: Keine Antwort (Zeitueberschreitung)"));
     EXPECT_GE (elapsed, 290u); // a lower bound only: the hung instance was given its whole time-out
     EXPECT_TRUE (liveFile.existsAsFile());
     EXPECT_TRUE (hungFile.existsAsFile());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built standalone program: launch-standalone.sh <program> [arguments]. Without a display
 # it gets a virtual one. Ctrl+C, SIGTERM and SIGHUP end the program as its close button does:
-# settings saved, exit status 0.
+# settings saved, exit status 0. However this script ends, kill -9 included, the program ends with
+# it the same way, and the virtual display ends with the program, however that ends.
 set -uo pipefail
 program=$1
 shift
@@ -10,23 +11,16 @@ if [ -n "${DISPLAY:-}" ]; then
     exec "$program" "$@"
 fi
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/glanzwerk-display.XXXXXX")" || exit 1
-program_pid=""
+# Large enough for the window with its title bar (1108 × 824) on the most common screen size.
+geometry=1920x1080x24
 
-source "$(dirname "$0")/virtual-display.sh"
-trap 'stop_virtual_display; rm -rf "$work"' EXIT
-
-# Before the program runs there is nothing to save: a signal just ends the script (and the server).
-for signal in TERM INT HUP; do
-    trap "exit 1" "$signal"
-done
-
-# The X server and the program each run in a session of their own, out of reach of Ctrl+C to this
-# script's group: the server must outlive the program's saving, and the program hears each signal
-# once, from this script.
-start_virtual_display "$work" 1280x800x24 setsid || exit 1
-
-DISPLAY="$virtual_display" setsid "$program" "$@" &
+# The program runs in a session of its own, out of reach of Ctrl+C to this script's group: it hears
+# each signal once, from this script. Its parent-death signal is the same SIGTERM should this script
+# end without passing one on. The same process first starts the X server as its own child (scripts/
+# virtual-display.sh), so the server outlives the program's saving and never the program.
+setsid setpriv --pdeathsig TERM \
+    bash -c 'source "$1"; shift; exec_on_virtual_display "$@"' \
+    launch "$(dirname "$0")/virtual-display.sh" "$geometry" "$program" "$@" &
 program_pid=$!
 
 for signal in TERM INT HUP; do

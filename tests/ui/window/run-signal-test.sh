@@ -3,11 +3,15 @@
 # state saved into the settings file, the AI bridge's announcement removed, exit status 0. Each case
 # starts the program with a HOME of its own, once straight on the display this script runs under,
 # and once through the start script without a display, where Ctrl+C reaches its whole process group.
-#   run-signal-test.sh <Glanzwerk standalone program> <launch-standalone.sh>
+# Through the start script, too: the whole window lies on its virtual display (a screenshot shows
+# it), kill -9 of the script ends the program the same way, and the display ends with the program
+# however that ends.
+#   run-signal-test.sh <Glanzwerk standalone program> <launch-standalone.sh> <screenshot folder>
 set -euo pipefail
 
 standalone=$1
 launcher=$2
+shots=$3
 watchdog_s=120
 
 fail() { echo "FEHLER: $*" >&2; exit 1; }
@@ -76,15 +80,21 @@ for signal in TERM INT HUP; do
     expect_closed_properly "SIG$signal an das Programm" "$home" "$status"
 done
 
-# The start script without a display, in a process group of its own as a terminal runs it: Ctrl+C
-# goes to the whole group, SIGTERM and SIGHUP to the script alone.
-for signal in INT TERM HUP; do
-    home="$scratch/launcher-$signal"
+# Starts the start script without a display, in a process group of its own as a terminal runs it,
+# with the given HOME; sets pid.
+start_through_launcher() {
+    local home=$1
     mkdir -p "$home"
     # A command started with & ignores SIGINT, which a shell then cannot trap; a terminal's does not.
     env -u DISPLAY HOME="$home" GLANZWERK_KI_BRUECKE=1 setsid env --default-signal=INT "$launcher" "$standalone" >/dev/null &
     pid=$!
     started+=("$pid")
+}
+
+# Ctrl+C goes to the whole group, SIGTERM and SIGHUP to the script alone.
+for signal in INT TERM HUP; do
+    home="$scratch/launcher-$signal"
+    start_through_launcher "$home"
     wait_for_announcement "$home" "$pid"
     if [ "$signal" = INT ]; then
         kill -s INT -- "-$pid"
@@ -95,3 +105,56 @@ for signal in INT TERM HUP; do
     wait_for_end "$pid" || status=$?
     expect_closed_properly "SIG$signal an das Startskript" "$home" "$status"
 done
+
+# The program the start script runs (its only child, once announced) and that program's X server.
+program_of() { pgrep -P "$1"; }
+display_server_of() { pgrep -P "$1" -x Xvfb; }
+display_of() { tr '\0' '\n' < "/proc/$1/environ" | sed -n 's/^DISPLAY=//p'; }
+
+# Waits until a process that is not this shell's child has ended (a watchdog only stops the wait).
+wait_for_gone() {
+    local what=$1 pid=$2
+    timeout "$watchdog_s" tail --pid="$pid" -s 0.1 -f /dev/null || fail "$what läuft nach ${watchdog_s} s noch"
+}
+
+# kill -9 of the start script: the program closes as by SIGTERM, then its display ends. On the way,
+# the window lies wholly on the start script's display.
+home="$scratch/launcher-KILL"
+start_through_launcher "$home"
+wait_for_announcement "$home" "$pid"
+program=$(program_of "$pid")
+server=$(display_server_of "$program")
+[ -n "$server" ] || fail "kein X-Server unter dem Programm $program"
+display=$(display_of "$program")
+window=$(DISPLAY=$display timeout "$watchdog_s" xdotool search --sync --onlyvisible --name '^Glanzwerk$' | head -n 1) \
+    || fail "kein Fenster auf dem Display des Startskripts"
+eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+read -r screen_width screen_height < <(DISPLAY=$display xdotool getdisplaygeometry)
+if [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt "$screen_width" ] || [ $((Y + HEIGHT)) -gt "$screen_height" ]; then
+    fail "Fenster ${WIDTH}×${HEIGHT} bei ($X, $Y) ragt über das Display ${screen_width}×${screen_height}"
+fi
+mkdir -p "$shots"
+DISPLAY=$display scrot -o "$shots/start-script-window.png"
+echo "ok: Fenster ${WIDTH}×${HEIGHT} bei ($X, $Y) ganz auf dem Display ${screen_width}×${screen_height}"
+
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+wait_for_gone "das Programm nach kill -9 des Startskripts" "$program"
+# The program is not this shell's child: its status shows only in what it left behind.
+expect_closed_properly "kill -9 an das Startskript" "$home" 0
+wait_for_gone "der X-Server nach dem Programm" "$server"
+echo "ok: X-Server endete mit dem Programm"
+
+# kill -9 of the program: the start script ends, and so does the display.
+home="$scratch/launcher-program-KILL"
+start_through_launcher "$home"
+wait_for_announcement "$home" "$pid"
+program=$(program_of "$pid")
+server=$(display_server_of "$program")
+[ -n "$server" ] || fail "kein X-Server unter dem Programm $program"
+kill -KILL "$program"
+status=0
+wait_for_end "$pid" || status=$?
+[ "$status" -eq 137 ] || fail "Startskript nach kill -9 des Programms: Status $status statt 137"
+wait_for_gone "der X-Server nach kill -9 des Programms" "$server"
+echo "ok: kill -9 an das Programm beendet Startskript und X-Server"

@@ -1,6 +1,7 @@
 # CTest driver: configures and builds a sanitizer project (tests/asan or tests/tsan) as a project of
-# its own under the main build folder, then runs one of its test programs. Prints "<SANITIZER>
-# unavailable" (which CTest reports as skipped) when the compiler cannot build with it.
+# its own under the main build folder, then runs one of its test programs. Fails with one plain line
+# when the compiler cannot build with the sanitizer; prints "<SANITIZER> unavailable" (which CTest
+# reports as skipped) when the kernel leaves its runtime no room to work.
 #
 # Expects: SANITIZER (its name, e.g. ThreadSanitizer), SOURCE_DIR, BINARY_DIR, GENERATOR,
 # CXX_COMPILER, LAUNCHER (may be empty), TEST_TARGET, FILTER (optional; a GoogleTest filter).
@@ -13,6 +14,11 @@ endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" ${configure_args}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
+    # The project stops at its first check when the compiler lacks the sanitizer: say just that.
+    if(output MATCHES "${SANITIZER} is not available")
+        message(FATAL_ERROR "${SANITIZER} is not available with ${CXX_COMPILER}, so ${TEST_TARGET} cannot run: "
+                            "install the sanitizer's runtime library for this compiler, or configure with one that has it.")
+    endif()
     message(FATAL_ERROR "Configuring the ${SANITIZER} build failed:\n${output}")
 endif()
 
@@ -22,13 +28,7 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "Building the ${SANITIZER} build failed:\n${output}")
 endif()
 
-set(test_program "${BINARY_DIR}/${TEST_TARGET}")
-if(NOT EXISTS "${test_program}")
-    message("${SANITIZER} unavailable with ${CXX_COMPILER}: nothing to run")
-    return()
-endif()
-
-set(test_command "${test_program}")
+set(test_command "${BINARY_DIR}/${TEST_TARGET}")
 if(FILTER)
     list(APPEND test_command "--gtest_filter=${FILTER}")
 endif()

@@ -22,41 +22,46 @@ function(glanzwerk_copy_juce_file module file)
     glanzwerk_place_juce_copy("${JUCE_MODULES_DIR}/${module}/${file}" "${GLANZWERK_PATCHED_JUCE_DIR}/${module}/${file}")
 endfunction()
 
-# Copies <module>/<file> of JUCE into the build tree with the patch applied.
-function(glanzwerk_patch_juce_file module file patch)
-    get_filename_component(patch_name "${patch}" NAME)
-    file(STRINGS "${patch}" made_for REGEX "^Made for JUCE [0-9.]+$" LIMIT_COUNT 1)
-    string(REPLACE "Made for JUCE " "" made_for "${made_for}")
-    if(NOT made_for)
-        message(FATAL_ERROR "cmake/${patch_name} names no JUCE version (a line \"Made for JUCE x.y.z\")")
-    endif()
-    if(NOT JUCE_VERSION VERSION_EQUAL made_for)
-        message(FATAL_ERROR "cmake/${patch_name} was made for JUCE ${made_for}, found JUCE ${JUCE_VERSION}: "
-                            "check whether the fix is still needed, then renew or remove the patch")
-    endif()
-
+# Copies <module>/<file> of JUCE into the build tree with the patches after it applied in turn
+# (fixes of different faults in one file stay apart, one patch each).
+function(glanzwerk_patch_juce_file module file)
     set(original "${JUCE_MODULES_DIR}/${module}/${file}")
-    if(NOT EXISTS "${original}")
-        message(FATAL_ERROR "cmake/${patch_name} patches ${module}/${file}, which JUCE ${JUCE_VERSION} lacks")
-    endif()
+    foreach(patch IN LISTS ARGN)
+        get_filename_component(patch_name "${patch}" NAME)
+        file(STRINGS "${patch}" made_for REGEX "^Made for JUCE [0-9.]+$" LIMIT_COUNT 1)
+        string(REPLACE "Made for JUCE " "" made_for "${made_for}")
+        if(NOT made_for)
+            message(FATAL_ERROR "cmake/${patch_name} names no JUCE version (a line \"Made for JUCE x.y.z\")")
+        endif()
+        if(NOT JUCE_VERSION VERSION_EQUAL made_for)
+            message(FATAL_ERROR "cmake/${patch_name} was made for JUCE ${made_for}, found JUCE ${JUCE_VERSION}: "
+                                "check whether the fix is still needed, then renew or remove the patch")
+        endif()
+        if(NOT EXISTS "${original}")
+            message(FATAL_ERROR "cmake/${patch_name} patches ${module}/${file}, which JUCE ${JUCE_VERSION} lacks")
+        endif()
+    endforeach()
 
     # Patched in a scratch folder first, so that the copy the build compiles changes only with its content.
     set(work_dir "${GLANZWERK_PATCH_WORK_DIR}/${module}")
     file(REMOVE_RECURSE "${work_dir}")
     get_filename_component(file_dir "${file}" DIRECTORY)
     file(COPY "${original}" DESTINATION "${work_dir}/${file_dir}")
-    execute_process(
-        COMMAND "${GLANZWERK_PATCH_PROGRAM}" --batch --forward --fuzz=0 --reject-file=- --no-backup-if-mismatch
-                -p1 -i "${patch}"
-        WORKING_DIRECTORY "${work_dir}"
-        RESULT_VARIABLE patch_result
-        OUTPUT_VARIABLE patch_output
-        ERROR_VARIABLE patch_output)
-    if(NOT patch_result EQUAL 0)
-        message(FATAL_ERROR "cmake/${patch_name} no longer applies to ${original}:\n${patch_output}")
-    endif()
+    foreach(patch IN LISTS ARGN)
+        get_filename_component(patch_name "${patch}" NAME)
+        execute_process(
+            COMMAND "${GLANZWERK_PATCH_PROGRAM}" --batch --forward --fuzz=0 --reject-file=- --no-backup-if-mismatch
+                    -p1 -i "${patch}"
+            WORKING_DIRECTORY "${work_dir}"
+            RESULT_VARIABLE patch_result
+            OUTPUT_VARIABLE patch_output
+            ERROR_VARIABLE patch_output)
+        if(NOT patch_result EQUAL 0)
+            message(FATAL_ERROR "cmake/${patch_name} no longer applies to ${original}:\n${patch_output}")
+        endif()
+    endforeach()
     glanzwerk_place_juce_copy("${work_dir}/${file}" "${GLANZWERK_PATCHED_JUCE_DIR}/${module}/${file}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" ${ARGN})
 endfunction()
 
 # Has the module's target compile its <unit> from an unchanged copy next to the patched files, so
@@ -74,7 +79,7 @@ function(glanzwerk_compile_juce_unit_from_copy target module unit include_dir)
     endif()
     set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES ${sources})
     target_include_directories(${target} INTERFACE "${include_dir}")
-    set_source_files_properties("${copy}" PROPERTIES COMPILE_OPTIONS -w)
+    set_source_files_properties("${copy}" PROPERTIES COMPILE_OPTIONS -w SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 glanzwerk_patch_juce_file(juce_audio_plugin_client VST3/juce_VST3_Wrapper.cpp

@@ -4,7 +4,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-// WAV and AIFF through JUCE's readers.
+#include <utility>
+
+// WAV and AIFF through JUCE's readers. Of more than two channels, front left and front right are
+// read where the file's layout puts them (a WAV's channel mask; AIFF, as ffmpeg reads it, keeps
+// them first).
 namespace audioFile
 {
     namespace
@@ -17,18 +21,28 @@ namespace audioFile
             {
                 sampleRate = reader->sampleRate;
                 channels = (int) reader->numChannels;
+
+                if (channels > 2)
+                {
+                    const auto layout = reader->getChannelLayout();
+                    const int left = layout.getChannelIndexForType (juce::AudioChannelSet::left);
+                    const int right = layout.getChannelIndexForType (juce::AudioChannelSet::right);
+
+                    if (left >= 0 && right >= 0)
+                        front = { left, right };
+
+                    all.setSize (channels, 0);
+                }
             }
 
-            int read (float* left, float* right, int n) override
+            int decode (float* left, float* right, int n) override
             {
                 n = (int) juce::jmin<juce::int64> (n, available - position);
 
                 if (n <= 0)
                     return 0;
 
-                float* destination[2] = { left, right };
-
-                if (! reader->read (destination, 2, position, n))
+                if (! readFront (left, right, n))
                 {
                     readFailed = true;
                     available = position;
@@ -43,10 +57,39 @@ namespace audioFile
             }
 
         private:
+            bool readFront (float* left, float* right, int n)
+            {
+                if (channels <= 2 || (front.first == 0 && front.second == 1))
+                {
+                    float* destination[2] = { left, right };
+                    return reader->read (destination, 2, position, n);
+                }
+
+                // JUCE reads channels from the first on: all of them, then the two wanted.
+                all.setSize (channels, n, false, false, true);
+
+                if (! reader->read (all.getArrayOfWritePointers(), channels, position, n))
+                    return false;
+
+                juce::FloatVectorOperations::copy (left, all.getReadPointer (front.first), n);
+                juce::FloatVectorOperations::copy (right, all.getReadPointer (front.second), n);
+                return true;
+            }
+
             std::unique_ptr<juce::AudioFormatReader> reader;
             juce::int64 available;
             juce::int64 position = 0;
+            std::pair<int, int> front { 0, 1 };
+            juce::AudioBuffer<float> all; // every channel of a block, when the front pair is not first
         };
+
+        // Writers that cannot go back to fill in the length (to a pipe, a stream) leave a size that
+        // means "unknown" in the header: all bits set (ffmpeg) or the largest size that fits
+        // (0x7ffff000, sox). Such a header promises nothing.
+        bool isPlaceholderSize (juce::int64 dataBytes)
+        {
+            return dataBytes >= 0x7ffff000;
+        }
 
         std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream)
         {
@@ -81,7 +124,7 @@ namespace audioFile
             frames = juce::jmin (frames, juce::jmax<juce::int64> (0, fileBytes - dataStart) / bytesPerFrame);
 
         auto decoder = std::make_unique<ReaderDecoder> (std::move (reader), frames);
-        decoder->declaredFrames = declared;
+        decoder->declaredFrames = isPlaceholderSize (declared * bytesPerFrame) ? -1 : declared;
         return decoder;
     }
 

@@ -70,6 +70,11 @@ namespace audioFile
         {
             return "abgeschnitten, nur " + heard + " von " + promised + " enthalten";
         }
+        /** "cut.wav (abgeschnitten, nur 0:01 von 0:15 enthalten)"; the name alone without a note. */
+        inline juce::String nameWithNote (const juce::String& name, const juce::String& note)
+        {
+            return note.isEmpty() ? name : name + " (" + note + ")";
+        }
     } // namespace texts
 
     /** Sets NaN and infinite samples (a float file may carry them) to silence, as the loudness

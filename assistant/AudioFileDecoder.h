@@ -56,9 +56,9 @@ namespace audioFile
         audio, unreadable after a read error, otherwise without audio. */
     juce::String nothingDecodedMessage (const juce::File& file, const Decoder& decoder);
 
-    /** For a stream that ended short (see Decoder::endedShort): "abgeschnitten, nur 0:01 von 0:15
-        enthalten", the time read against the time promised; empty otherwise. Whoever uses what
-        decoded shows it beside the file, so a song cut off is never taken without a word. */
+    /** For a stream that ended short (see Decoder::endedShort): "abgeschnitten, nur 0:01 von
+        0:15", the time read against the time promised; empty otherwise. Whoever uses what decoded
+        shows it beside the file, so a song cut off is never taken without a word. */
     juce::String cutOffNote (const Decoder& decoder);
 
     namespace texts
@@ -68,9 +68,9 @@ namespace audioFile
         inline juce::String cutOff() { return juce::String::fromUTF8 ("abgeschnitten, keine Audiodaten enthalten"); }
         inline juce::String cutOffAfter (const juce::String& heard, const juce::String& promised)
         {
-            return "abgeschnitten, nur " + heard + " von " + promised + " enthalten";
+            return "abgeschnitten, nur " + heard + " von " + promised;
         }
-        /** "cut.wav (abgeschnitten, nur 0:01 von 0:15 enthalten)"; the name alone without a note. */
+        /** "cut.wav (abgeschnitten, nur 0:01 von 0:15)"; the name alone without a note. */
         inline juce::String nameWithNote (const juce::String& name, const juce::String& note)
         {
             return note.isEmpty() ? name : name + " (" + note + ")";

@@ -31,7 +31,7 @@ namespace targets
     {
         inline juce::String tooShort() { return juce::String::fromUTF8 ("kürzer als 10 s"); }
         inline juce::String tooQuiet() { return juce::String::fromUTF8 ("zu leise, kaum Signal über -60 dB"); }
-        /** "kürzer als 10 s; abgeschnitten, nur 0:04 von 3:30 enthalten" */
+        /** "kürzer als 10 s; abgeschnitten, nur 0:04 von 3:30" */
         inline juce::String withCutOff (const juce::String& reason, const juce::String& cutOffNote)
         {
             return cutOffNote.isEmpty() ? reason : reason + "; " + cutOffNote;

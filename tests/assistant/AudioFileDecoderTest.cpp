@@ -146,11 +146,11 @@ TEST (AudioFileDecoder, FilesOtherPlayersOpenDecodeAsFarAsTheirBytesGoAndSayWhen
     // (Ogg Vorbis, an MP3 without info header, a WAV written to a pipe) promises nothing.
     const Case cases[] = {
         { "WAV written to a pipe", writePipeStyleWav (folder, "ffmpeg-pipe.wav", songLength), 1.0, 1.0, 1.0e-4f, "" },
-        { "WAV cut to 30 %", cut (write ("cut.wav")), 0.29, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10 enthalten" },
-        { "AIFF cut to 30 %", cut (write ("cut.aiff")), 0.29, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10 enthalten" },
-        { "FLAC cut to 30 %", cut (write ("cut.flac")), 0.25, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10 enthalten" },
+        { "WAV cut to 30 %", cut (write ("cut.wav")), 0.29, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10" },
+        { "AIFF cut to 30 %", cut (write ("cut.aiff")), 0.29, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10" },
+        { "FLAC cut to 30 %", cut (write ("cut.flac")), 0.25, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10" },
         { "Ogg Vorbis cut to 30 %", cut (write ("cut.ogg")), 0.15, 0.31, 0.05f, "" }, // the headers take a larger share
-        { "MP3 with info header cut to 30 %", cut (mp3 ("cut.mp3", true)), 0.25, 0.31, 0.05f, "abgeschnitten, nur 0:03 von 0:10 enthalten" },
+        { "MP3 with info header cut to 30 %", cut (mp3 ("cut.mp3", true)), 0.25, 0.31, 0.05f, "abgeschnitten, nur 0:03 von 0:10" },
         { "CBR MP3 without info header", mp3 ("cbr.mp3", false), 1.0, 1.05, 1.0f, "" },
         { "CBR MP3 without info header cut to 30 %", cut (mp3 ("cbr-cut.mp3", false)), 0.25, 0.31, 1.0f, "" },
         { "Whole WAV", write ("ganz.wav"), 1.0, 1.0, 1.0e-4f, "" },

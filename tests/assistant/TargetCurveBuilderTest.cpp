@@ -78,8 +78,8 @@ TEST (TargetCurveBuilder, ReportsWhatItLearnedSkippedOrCouldNotUse)
           "kaputt.wav (kein lesbares Audioformat) und fehlt.wav (nicht gefunden).", 0 },
         // A file cut off is learned as far as it goes, and the status says which.
         { { longCut, good, shortCut }, "Teile",
-          "»Teile« aus 2 Songs gelernt, 1 übersprungen: kurz-ab.wav (kürzer als 10 s; abgeschnitten, nur 0:04 von 0:30 enthalten). "
-          "Davon unvollständig: lang-ab.wav (abgeschnitten, nur 0:12 von 0:30 enthalten).", 2 },
+          "»Teile« aus 2 Songs gelernt, 1 übersprungen: kurz-ab.wav (kürzer als 10 s; abgeschnitten, nur 0:04 von 0:30). "
+          "Davon unvollständig: lang-ab.wav (abgeschnitten, nur 0:12 von 0:30).", 2 },
     };
 
     targets::Builder builder;

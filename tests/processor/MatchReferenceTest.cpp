@@ -267,7 +267,7 @@ TEST (MatchReference, AFileWhoseHeaderPromisesMoreIsMeasuredOverWhatItHoldsAndSh
         // A header that claims 2 GB, as a WAV written to a pipe carries it, promises nothing.
         { "pipe.wav", 0x7ffffff0u, 48000, "pipe.wav" },
         // 15 s announced, 0.52 s there: a file cut off inside its data.
-        { "cut-data.wav", 15 * 48000 * 2, 24960, "cut-data.wav (abgeschnitten, nur 0:01 von 0:15 enthalten)" },
+        { "cut-data.wav", 15 * 48000 * 2, 24960, "cut-data.wav (abgeschnitten, nur 0:01 von 0:15)" },
     };
 
     testing_support::TemporaryFolder folder;

@@ -458,8 +458,8 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
 
     const struct { juce::File file; int frames; const char* message; } partial[] = {
         { writeWavHeader ("riesig.wav", 48000, 0xfffffff0u), 16, "" },
-        { cutData, 24960, "cut-data.wav: abgeschnitten, nur 0:01 von 0:15 enthalten" },
-        { lyingFlac, 4800, "luege.flac: abgeschnitten, nur 0:00 von 397:40:56 enthalten" },
+        { cutData, 24960, "cut-data.wav: abgeschnitten, nur 0:01 von 0:15" },
+        { lyingFlac, 4800, "luege.flac: abgeschnitten, nur 0:00 von 397:40:56" },
     };
 
     for (const auto& c : partial)

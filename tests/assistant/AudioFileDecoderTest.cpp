@@ -64,6 +64,15 @@ namespace
         return result;
     }
 
+    // A test stream written for a case, decoded whole: it must decode at its first part's rate.
+    void decodeStream (const juce::File& file, double firstRate, Decoded& decoded)
+    {
+        ASSERT_TRUE (file.existsAsFile());
+        decoded = decodeAll (file);
+        ASSERT_TRUE (decoded.error.isEmpty()) << decoded.error;
+        EXPECT_EQ (decoded.sampleRate, firstRate);
+    }
+
     // Largest difference from the tone over samples [from, to) of the decoded left channel.
     float largestToneError (const Decoded& decoded, size_t from, size_t to)
     {
@@ -285,11 +294,8 @@ TEST (AudioFileDecoder, StreamsThatChangeFormatMidwayKeepTheFirstPartsLayoutRate
     {
         SCOPED_TRACE (c.what);
         const auto file = writeFormatChange (folder, c);
-        ASSERT_TRUE (file.existsAsFile());
-
-        const auto decoded = decodeAll (file);
-        ASSERT_TRUE (decoded.error.isEmpty()) << decoded.error;
-        EXPECT_EQ (decoded.sampleRate, (double) c.firstRate);
+        Decoded decoded;
+        ASSERT_NO_FATAL_FAILURE (decodeStream (file, c.firstRate, decoded));
 
         juce::String ffmpegError;
         const auto expected = ffmpegFrames (file, ffmpegError);
@@ -334,12 +340,9 @@ TEST (AudioFileDecoder, EveryPartPutsItsFrontLeftAndRightOnTheTwoSidesAtTheLengt
     {
         SCOPED_TRACE (c.what);
         const auto file = writeLayoutCase (folder, c);
-        ASSERT_TRUE (file.existsAsFile());
-
-        const auto decoded = decodeAll (file);
-        ASSERT_TRUE (decoded.error.isEmpty()) << decoded.error;
         const double rate = c.parts[0].rate;
-        EXPECT_EQ (decoded.sampleRate, rate);
+        Decoded decoded;
+        ASSERT_NO_FATAL_FAILURE (decodeStream (file, rate, decoded));
 
         const auto reference = ffmpegFrontChannels (file);
         ASSERT_TRUE (reference.error.isEmpty()) << reference.error;

@@ -154,9 +154,10 @@ namespace audioFile
 
                 // Where this frame ends, a joined file's frames go on.
                 FLAC__uint64 end = 0;
+                const bool firstOfItsFile = frame->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                                         && frame->header.number.sample_number == 0;
 
-                if (frame->header.number.sample_number == 0 && d.framesDecoded > 0
-                    && FLAC__stream_decoder_get_decode_position (d.decoder, &end))
+                if (firstOfItsFile && d.framesDecoded > 0 && FLAC__stream_decoder_get_decode_position (d.decoder, &end))
                     d.joinedStreamFrom = (juce::int64) end;
 
                 ++d.framesDecoded;

@@ -4,11 +4,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <utility>
-
-// WAV and AIFF through JUCE's readers. Of more than two channels, front left and front right are
-// read where the file's layout puts them (a WAV's channel mask; AIFF, as ffmpeg reads it, keeps
-// them first).
+// WAV and AIFF through JUCE's readers. Of more than two channels the first two are front left
+// and front right: a WAV's channels follow the bits of its channel mask, where those two are the
+// lowest, and AIFF keeps them first as ffmpeg reads it.
 namespace audioFile
 {
     namespace
@@ -21,18 +19,6 @@ namespace audioFile
             {
                 sampleRate = reader->sampleRate;
                 channels = (int) reader->numChannels;
-
-                if (channels > 2)
-                {
-                    const auto layout = reader->getChannelLayout();
-                    const int left = layout.getChannelIndexForType (juce::AudioChannelSet::left);
-                    const int right = layout.getChannelIndexForType (juce::AudioChannelSet::right);
-
-                    if (left >= 0 && right >= 0)
-                        front = { left, right };
-
-                    all.setSize (channels, 0);
-                }
             }
 
             int decode (float* left, float* right, int n) override
@@ -42,7 +28,9 @@ namespace audioFile
                 if (n <= 0)
                     return 0;
 
-                if (! readFront (left, right, n))
+                float* destination[2] = { left, right };
+
+                if (! reader->read (destination, 2, position, n))
                 {
                     readFailed = true;
                     available = position;
@@ -57,35 +45,15 @@ namespace audioFile
             }
 
         private:
-            bool readFront (float* left, float* right, int n)
-            {
-                if (channels <= 2 || (front.first == 0 && front.second == 1))
-                {
-                    float* destination[2] = { left, right };
-                    return reader->read (destination, 2, position, n);
-                }
-
-                // JUCE reads channels from the first on: all of them, then the two wanted.
-                all.setSize (channels, n, false, false, true);
-
-                if (! reader->read (all.getArrayOfWritePointers(), channels, position, n))
-                    return false;
-
-                juce::FloatVectorOperations::copy (left, all.getReadPointer (front.first), n);
-                juce::FloatVectorOperations::copy (right, all.getReadPointer (front.second), n);
-                return true;
-            }
-
             std::unique_ptr<juce::AudioFormatReader> reader;
             juce::int64 available;
             juce::int64 position = 0;
-            std::pair<int, int> front { 0, 1 };
-            juce::AudioBuffer<float> all; // every channel of a block, when the front pair is not first
         };
 
         // Writers that cannot go back to fill in the length (to a pipe, a stream) leave a size that
         // means "unknown" in the header: all bits set (ffmpeg) or the largest size that fits
-        // (0x7ffff000, sox). Such a header promises nothing.
+        // (0x7ffff000, sox). Such a header promises nothing; a song whose data truly passes 2 GB
+        // only goes without the note that it was cut off.
         bool isPlaceholderSize (juce::int64 dataBytes)
         {
             return dataBytes >= 0x7ffff000;

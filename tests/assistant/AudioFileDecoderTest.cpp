@@ -17,6 +17,16 @@
 
 using namespace testing_support;
 
+#if defined(__SANITIZE_ADDRESS__)
+// libvorbisenc 1.3.7 keeps 2848 bytes of every 5.1 encoder it sets up (vorbis_info_clear leaves
+// them), also without JUCE around it; the 5.1 test streams are written through it, the product
+// only decodes.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_encode_setup_init\n";
+}
+#endif
+
 namespace
 {
     constexpr int rate = 48000;

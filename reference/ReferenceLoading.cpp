@@ -1,6 +1,7 @@
 #include "reference/ReferenceLoading.h"
 
 #include "assistant/AudioFileDecoder.h"
+#include "assistant/RegularFile.h"
 #include "dsp/LoudnessMeter.h"
 
 #include <soxr.h>
@@ -73,6 +74,10 @@ namespace referenceLoading
             audio.setSize (2, done, true, false, false);
             result.sampleRate = decoder.sampleRate;
             result.readable = true;
+
+            if (const auto note = audioFile::cutOffNote (decoder); note.isNotEmpty())
+                result.cutOff = regularFile::message (file, note);
+
             return result;
         }
 

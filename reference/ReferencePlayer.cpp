@@ -249,6 +249,10 @@ void ReferencePlayer::finishLoad (referenceLoading::DecodedFile& decoded, const 
                 addError (referenceLoading::unreadableFileMessage (file));
             return;
         }
+
+        // The song plays as far as it goes; the message line says that it is cut off.
+        if (decoded.cutOff.isNotEmpty())
+            addError (decoded.cutOff);
     }
     catch (const std::exception&)
     {

@@ -86,7 +86,8 @@ public:
     juce::StringArray paths() const;
     /** Read without the lock: views may ask on every tick without ever keeping the audio thread out. */
     int numTracks() const;
-    /** The message of each file that failed since the errors were last cleared, one a line. */
+    /** The message of each file that failed, or that plays cut off, since the errors were last
+        cleared, one a line. */
     juce::String lastError() const;
 
     //==============================================================================

@@ -259,24 +259,44 @@ TEST (MatchReference, WhatIsNoRegularFileIsRefusedAtOnceAndLaterLoadsWork)
     EXPECT_LT (std::chrono::steady_clock::now() - closing, std::chrono::seconds (2)); // watchdog: closing never waits seconds
 }
 
-TEST (MatchReference, AFileWhoseHeaderPromisesMoreIsMeasuredOverWhatItHolds)
+TEST (MatchReference, AFileWhoseHeaderPromisesMoreIsMeasuredOverWhatItHoldsAndShownAsCutOff)
 {
-    // One second of a tone under a header that claims 2 GB, as a file cut short (or a WAV written
-    // to a pipe) carries it.
     const auto sample = [] (juce::int64 i) { return sine (1000.0, 0.5f, 48000.0, i); };
-    juce::MemoryBlock bytes = pcmWav (48000, 0x7ffffff0u, 0);
 
-    for (juce::int64 i = 0; i < 48000; ++i)
-    {
-        const auto value = (juce::int16) std::lround (sample (i) * 32767.0f);
-        bytes.append (&value, 2);
-    }
+    const struct { const char* name; juce::uint32 claimedBytes; int frames; const char* shown; } cases[] = {
+        // A header that claims 2 GB, as a WAV written to a pipe carries it, promises nothing.
+        { "pipe.wav", 0x7ffffff0u, 48000, "pipe.wav" },
+        // 15 s announced, 0.52 s there: a file cut off inside its data.
+        { "cut-data.wav", 15 * 48000 * 2, 24960, "cut-data.wav (abgeschnitten, nur 0:01 von 0:15)" },
+    };
 
     testing_support::TemporaryFolder folder;
-    const auto analysis = analyseReferenceAudio (writeBytes (folder, "kurz.wav", bytes), [] { return false; });
-    ASSERT_TRUE (analysis.has_value());
-    expectMeasurementNear (*analysis, measure (48000.0, 48000, [&] (juce::int64 i) { return std::lround (sample (i) * 32767.0f) / 32768.0f; }),
-                           "the second that is there");
+    GlanzwerkProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryBlock bytes = pcmWav (48000, c.claimedBytes, 0);
+
+        for (juce::int64 i = 0; i < c.frames; ++i)
+        {
+            const auto value = (juce::int16) std::lround (sample (i) * 32767.0f);
+            bytes.append (&value, 2);
+        }
+
+        const auto file = writeBytes (folder, c.name, bytes);
+        const auto analysis = analyseReferenceAudio (file, [] { return false; });
+        ASSERT_TRUE (analysis.has_value());
+        expectMeasurementNear (*analysis, measure (48000.0, c.frames, [&] (juce::int64 i) { return std::lround (sample (i) * 32767.0f) / 32768.0f; }),
+                               "what is there");
+
+        // The Match-EQ takes it as its reference, and its name shows what it is.
+        ASSERT_TRUE (processor.loadReference (file));
+        ASSERT_TRUE (testing_support::waitForReference (processor));
+        EXPECT_TRUE (processor.isReferenceValid());
+        EXPECT_EQ (processor.getReferenceName(), c.shown);
+        EXPECT_EQ (processor.getReferenceError(), "");
+    }
 }
 
 TEST (MatchReference, NonFiniteSamplesCountAsSilence)

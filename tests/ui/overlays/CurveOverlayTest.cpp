@@ -4,6 +4,7 @@
 #include "helpers/MessagePump.h"
 #include "helpers/SongFiles.h"
 #include "helpers/StalledShare.h"
+#include "helpers/WaitUntil.h"
 #include "ui/EditorHarness.h"
 #include "ui/overlays/CurveOverlay.h"
 #include "ui/overlays/CurveOverlayLogic.h"
@@ -638,18 +639,29 @@ TEST (CurveOverlay, ACurveFileThatDoesNotAnswerIsNamedAndTheOthersAreListed)
 
     const juce::String silent = "home/.config/Brannvik Audio/Glanzwerk/Zielkurven/Stumm.json";
     const HomeOnShare reading (share.file ("home"));
-    share.holdRead (silent);
 
-    Overlay overlay (fixture.processor);
-    ASSERT_TRUE (settle (overlay.view));
+    // The file stops answering when it is read, or already when it is looked at (its stat).
+    for (const bool statStalls : { false, true })
+    {
+        SCOPED_TRACE (statStalls ? "stat held" : "read held");
 
-    EXPECT_EQ (share.heldNow (silent), 1) << "listed while the silent file's read was still held";
-    ASSERT_EQ (overlay.view.curves.size(), 1u);
-    EXPECT_EQ (overlay.view.curves[0].name, "Pop");
-    EXPECT_EQ (overlay.view.shownCurve.name, "Pop");
-    EXPECT_EQ (overlay.view.silentFilesText, ui::curves::texts::silentFiles ({ "Stumm.json" }));
-    ui_test::renderAndSave (overlay.view, "curve-overlay-silent-file");
+        if (statStalls)
+            share.holdStat (silent);
+        else
+            share.holdRead (silent);
 
-    share.release (silent);
-    ASSERT_TRUE (share.waitUntilClosed (silent));
+        Overlay overlay (fixture.processor);
+        ASSERT_TRUE (settle (overlay.view));
+
+        EXPECT_EQ (share.heldNow (silent), 1) << "listed while the silent file's request was still held";
+        ASSERT_EQ (overlay.view.curves.size(), 1u);
+        EXPECT_EQ (overlay.view.curves[0].name, "Pop");
+        EXPECT_EQ (overlay.view.shownCurve.name, "Pop");
+        EXPECT_EQ (overlay.view.silentFilesText, ui::curves::texts::silentFiles ({ "Stumm.json" }));
+        ui_test::renderAndSave (overlay.view, statStalls ? "curve-overlay-silent-stat" : "curve-overlay-silent-file");
+
+        share.release (silent);
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return share.heldNow (silent) == 0; }, 20000));
+        ASSERT_TRUE (share.waitUntilClosed (silent));
+    }
 }

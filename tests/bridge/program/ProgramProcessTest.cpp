@@ -135,10 +135,10 @@ TEST (ProgramProcess, ToolCallsFindInstancesAnnouncedInTheUsersApplicationData)
 {
     TestFolder home;
     FakeInstance live (FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"lufs_integriert": -14.1})")));
-    const auto deadPort = FakeInstance::unusedPort();
+    const UnusedPort deadPort;
     const auto folder = announcementFolderOf (home.folder);
     writeAnnouncement (folder, makeAnnouncement ("aaaa0001", live.port(), FakeInstance::token, "Master"));
-    const auto dead = writeAnnouncement (folder, makeAnnouncement ("bbbb0002", deadPort, FakeInstance::token, "Master alt"));
+    const auto dead = writeAnnouncement (folder, makeAnnouncement ("bbbb0002", deadPort.port(), FakeInstance::token, "Master alt"));
 
     const auto run = runProgram (home.folder, "",
                                  R"({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"clientInfo": {"name": "Pipe"}}})" "\n"

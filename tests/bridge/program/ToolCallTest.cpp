@@ -117,11 +117,11 @@ TEST (ToolCall, FailuresOfTheInstanceBecomeToolErrorsNamingIt)
     FakeInstance refusing (Behaviour::answer, [blocked] (const std::string&)
                            { return "{\"ok\": false, \"fehler\": \"" + blocked.toStdString() + "\"}\n"; });
     FakeInstance silent (Behaviour::hang);
-    const auto gonePort = FakeInstance::unusedPort();
+    const UnusedPort gonePort;
     bridge::Instance gone;
     gone.id = "cccc0003";
     gone.token = FakeInstance::token;
-    gone.port = gonePort;
+    gone.port = gonePort.port();
 
     const struct
     {
@@ -130,7 +130,7 @@ TEST (ToolCall, FailuresOfTheInstanceBecomeToolErrorsNamingIt)
     } cases[] = {
         { refusing.instance ("aaaa0001", "Mix"), juce::String::fromUTF8 ("Glanzwerk (Spur »Mix«, Instanz aaaa0001): ") + blocked },
         { silent.instance ("bbbb0002"), "Glanzwerk (Instanz bbbb0002): Keine Antwort (Zeitueberschreitung)" },
-        { gone, "Glanzwerk (Instanz cccc0003): Instanz antwortet nicht (Port " + juce::String (gonePort) + ")" },
+        { gone, "Glanzwerk (Instanz cccc0003): Instanz antwortet nicht (Port " + juce::String (gonePort.port()) + ")" },
     };
 
     for (const auto& c : cases)
@@ -208,9 +208,9 @@ TEST (ToolCall, TheAnnouncementOfAnInstanceThatStoppedListeningDisappearsAtTheNe
 {
     TestFolder scratch;
     FakeInstance live (Behaviour::answer, FakeInstance::answering ("da"));
-    const auto deadPort = FakeInstance::unusedPort();
+    const UnusedPort deadPort;
     writeAnnouncement (scratch.folder, makeAnnouncement ("aaaa0001", live.port(), FakeInstance::token, "Mix"));
-    const auto dead = writeAnnouncement (scratch.folder, makeAnnouncement ("bbbb0002", deadPort, FakeInstance::token, "Mix alt"));
+    const auto dead = writeAnnouncement (scratch.folder, makeAnnouncement ("bbbb0002", deadPort.port(), FakeInstance::token, "Mix alt"));
 
     bridge::McpServer server;
     const auto folder = scratch.folder;

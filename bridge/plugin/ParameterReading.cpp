@@ -5,6 +5,7 @@
 #include "bridge/plugin/EchoText.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/RequestTexts.h"
+#include "processor/ValueText.h"
 
 #include <cmath>
 
@@ -55,6 +56,17 @@ namespace bridge
         return choiceOptions (&parameter);
     }
 
+    bool takesNumberText (const juce::RangedAudioParameter& parameter)
+    {
+        return allowedValueTexts (parameter).isEmpty();
+    }
+
+    juce::String rangeText (const juce::RangedAudioParameter& parameter)
+    {
+        const auto& range = parameter.getNormalisableRange();
+        return textForPlainValue (parameter, range.start) + text (texts::rangeTo) + textForPlainValue (parameter, range.end);
+    }
+
     std::optional<double> readValueText (const juce::RangedAudioParameter& parameter, const juce::var& text)
     {
         const auto given = valueText (text).trim();
@@ -81,6 +93,10 @@ namespace bridge
 
             return std::nullopt;
         }
+
+        // The parameter's own conversion keeps the current value for a text it cannot read.
+        if (! ValueText::parseValue (given, false).has_value())
+            return std::nullopt;
 
         const auto& range = parameter.getNormalisableRange();
         return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (given)));

@@ -158,19 +158,28 @@ namespace
         return reply["result"]["content"][0]["text"].toString();
     }
 
-    const std::string heldReply = R"({"ok": true, "ergebnis": {"lufs": -20}})" "\n";
+    /** Two instances as the server sees them: "aaaa0001" frozen, holding every request until
+        the test lets go (then answering -20), and "bbbb0002" answering -14 at once. */
+    struct FrozenAndLive
+    {
+        HeldInstance frozen { R"({"ok": true, "ergebnis": {"lufs": -20}})" "\n" };
+        FakeInstance live { FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"lufs": -14})")) };
+        bridge::McpServer server;
+
+        FrozenAndLive()
+        {
+            server.timeoutMs = 120000; // a watchdog: the frozen calls end when the test lets go
+            server.listInstances = [this] { return std::vector<bridge::Instance> { frozen.instance ("aaaa0001"),
+                                                                                   live.instance ("bbbb0002") }; };
+        }
+    };
 } // namespace
 
 TEST (ConcurrentCalls, AFrozenInstanceHoldsUpNeitherTheOtherInstanceNorTheServersOwnMethods)
 {
-    HeldInstance frozen (heldReply);
-    FakeInstance live (FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"lufs": -14})")));
-
-    bridge::McpServer server;
-    server.timeoutMs = 120000; // a watchdog: the frozen call ends when the test lets go
-    server.listInstances = [&] { return std::vector<bridge::Instance> { frozen.instance ("aaaa0001"), live.instance ("bbbb0002") }; };
-
-    PipedServer piped (server);
+    FrozenAndLive instances;
+    auto& frozen = instances.frozen;
+    PipedServer piped (instances.server);
     piped.send (call (1, "aaaa0001"));
 
     // The frozen instance has the request before anything else is asked.
@@ -204,14 +213,9 @@ TEST (ConcurrentCalls, AFrozenInstanceHoldsUpNeitherTheOtherInstanceNorTheServer
 
 TEST (ConcurrentCalls, CallsBeyondAnInstancesPlacesWaitWhileEverythingElseGoesOnAndACancelledCallGivesItsPlaceUp)
 {
-    HeldInstance frozen (heldReply);
-    FakeInstance live (FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"lufs": -14})")));
-
-    bridge::McpServer server;
-    server.timeoutMs = 120000; // a watchdog: the held calls end when the test lets go
-    server.listInstances = [&] { return std::vector<bridge::Instance> { frozen.instance ("aaaa0001"), live.instance ("bbbb0002") }; };
-
-    PipedServer piped (server);
+    FrozenAndLive instances;
+    auto& frozen = instances.frozen;
+    PipedServer piped (instances.server);
     constexpr int held = 40, places = bridge::CallPlaces::perInstance;
     static_assert (held > places);
 
@@ -270,14 +274,9 @@ TEST (ConcurrentCalls, CallsBeyondAnInstancesPlacesWaitWhileEverythingElseGoesOn
 
 TEST (ConcurrentCalls, EndOfInputStillWritesTheRepliesOfCallsUnderWayThenReturns)
 {
-    HeldInstance frozen (heldReply);
-    FakeInstance live (FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"lufs": -9})")));
-
-    bridge::McpServer server;
-    server.timeoutMs = 120000; // a watchdog: the frozen call ends when the test lets go
-    server.listInstances = [&] { return std::vector<bridge::Instance> { frozen.instance ("aaaa0001"), live.instance ("bbbb0002") }; };
-
-    PipedServer piped (server);
+    FrozenAndLive instances;
+    auto& frozen = instances.frozen;
+    PipedServer piped (instances.server);
     piped.send (call (1, "aaaa0001"));
     piped.send (call (2, "bbbb0002"));
     piped.send (request (3, "ping"));

@@ -135,8 +135,7 @@ juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::Stri
             ProposalChange change;
             change.id = id;
             change.name = bridge::shortName (p);
-            change.fromValue = current;
-            change.fromText = p.getCurrentValueAsText();
+            bridge::takeCurrentValueAsFrom (change, p);
             change.toValue = newValue;
             change.toText = bridge::textForPlainValue (p, newValue);
             change.limited = std::abs (clamped - requested) > limitedAbove;

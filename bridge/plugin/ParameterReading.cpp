@@ -35,6 +35,12 @@ namespace bridge
         return parameter.getText (parameter.convertTo0to1 (value), maxNameLength).substring (0, maxNameLength);
     }
 
+    void takeCurrentValueAsFrom (ProposalChange& change, const juce::RangedAudioParameter& parameter)
+    {
+        change.fromValue = currentPlainValue (parameter);
+        change.fromText = parameter.getCurrentValueAsText();
+    }
+
     juce::String shortName (const juce::RangedAudioParameter& parameter)
     {
         return parameter.getName (maxNameLength).substring (0, maxNameLength);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/plugin/Proposal.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -18,6 +20,9 @@ namespace bridge
 
     /** The display text of a value in the parameter's units, at most 64 characters. */
     juce::String textForPlainValue (const juce::RangedAudioParameter& parameter, float value);
+
+    /** Sets the change's "from" (value and text) to the parameter's value now. */
+    void takeCurrentValueAsFrom (ProposalChange& change, const juce::RangedAudioParameter& parameter);
 
     /** The parameter's name, at most 64 characters. */
     juce::String shortName (const juce::RangedAudioParameter& parameter);

@@ -385,7 +385,7 @@ TEST (ProgramProcess, HostileInputLinesGetAnErrorEachInBoundedTimeAndMemory)
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
         EXPECT_EQ (reply.substr (0, c.expectedStart.size()), c.expectedStart);
-        // A watchdog only, ten times what the largest line takes on two busy cores (about 12 s);
+        // A watchdog only, ten times what the largest line takes on two busy cores (some 10 s);
         // that every line is refused with its own error and the program keeps serving is the check.
         EXPECT_LT (seconds, 120.0);
         EXPECT_EQ (program.readLine(), pong) << "the program keeps serving";

@@ -49,7 +49,7 @@ namespace bridge
     /** Whether readValueText wants a number (any parameter that is no choice and no switch). */
     bool takesNumberText (const juce::RangedAudioParameter& parameter);
 
-    /** The parameter's range as it shows its ends, "-24.0 dB bis +12.0 dB". */
+    /** The parameter's range as it shows its ends, "-24.0 dB bis +24.0 dB". */
     juce::String rangeText (const juce::RangedAudioParameter& parameter);
 
     /** Texts as a JSON array. */

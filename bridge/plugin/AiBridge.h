@@ -64,6 +64,12 @@ public:
     int pendingProposalCount() const;
     juce::var proposalToJson (const Proposal& proposal) const;
 
+    /** Sets every change's "from" to its parameter's value now. A waiting proposal is shown with
+        the values it would replace at this moment (an earlier proposal on the same parameter may
+        have been accepted meanwhile, or the user turned the knob); a decided one keeps the values
+        it replaced when the user decided. */
+    void takeCurrentValuesAsFrom (Proposal& proposal) const;
+
     /** "vorschlag": the newest eight proposals, or the one numbered "vorschlag". */
     juce::var getProposals (const juce::var& parameter) const;
 

@@ -302,7 +302,7 @@ namespace targets
             }
         }
 
-        paths.sort (true);
+        paths.sortNatural();
         return paths;
     }
 

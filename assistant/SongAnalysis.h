@@ -32,8 +32,9 @@ namespace targets
     } // namespace SongTexts
 
     /** The song files of a folder and its subfolders (wav, aif, aiff, flac, mp3, ogg in any letter
-        case), at most 200, sorted ignoring case. Hidden files (names starting with ".")
-        are skipped, and no folder is walked twice, so linked folders cannot loop. A single song
+        case), at most 200, in natural order ignoring case (song2 before song10). Hidden files
+        (names starting with ".") are skipped, and no folder is walked twice, so linked folders
+        cannot loop. A single song
         file gives itself; a missing path or any other file gives nothing. When cancel is given and
         set, the walk stops before its next folder and returns what it found so far. */
     juce::StringArray collectAudioFiles (const juce::File& folderOrFile, const std::atomic<bool>* cancel = nullptr);

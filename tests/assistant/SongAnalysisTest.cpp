@@ -235,18 +235,22 @@ TEST (SongAnalysis, UnreadableFilesAreRefused)
         EXPECT_FALSE (analyse (temp.file (name)).ok) << name;
 }
 
-TEST (CollectAudioFiles, TakesAtMost200SongsSortedIgnoringCase)
+TEST (CollectAudioFiles, TakesAtMost200SongsInNaturalOrderIgnoringCase)
 {
     TempFolder temp;
 
     for (int i = 0; i < 300; ++i)
-        temp.file (juce::String::formatted ("%s%03d.wav", i % 2 == 0 ? "Song" : "song", i)).create();
+        temp.file (juce::String::formatted ("%s%d.wav", i % 2 == 0 ? "Song" : "song", i)).create();
 
     const auto paths = targets::collectAudioFiles (temp.folder);
     ASSERT_EQ (paths.size(), 200);
 
+    // song2 before song10, whatever the letter case.
     for (int i = 1; i < paths.size(); ++i)
-        EXPECT_LT (paths[i - 1].compareIgnoreCase (paths[i]), 0) << paths[i];
+    {
+        const auto number = [] (const juce::String& path) { return juce::File (path).getFileNameWithoutExtension().substring (4).getIntValue(); };
+        EXPECT_LT (number (paths[i - 1]), number (paths[i])) << paths[i];
+    }
 }
 
 TEST (CollectAudioFiles, FindsSongsInAnyLetterCaseSkipsHiddenFilesAndNeverLoops)

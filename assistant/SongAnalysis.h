@@ -34,9 +34,9 @@ namespace targets
     /** The song files of a folder and its subfolders (wav, aif, aiff, flac, mp3, ogg in any letter
         case), at most 200, in natural order ignoring case (song2 before song10). Hidden files
         (names starting with ".") are skipped, and no folder is walked twice, so linked folders
-        cannot loop. A single song
-        file gives itself; a missing path or any other file gives nothing. When cancel is given and
-        set, the walk stops before its next folder and returns what it found so far. */
+        cannot loop. A single song file gives itself; a missing path or any other file gives
+        nothing. When cancel is given and set, the walk stops before its next folder and returns
+        what it found so far. */
     juce::StringArray collectAudioFiles (const juce::File& folderOrFile, const std::atomic<bool>* cancel = nullptr);
 
     /** The middle value, the mean of the two middle values for an even count, 0 for none. */

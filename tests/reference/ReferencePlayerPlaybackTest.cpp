@@ -45,6 +45,14 @@ namespace
             EXPECT_EQ (player.numTracks(), 1);
         }
 
+        /** What the waveform asks of the player: a loop region and a seek (−1: none). */
+        void ask (double seek, double loopStart, double loopEnd)
+        {
+            player.loopStart.store (loopStart);
+            player.loopEnd.store (loopEnd);
+            player.seekSeconds.store (seek);
+        }
+
         TemporaryFolder folder;
         ReferencePlayer player;
     };
@@ -99,10 +107,7 @@ TEST (ReferencePlayerPlayback, RendersTheRegionSeekAndHostPositionAsAsked)
         SCOPED_TRACE (c.name);
         PlayerWithTrack fixture;
         auto& player = fixture.player;
-
-        player.loopStart.store (c.loopStart);
-        player.loopEnd.store (c.loopEnd);
-        player.seekSeconds.store (c.seek);
+        fixture.ask (c.seek, c.loopStart, c.loopEnd);
 
         std::vector<float> left ((size_t) c.n, 9.0f), right ((size_t) c.n, 9.0f);
         player.render (left.data(), right.data(), c.n, c.transport, c.follow, c.lock, c.loop);
@@ -167,9 +172,7 @@ TEST (ReferencePlayerPlayback, WithoutLoopASeekBetweenTwoSamplesEndsInSilenceAtT
         SCOPED_TRACE (c.name);
         PlayerWithTrack fixture;
         auto& player = fixture.player;
-        player.loopStart.store (c.loopStart);
-        player.loopEnd.store (c.loopEnd);
-        player.seekSeconds.store (c.seek);
+        fixture.ask (c.seek, c.loopStart, c.loopEnd);
 
         const int firstIndex = (int) (c.seek * rate);
         const int soundingSamples = (int) std::lround (c.endSeconds * rate) - firstIndex;

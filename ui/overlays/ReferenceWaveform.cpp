@@ -226,7 +226,7 @@ void ReferenceWaveform::paint (juce::Graphics& g)
 
     g.setColour (colours::text);
     g.setFont (font);
-    g.drawText (time, timeArea.withLeft (std::min (timeTextInset.x, timeArea.getX())), juce::Justification::topRight, true);
+    g.drawText (time, timeArea.withLeft (timeTextInset.x), juce::Justification::topRight, true);
 
     g.setColour (colours::border);
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (0.0f, W - 1.0f), std::max (0.0f, H - 1.0f), cornerRadius, 1.0f);

@@ -228,7 +228,8 @@ void MatchPanel::paint (juce::Graphics& g)
     const auto valueFont = makeFont (12.5f, plain);
     g.setFont (valueFont);
 
-    const auto valueArea = [] (juce::Rectangle<float> line) { return line.withTrimmedLeft (valueIndent).withWidth (juce::jmax (line.getWidth() - valueIndent, 0.0f)); };
+    const auto valueArea = [] (juce::Rectangle<float> line)
+    { return line.withTrimmedLeft (valueIndent).withWidth (juce::jmax (line.getWidth() - valueIndent, 0.0f)); };
     const auto paintRow = [&] (const char* label, const match::Row& row)
     {
         const auto line = values.removeFromTop (juce::jmin (values.getHeight(), rowHeight));
@@ -259,7 +260,8 @@ void MatchPanel::paint (juce::Graphics& g)
         g.setColour (colours::warning);
 
         for (const auto& line : lines)
-            g.drawText (line, valueArea (values.removeFromTop (juce::jmin (values.getHeight(), lineHeight))), juce::Justification::centredLeft, true);
+            g.drawText (line, valueArea (values.removeFromTop (juce::jmin (values.getHeight(), lineHeight))),
+                        juce::Justification::centredLeft, true);
 
         values.removeFromTop (juce::jmin (values.getHeight(), failureGap));
     }

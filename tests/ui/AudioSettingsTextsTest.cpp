@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 // The standalone program's audio settings are JUCE's device selector over JUCE's own devices. Here
-// it shows a real ALSA device: a PCM of ALSA's null plug-in, declared in the test's own home, which
-// needs no sound card. Opened for real, that device's thread would write to it as fast as it can;
+// it shows a real ALSA device: a PCM of ALSA's null plug-in, declared in a configuration of the
+// test's own, which needs no sound card. Opened for real, that device's thread would write to it as fast as it can;
 // so the device is held in a shell that takes all it shows from it but never runs it.
 namespace
 {
@@ -134,10 +135,17 @@ namespace
 
 TEST (AudioSettingsTexts, TheStandalonesAudioSettingsShowNoEnglish)
 {
+    // ALSA reads this configuration alone, so the machine's own devices and plug-ins (whose names
+    // its configuration gives, in English) stay out of the list.
     ScopedHome home;
-    ASSERT_TRUE (home.folder.getChildFile (".asoundrc")
-                     .replaceWithText (juce::String ("pcm.glanzwerk {\n  type null\n  hint {\n    show on\n    description \"")
-                                       + juce::String::fromUTF8 (deviceName) + "\"\n  }\n}\n"));
+    const auto configuration = home.folder.getChildFile ("alsa.conf");
+    ASSERT_TRUE (configuration.replaceWithText (juce::String ("pcm.glanzwerk {\n  type null\n  hint {\n    show on\n    description \"")
+                                                + juce::String::fromUTF8 (deviceName) + "\"\n  }\n}\n"));
+    const char* const previous = std::getenv ("ALSA_CONFIG_PATH");
+    const juce::ScopeGuard restore { [previous = juce::String (previous)] {
+        previous.isEmpty() ? ::unsetenv ("ALSA_CONFIG_PATH") : ::setenv ("ALSA_CONFIG_PATH", previous.toRawUTF8(), 1);
+    } };
+    ::setenv ("ALSA_CONFIG_PATH", configuration.getFullPathName().toRawUTF8(), 1);
     processor::useGermanJuceTexts();
 
     juce::AudioDeviceManager devices;

@@ -268,5 +268,7 @@ void MatchPanel::paint (juce::Graphics& g)
 
     paintRow (texts::sourceRow, match::sourceRow (faces.match.matchLearning.load(), sourceValid));
 
-    drawHint (g, utf8 (texts::tip), { values.getX(), values.getY() + 6.0f, values.getWidth(), juce::jmax (values.getHeight() - 6.0f, 0.0f) });
+    // The tip gives way to a message that needs its room.
+    if (values.getHeight() - 6.0f >= rowHeight)
+        drawHint (g, utf8 (texts::tip), { values.getX(), values.getY() + 6.0f, values.getWidth(), values.getHeight() - 6.0f });
 }

@@ -250,6 +250,7 @@ void CurveOverlay::loadCurve (int index)
 
                                              if (read.ok)
                                              {
+                                                 ui::curves::sortSongsForList (read.curve.songs);
                                                  shownCurve = std::move (read.curve);
                                                  shownFile = file;
                                                  curveLoaded = true;

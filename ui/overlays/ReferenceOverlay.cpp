@@ -297,7 +297,7 @@ void ReferenceOverlay::useAsMatchTarget()
 juce::String ReferenceOverlay::rowDetails (const ReferencePlayer::TrackInfo& track) const
 {
     return ui::formatLevel (track.lufs, "LUFS") + text (texts::dot) + "TP " + ui::formatLevel (track.truePeak, "dBTP") + text (texts::dot)
-           + ui::formatDuration (track.durationSeconds);
+           + ui::formatTime (track.durationSeconds);
 }
 
 juce::String ReferenceOverlay::playbackLine() const

@@ -329,6 +329,39 @@ TEST (CurveOverlay, SwitchingSongsSavesTheCurveAndTheProjectFollowsWhileSongsRem
     EXPECT_EQ (overlay.statusText, utf8 ("Die Auswahl der Songs von \xc2\xbbPop\xc2\xab konnte nicht gespeichert werden."));
 }
 
+TEST (CurveOverlay, SongsAreListedInNaturalOrderAndARowSwitchesTheSongItShows)
+{
+    EditorFixture fixture;
+
+    // A curve learned before its songs were collected in natural order keeps theirs in the file.
+    auto curve = makeCurve ("Album", 4);
+    const char* const stored[] = { "song1", "song10", "Song3", "song2" };
+    for (size_t s = 0; s < curve.songs.size(); ++s)
+    {
+        curve.songs[s].name = stored[s];
+        curve.songs[s].path = "/songs/" + curve.songs[s].name + ".wav";
+    }
+    saveCurves ({ curve });
+
+    Overlay o (fixture.processor);
+    auto& overlay = o.view;
+    ASSERT_TRUE (settle (overlay));
+    ASSERT_EQ (overlay.getNumRows(), 4);
+
+    juce::StringArray listed;
+    for (const auto& song : overlay.shownCurve.songs)
+        listed.add (song.name);
+    EXPECT_EQ (listed.joinIntoString ("|"), "song1|song2|Song3|song10");
+    ui_test::renderAndSave (overlay, "curve-overlay-songs-in-natural-order");
+
+    // The last row is song10: that is the song the click takes out of the curve.
+    overlay.listBoxItemClicked (3, ui_test::mouseAt (overlay, {}, {}, false));
+    targets::Curve saved;
+    ASSERT_TRUE (targets::loadCurve ("Album", saved));
+    for (const auto& song : saved.songs)
+        EXPECT_EQ (song.use, song.name != "song10") << song.name;
+}
+
 TEST (CurveOverlay, SpectrumIsRequestedOnlyWhileTheOverlayIsShown)
 {
     EditorFixture fixture;

@@ -94,7 +94,7 @@ void MaximizerModule::reset() noexcept
         channel.transientDetector.reset();
     }
     sampleIndex = 0;
-    inputGain = 1.0;
+    inputGain = -1.0;
     ceilingNow = -1.0;
     transientWeightNow = 0.0;
     bandWeightNow = 0.0;
@@ -125,6 +125,8 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
     const int bandHold = (int) (bandHoldSeconds * sampleRate);
     const double bandEngageStep = 1.0 / BandLimitFilter::delaySamples;
     const double targetGain = on ? std::pow (10.0, params.gainDb * 0.05) : 1.0;
+    if (inputGain < 0.0)
+        inputGain = targetGain;
     const double releaseMs = maximizerReleaseMs (params.character, mode);
     const double releaseCoef = releaseCoefficient (releaseMs, sampleRate);
     const double slowReleaseCoef = releaseCoefficient (4.0 * releaseMs, sampleRate);

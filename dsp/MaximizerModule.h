@@ -62,9 +62,10 @@ struct MaximizerModule
     int lookahead = 72;           // samples (1.5 ms, at least 8)
     int delayLength = 96;         // lookahead + 24 (the band limit delays before it)
     std::int64_t sampleIndex = 0; // samples processed since prepare or reset
-    // Smoothed linear input gain. Double, so that its glide really arrives: in float a step of
-    // 0.2 % of the remaining distance rounds to nothing 0.00026 dB short of the target.
-    double inputGain = 1.0;
+    // Smoothed linear input gain; below 0 until the first block sets it, so that a bounce starts at
+    // the set gain instead of fading in. Double, so that its glide really arrives: in float a step
+    // of 0.2 % of the remaining distance rounds to nothing 0.00026 dB short of the target.
+    double inputGain = -1.0;
     double ceilingNow = -1.0;        // smoothed linear ceiling; below 0 until the first block sets it
     double transientWeightNow = 0.0; // smoothed weight of the transient emphasis (0 … 0.6)
     double bandWeightNow = 0.0;      // 1: the band-limited signal, 0: the plain delay

@@ -41,8 +41,9 @@ struct MaximizerChannel
 };
 
 // The final look-ahead brickwall limiter: input gain, optional transient emphasis, a saturating
-// clipper whose knee depends on the mode, in true-peak mode near the ceiling a band limit that
-// keeps the signal out of the last percent below the Nyquist frequency, a sample-peak or true-peak
+// clipper whose knee depends on the mode, in true-peak mode a band limit that keeps the signal out
+// of the last percent below the Nyquist frequency wherever what lies there could reach the
+// ceiling between the samples, a sample-peak or true-peak
 // detector (the continuous signal between the samples, on a full-band reconstruction and on the one
 // delivery meters make), stereo link, a sliding minimum over the look-ahead, a release that depends
 // on the character and the depth of the reduction, a moving average of the gain and a final clamp
@@ -51,8 +52,10 @@ struct MaximizerChannel
 // The output is the input delayed by maximizerLatencySamples (the band limit's 32 samples, the
 // true-peak alignment's 24 and the look-ahead), whether the module is on or off, so the latency
 // never changes. Without reduction it is exactly that delay once its glides have settled, except
-// in true-peak mode while samples come within 12 dB of the ceiling (the band limit). Input samples
-// that are not finite are taken as silence; while on, no output sample leaves the ceiling.
+// in true-peak mode while the band limit is engaged: while samples come within 12 dB of the
+// ceiling, or that last percent carries more than −30 dB of the ceiling, and for a second after.
+// Input samples that are not finite are taken as silence; while on, no output sample leaves the
+// ceiling.
 //
 // prepare and destroyChannels allocate or free; reset and process do not. Until prepare, process
 // passes the audio unchanged. Audio thread only.

@@ -153,9 +153,11 @@ TEST (MaximizerModule, WithoutReductionTheOutputIsTheInputDelayedByItsLatency)
 TEST (MaximizerModule, NearTheTruePeakCeilingTheLastPercentBelowNyquistIsCut)
 {
     // A tone at 49.5 % of the rate (where no short detector sees a component's phase) next to one
-    // at 30 %, both 5 dB below the ceiling: in true-peak mode the band limit engages, the top tone
-    // loses more than 30 dB and the other keeps its level within 0.03 dB. 15 dB below the ceiling,
-    // or in sample-peak mode, both pass untouched.
+    // at 30 %, the pair peaking 5 dB below the ceiling (samples near it), or 15 dB below it with the
+    // top tone alone at −22 dBFS (more than the last percent may carry unfiltered, 30 dB below the
+    // ceiling): in true-peak mode the band limit engages, the top tone loses more than 30 dB and the
+    // other keeps its level within 0.03 dB. 39 dB below the ceiling, or in sample-peak mode, both
+    // pass untouched.
     const double rate = 48000.0;
     const auto amplitudeAt = [rate] (const std::vector<float>& x, double share)
     {
@@ -169,7 +171,7 @@ TEST (MaximizerModule, NearTheTruePeakCeilingTheLastPercentBelowNyquistIsCut)
         const double det = ss * cc - sc * sc;
         return std::hypot ((ys * cc - yc * sc) / det, (yc * ss - ys * sc) / det);
     };
-    for (const double levelDb : { -6.0, -16.0 })
+    for (const double levelDb : { -6.0, -16.0, -40.0 })
         for (const bool truePeak : { true, false })
         {
             const double each = fromDb (levelDb) / 2.0;
@@ -181,7 +183,7 @@ TEST (MaximizerModule, NearTheTruePeakCeilingTheLastPercentBelowNyquistIsCut)
             MaximizerParams p = transparent (-1.0);
             p.truePeak = truePeak;
             EXPECT_EQ (runInChunks (module, s, p), 0.0f);
-            const bool cut = truePeak && levelDb > -13.0;
+            const bool cut = truePeak && levelDb > -30.0;
             const std::string what = std::to_string ((int) levelDb) + " dBFS" + (truePeak ? ", true peak" : ", sample peak");
             EXPECT_NEAR (amplitudeAt (s.left, 0.3), each, each * (cut ? 0.0035 : 1e-6)) << what;
             if (cut)

@@ -28,7 +28,7 @@ constexpr double transientWeight = 0.6;
 // band can pile up between the samples to the ceiling (samples at −13.5 dBFS whose signs follow
 // sinc(n − 0.5) over 2048 samples reconstruct to +1.6 dBFS), so there it engages as soon as that
 // band carries more than this share of the ceiling (−30 dB): below it, even a run of a second piles
-// up to less than a quarter of the ceiling. Ordinary music leaves that band far quieter. Either way
+// up to less than a third of the ceiling. Ordinary music leaves that band far quieter. Either way
 // the filter holds on for a second after the last such sample.
 constexpr double bandEngageShare = 0.25118864315095801;
 constexpr double bandEngageResidueShare = 0.031622776601683794;

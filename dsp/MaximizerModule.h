@@ -42,12 +42,11 @@ struct MaximizerChannel
 
 // The final look-ahead brickwall limiter: input gain, optional transient emphasis, a saturating
 // clipper whose knee depends on the mode, in true-peak mode a band limit that keeps the signal out
-// of the last percent below the Nyquist frequency wherever what lies there could reach the
-// ceiling between the samples, a sample-peak or true-peak
-// detector (the continuous signal between the samples, on a full-band reconstruction and on the one
-// delivery meters make), stereo link, a sliding minimum over the look-ahead, a release that depends
-// on the character and the depth of the reduction, a moving average of the gain and a final clamp
-// to the ceiling.
+// of the last percent below the Nyquist frequency wherever what lies there could reach the ceiling
+// between the samples, a sample-peak or true-peak detector (the continuous signal between the
+// samples, on a full-band reconstruction and on the one delivery meters make), stereo link, a
+// sliding minimum over the look-ahead, a release that depends on the character and the depth of
+// the reduction, a moving average of the gain and a final clamp to the ceiling.
 //
 // The output is the input delayed by maximizerLatencySamples (the band limit's 32 samples, the
 // true-peak alignment's 24 and the look-ahead), whether the module is on or off, so the latency

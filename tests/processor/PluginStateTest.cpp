@@ -200,8 +200,10 @@ TEST (ReferencePlayerPaths, ARestoreTakesEverySavedSongOnceAndLoadsWhatThePlayer
 
     const Case cases[] = {
         { "four saved", { "/a", "/b", "/c", "/d" }, {}, { "/a", "/b", "/c", "/d" }, { "/a", "/b", "/c", "/d" } },
-        { "seven saved: all are loaded in turn, the player keeps the last four", { "/1", "/2", "/3", "/4", "/5", "/6", "/7" }, {},
-          { "/1", "/2", "/3", "/4", "/5", "/6", "/7" }, { "/1", "/2", "/3", "/4", "/5", "/6", "/7" } },
+        { "seven saved: the player keeps the last four, and only they are read", { "/1", "/2", "/3", "/4", "/5", "/6", "/7" }, {},
+          { "/4", "/5", "/6", "/7" }, { "/4", "/5", "/6", "/7" } },
+        { "repeats count once before the last four are taken", { "/1", "/2", "/3", "/4", "/2", "/5" }, { "/3" },
+          { "/2", "/3", "/4", "/5" }, { "/2", "/4", "/5" } },
         { "a song already in the player is not loaded again", { "/a", "/b" }, { "/b" }, { "/a", "/b" }, { "/a" } },
         { "repeats and empty lines", { "/a", "", "/a", "/b" }, {}, { "/a", "/b" }, { "/a", "/b" } },
         { "a relative path keeps its place but names no file to load", { "a.wav", "/b" }, {}, { "a.wav", "/b" }, { "/b" } },
@@ -210,7 +212,7 @@ TEST (ReferencePlayerPaths, ARestoreTakesEverySavedSongOnceAndLoadsWhatThePlayer
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto plan = planReferenceRestore (c.saved, c.player);
+        const auto plan = planReferenceRestore (c.saved, c.player, 4);
         EXPECT_EQ (plan.songs, c.expectedSongs);
         EXPECT_EQ (plan.load, c.expectedLoad);
     }

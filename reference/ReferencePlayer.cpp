@@ -111,25 +111,12 @@ void ReferencePlayer::queueJob (const juce::File& file, double rate, TrackPointe
         liaison->queue.push_back ({ liaison->nextRequestOrder++, file.getFullPathName(), rate, std::move (held), quietWhenMissing });
         liaison->queueChanged.notify_all();
 
-        if (liaison->idleWorkers > 0)
+        // A worker waiting (beside a running job or about to start) takes this one up; a worker
+        // running a job takes it up after its own, should no thread be had.
+        if (liaison->idleWorkers > 0 || startWorker (liaison) || liaison->running.has_value())
             return;
 
-        try
-        {
-            ++liaison->idleWorkers;
-            std::thread (serveQueue, liaison).detach();
-            return;
-        }
-        catch (const std::exception&)
-        {
-            --liaison->idleWorkers;
-
-            // The worker running a job takes this one up after it.
-            if (liaison->running.has_value())
-                return;
-
-            liaison->queue.pop_back();
-        }
+        liaison->queue.pop_back();
     }
 
     pendingLoads.fetch_sub (1);
@@ -138,6 +125,21 @@ void ReferencePlayer::queueJob (const juce::File& file, double rate, TrackPointe
     // shows nothing and its track plays on at the ratio of the rates.
     if (! conversion)
         addError (referenceLoading::unreadableFileMessage (file));
+}
+
+bool ReferencePlayer::startWorker (const std::shared_ptr<Liaison>& shared)
+{
+    try
+    {
+        ++shared->idleWorkers;
+        std::thread (serveQueue, shared).detach();
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        --shared->idleWorkers;
+        return false;
+    }
 }
 
 void ReferencePlayer::serveQueue (std::shared_ptr<Liaison> shared)
@@ -164,6 +166,11 @@ void ReferencePlayer::serveQueue (std::shared_ptr<Liaison> shared)
         shared->running = job.requestOrder;
         shared->lastProgressMs.store (juce::Time::currentTimeMillis());
         const auto decode = shared->decode;
+
+        // Jobs wait behind this one: a worker waits beside it, to go past it should it get stuck.
+        if (! shared->queue.empty() && shared->idleWorkers == 0)
+            startWorker (shared);
+
         lock.unlock();
 
         if (job.held != nullptr)

@@ -146,6 +146,8 @@ private:
         show no progress for a few seconds (stuck in a read); the stuck worker ends once its read
         returns and its own job is done. */
     static void serveQueue (std::shared_ptr<Liaison> liaison);
+    /** Starts one more worker; false when no thread is to be had. Call under the queue mutex. */
+    static bool startWorker (const std::shared_ptr<Liaison>& liaison);
     /** The stop request of a worker's steps; each call counts as progress of the running worker. */
     static referenceLoading::StopRequest stopRequestOf (const std::shared_ptr<Liaison>& liaison);
     /** One load: decodes without holding anything of the player, then, under the liaison's

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <iostream>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -594,7 +593,6 @@ TEST (PluginState, ARestoreNamingAThousandSongsReadsTheLastFourOnAFewThreads)
                                     20000));
     processor.timerCallback();
 
-    std::cout << "threads started for the restore: " << (most - before) << "\n";
     EXPECT_LE (most - before, 8) << "threads started for the restore";
     EXPECT_EQ (decoded->load(), 4) << "songs read";
     const auto lastFour = juce::StringArray (paths.begin() + 996, 4);

@@ -6,16 +6,16 @@
 
 #include <juce_core/juce_core.h>
 
-namespace bridge
-{
-    struct ReferenceFileCheck;
-}
-
 #include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+namespace bridge
+{
+    struct ReferenceFileCheck;
+}
 
 /** The plug-in side of the AI bridge, one per processor.
 

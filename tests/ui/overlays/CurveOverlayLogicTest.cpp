@@ -147,3 +147,18 @@ TEST (CurveOverlayLogic, StatusTexts)
                utf8 ("Die Kurvendateien \xc2\xbb" "a.json\xc2\xab, \xc2\xbb" "b.json\xc2\xab, \xc2\xbb" "c.json\xc2\xab und 2 weitere "
                      "antworten nicht (Netzlaufwerk?) und fehlen in der Liste."));
 }
+
+TEST (CurveOverlayLogic, ALearntCurveIsNamedAfterItsFolderOrSongWithoutAskingTheFileSystem)
+{
+    struct Case { const char* path; const char* name; };
+    const Case cases[] = {
+        { "/Musik/Lieblings-Masters", "Lieblings-Masters" },
+        { "/Musik/Best.Of.2020", "Best.Of.2020" }, // a dot in a folder's name is no extension
+        { "/Musik/Mix FINAL.WAV", "Mix FINAL" },
+        { "/Musik/Stueck.flac", "Stueck" },
+        { "/Musik/Notizen.txt", "Notizen.txt" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ui::curves::learnedCurveBaseName (juce::File (c.path)), c.name) << c.path;
+}

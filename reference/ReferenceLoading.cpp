@@ -92,6 +92,11 @@ namespace referenceLoading
         return audioFile::unknownFormatMessage (file);
     }
 
+    juce::String lateSongMessage (const juce::File& file)
+    {
+        return file.getFileName() + juce::String::fromUTF8 (": kam zu sp\xc3\xa4t, alle vier Pl\xc3\xa4tze sind belegt");
+    }
+
     DecodedFile decodeFile (const juce::File& file, const StopRequest& shouldStop)
     {
         try

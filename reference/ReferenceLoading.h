@@ -31,6 +31,10 @@ namespace referenceLoading
     /** The German message for a file whose format cannot be read: "<name.ext>: kein lesbares Audioformat". */
     juce::String unreadableFileMessage (const juce::File& file);
 
+    /** The German message for a song that landed after the four places were taken by songs asked
+        for later: "<name.ext>: kam zu spät, alle vier Plätze sind belegt". */
+    juce::String lateSongMessage (const juce::File& file);
+
     /** Decodes at most 12 minutes of the file (at its own rate) into two channels, as far as it
         decodes: a file cut short gives the audio that arrived, whatever its header promised, with
         a note in cutOff when its header promised more.

@@ -115,6 +115,67 @@ TEST (MatchReference, ASecondLoadSupersedesOneStuckInARead)
     ASSERT_TRUE (share.waitUntilClosed ("erste.wav"));
 }
 
+TEST (MatchReference, AResetOrARestoreSupersedesAnAnalysisStuckInARead)
+{
+    StalledShare share;
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (GlanzwerkProcessor&)> supersede;
+        bool valid;
+        const char* expectedName;
+    };
+
+    const Case cases[] = {
+        { "reset", [] (GlanzwerkProcessor& p) { p.clearReference(); }, false, "" },
+        { "restore naming another reference",
+          [] (GlanzwerkProcessor& p)
+          {
+              juce::MemoryBlock block;
+              p.getStateInformation (block);
+              auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+              auto* match = xml->getChildByName ("MATCH");
+              match->setAttribute ("refValid", 1);
+              match->setAttribute ("refName", "andere.wav");
+              match->setAttribute ("refLufs", -9.5);
+              juce::AudioProcessor::copyXmlToBinary (*xml, block);
+              p.setStateInformation (block.getData(), (int) block.getSize());
+          },
+          true, "andere.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String name = juce::String (c.name).removeCharacters (" ") + ".wav";
+        ASSERT_TRUE (testing_support::writeAudioFile (share.backingFolder().getChildFile (name), 48000.0, 1, 48000,
+                                                      [] (int, int i) { return sine (440.0, 0.3f, 48000.0, i); }, 16));
+
+        GlanzwerkProcessor processor;
+        share.holdRead (name);
+        ASSERT_TRUE (processor.loadReference (share.file (name)));
+        ASSERT_TRUE (share.waitForHeldRead (name));
+
+        c.supersede (processor);
+        EXPECT_FALSE (processor.referenceLoading.load()) << "nothing is being analysed any more";
+
+        // The read returns and the worker ends; what it measured is thrown away.
+        share.release (name);
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return ! ReferenceAnalysisTestAccess::workersRunning (processor); }, 20000));
+        processor.timerCallback();
+
+        EXPECT_EQ (processor.isReferenceValid(), c.valid);
+        EXPECT_EQ (processor.getReferenceName(), juce::String (c.expectedName));
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())
+                       ->getChildByName ("MATCH")->getStringAttribute ("refName"),
+                   juce::String (c.expectedName));
+    }
+}
+
 TEST (MatchReference, AFileOverTenMinutesIsMeasuredOverItsFirst600Seconds)
 {
     // 1 kHz for exactly 600 s, then a loud 250 Hz tone that must not be heard.

@@ -130,6 +130,12 @@ namespace ui::curves
         return readable;
     }
 
+    juce::String learnedCurveBaseName (const juce::File& folderOrSong)
+    {
+        return folderOrSong.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg") ? folderOrSong.getFileNameWithoutExtension()
+                                                                         : folderOrSong.getFileName();
+    }
+
     namespace texts
     {
         juce::String useAsTargetDone (const juce::String& name, float lufs)

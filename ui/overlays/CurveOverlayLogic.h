@@ -65,6 +65,11 @@ namespace ui::curves
     /** Of WAV, AIFF, FLAC, MP3, OGG, M4A the formats this build decodes. */
     juce::StringArray readableSongFormats();
 
+    /** The name a curve learnt from the source asks for: a folder's name, a song's name without
+        its extension. Told apart by the name alone (the extensions of the songs the builder
+        reads), so that nothing is asked of a share that may not answer. */
+    juce::String learnedCurveBaseName (const juce::File& folderOrSong);
+
     namespace texts
     {
         juce::String useAsTargetDone (const juce::String& name, float lufs);

@@ -109,8 +109,10 @@ MatchPanel::~MatchPanel() = default;
 
 void MatchPanel::chooseReferenceFile()
 {
-    ui::chooseFilesAsync (fileChooser, utf8 (texts::dialogTitle), match::referenceStartFolder(), match::referenceFilePatterns(), false,
-                          ui::dialogParent (*this), [this] (const juce::Array<juce::File>& files) { onReferenceChosen (files); });
+    ui::whenStartFolderFound (*this, match::referenceStartFolder, [this] (const juce::File& startFolder) {
+        ui::chooseFilesAsync (fileChooser, utf8 (texts::dialogTitle), startFolder, match::referenceFilePatterns(), false,
+                              ui::dialogParent (*this), [this] (const juce::Array<juce::File>& files) { onReferenceChosen (files); });
+    });
 }
 
 void MatchPanel::onReferenceChosen (const juce::Array<juce::File>& results)

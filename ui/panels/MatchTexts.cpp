@@ -54,7 +54,7 @@ juce::File referenceStartFolder()
 
 bool isChosenReference (const juce::File& file)
 {
-    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+    return file.getFullPathName().isNotEmpty();
 }
 
 juce::String learnButtonText (bool learning)

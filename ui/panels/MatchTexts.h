@@ -20,10 +20,13 @@ namespace match
         *.waV; … *.WAV; …"), since the file filter compares case-sensitively where file names are. */
     juce::String referenceFilePatterns();
 
-    /** The user's music folder when it exists, else the home folder. */
+    /** The user's music folder when it exists, else the home folder. Asks the file system: call
+        it on a worker. */
     juce::File referenceStartFolder();
 
-    /** True when a chosen file is worth analysing: it exists as a file, not a folder. */
+    /** True when the dialog gave a file. Whether it still is one the analysis finds out on its
+        worker, and says so: asked on the message thread, the question would hold it while a
+        share does not answer. */
     bool isChosenReference (const juce::File&);
 
     /** "Lernen beenden" while the processor learns, "Quelle lernen" otherwise. */

@@ -172,3 +172,18 @@ TEST (CurveOverlayLogic, SongsSortInNaturalOrderIgnoringCaseAndThenByPath)
     EXPECT_EQ (paths, juce::StringArray ({ "/b/Ballade.wav", "/a/song1.wav", "/b/song1.flac", "/b/Song2.wav", "/b/song10.wav",
                                            "/b/Track 9.wav", "/b/track 11.wav" }));
 }
+
+TEST (CurveOverlayLogic, ALearntCurveIsNamedAfterItsFolderOrSongWithoutAskingTheFileSystem)
+{
+    struct Case { const char* path; const char* name; };
+    const Case cases[] = {
+        { "/Musik/Lieblings-Masters", "Lieblings-Masters" },
+        { "/Musik/Best.Of.2020", "Best.Of.2020" }, // a dot in a folder's name is no extension
+        { "/Musik/Mix FINAL.WAV", "Mix FINAL" },
+        { "/Musik/Stueck.flac", "Stueck" },
+        { "/Musik/Notizen.txt", "Notizen.txt" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ui::curves::learnedCurveBaseName (juce::File (c.path)), c.name) << c.path;
+}

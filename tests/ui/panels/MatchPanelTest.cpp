@@ -121,15 +121,22 @@ TEST_F (MatchPanelTest, ReferenceAnalysedLearntAndResetWithScreenshots)
     render ("match-source-only");
 }
 
-TEST_F (MatchPanelTest, FailedAnalysisShowsItsErrorAndCancelledOrFolderLoadsNothing)
+TEST_F (MatchPanelTest, FailedAnalysisShowsItsErrorAndCancelledLoadsNothing)
 {
     auto& p = build();
 
     p.onReferenceChosen ({});
-    p.onReferenceChosen ({ folder.folder });
-    p.onReferenceChosen ({ folder.file ("fehlt.wav") });
     EXPECT_FALSE (processor.referenceLoading.load());
     EXPECT_TRUE (processor.getReferenceError().isEmpty());
+
+    // A folder or a file gone since the dialog is refused by the analysis on its worker, by name.
+    for (const auto& refused : { folder.folder, folder.file ("fehlt.wav") })
+    {
+        p.onReferenceChosen ({ refused });
+        ASSERT_TRUE (testing_support::waitForReference (processor));
+        EXPECT_TRUE (processor.getReferenceError().contains (refused.getFileName())) << processor.getReferenceError();
+        EXPECT_FALSE (processor.isReferenceValid());
+    }
 
     const auto broken = folder.file ("kaputt.wav");
     ASSERT_TRUE (broken.replaceWithText ("kein Audio"));
@@ -232,18 +239,20 @@ TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDire
         return nullptr;
     };
 
+    // It opens once its start folder has been looked up on a worker.
     p.loadButton.onClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return openBox() != nullptr; }, 20000));
     ASSERT_NE (p.fileChooser, nullptr);
     auto* box = openBox();
-    ASSERT_NE (box, nullptr) << "JUCE's own box, open without blocking the caller";
     EXPECT_TRUE (box->isVisible());
     EXPECT_TRUE (p.getLocalBounds().contains (box->getBounds()));
     pumpMessagesFor (50);
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory);
 
     // A second click replaces the chooser and its box.
+    const auto* first = p.fileChooser.get();
     p.loadButton.onClick();
-    pumpMessagesFor (50);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.fileChooser.get() != first; }, 20000));
     int boxes = 0;
     for (auto* child : p.getChildren())
         boxes += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
@@ -267,8 +276,13 @@ TEST (MatchPanelInEditor, DialogOpensInsideTheEditor)
     ASSERT_NE (panel, nullptr) << "the editor built no Match-EQ panel";
     panel->loadButton.onClick();
 
-    int boxes = 0;
-    for (auto* child : editor.getChildren())
-        boxes += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
-    EXPECT_EQ (boxes, 1) << "a child of the editor, not a window of the host's desktop";
+    const auto boxes = [&editor]
+    {
+        int count = 0;
+        for (auto* child : editor.getChildren())
+            count += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return boxes() > 0; }, 20000));
+    EXPECT_EQ (boxes(), 1) << "a child of the editor, not a window of the host's desktop";
 }

@@ -67,12 +67,10 @@ TEST (MatchTexts, DialogStartsInMusicOrHomeAndTakesExtensionsInAnyCase)
     for (const auto& n : names)
         EXPECT_EQ (filter.isFileSuitable (music.getChildFile (n.name)), n.shown) << n.name;
 
-    // Only an existing file is analysed: a folder, a missing file or nothing are not.
-    const auto song = music.getChildFile ("Vorbild.WAV");
-    ASSERT_TRUE (song.replaceWithText ("x"));
-    EXPECT_TRUE (match::isChosenReference (song));
-    EXPECT_FALSE (match::isChosenReference (music));
-    EXPECT_FALSE (match::isChosenReference (music.getChildFile ("fehlt.wav")));
+    // A cancelled dialog gives nothing to analyse. Whatever it named goes to the analysis, which
+    // refuses a folder or a missing file on its worker: nothing is asked of the file system here.
+    EXPECT_TRUE (match::isChosenReference (music.getChildFile ("Vorbild.WAV")));
+    EXPECT_TRUE (match::isChosenReference (music));
     EXPECT_FALSE (match::isChosenReference (juce::File()));
 }
 

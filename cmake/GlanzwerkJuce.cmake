@@ -14,10 +14,12 @@ function(glanzwerk_add_warnings target)
 endfunction()
 
 # JUCE's module sources compile inside the target that links them; their warnings are JUCE's to fix.
+# Each is a whole module already and configures it before its includes, so none is batched with
+# other units (cmake/BuildInBatches.cmake).
 # Source properties hold for the directory that calls this, so it is called at the top.
 file(GLOB GLANZWERK_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
 function(glanzwerk_quiet_juce_sources)
-    set_source_files_properties(${GLANZWERK_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS -w)
+    set_source_files_properties(${GLANZWERK_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS -w SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # Debian's JUCE carries no bundled codec or image sources: the system libraries stand in.

@@ -79,7 +79,7 @@ function(glanzwerk_compile_juce_unit_from_copy target module unit include_dir)
     endif()
     set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES ${sources})
     target_include_directories(${target} INTERFACE "${include_dir}")
-    set_source_files_properties("${copy}" PROPERTIES COMPILE_OPTIONS -w SKIP_PRECOMPILE_HEADERS ON)
+    set_source_files_properties("${copy}" PROPERTIES COMPILE_OPTIONS -w SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 glanzwerk_patch_juce_file(juce_audio_plugin_client VST3/juce_VST3_Wrapper.cpp

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds one fuzz target with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into
-# the given folder and runs it for the given number of seconds on its seeds.
+# the given folder and runs it for the given number of seconds on its seeds. The fuzz targets share
+# one folder, so what they have in common compiles once; a build there waits for another under way.
 # Usage: run-fuzzer.sh <build folder> [seconds] [target] [seed folder name] [longest input]
 # Exits with 77 (test skipped) when clang or libFuzzer is not available.
 set -euo pipefail
@@ -33,11 +34,15 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_SLOPPINESS=time_macros
 fi
 
+mkdir -p "$build_dir"
+exec 9>"$build_dir/build.lock"
+flock 9
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" --target "$target"
+flock -u 9
 
-corpus="$build_dir/corpus"
+corpus="$build_dir/corpus-$target"
 mkdir -p "$corpus"
 # libFuzzer reports a finding with exit code 77 unless told otherwise, which CTest would take for
 # "skipped": a finding must fail the test.

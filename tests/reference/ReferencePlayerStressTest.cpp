@@ -85,7 +85,8 @@ TEST (ReferencePlayerStress, ListChangesAndRateChangesWhileTheAudioThreadRenders
     }
 
     player.setSampleRate (44100.0);
-    ASSERT_TRUE (waitForLoads (player, 60000));
+    // A watchdog: under ThreadSanitizer on two busy cores the queued loads take up to half a minute.
+    ASSERT_TRUE (waitForLoads (player, 300000));
     running.store (false);
     audioThread.join();
 

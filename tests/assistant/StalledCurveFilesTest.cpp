@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 
 // Curves and songs on a network share that stopped answering: one silent file must neither hide
@@ -42,15 +41,15 @@ namespace
 
             const auto backingHome = share.backingFolder().getChildFile ("home");
             backingHome.createDirectory();
-            ::setenv ("HOME", backingHome.getFullPathName().toRawUTF8(), 1);
+            saved = home.pointTo (backingHome);
 
             for (const auto* name : { "Pop", "Rock", "Stumm" })
                 saved = targets::saveCurve (curveNamed (name)) && saved;
 
-            ::setenv ("HOME", share.file ("home").getFullPathName().toRawUTF8(), 1);
+            saved = home.pointTo (share.file ("home")) && saved;
         }
 
-        ScopedHome home; // brings the old HOME back at the end
+        ScopedHome home; // an empty folder of its own again at the end
         testing_support::StalledShare share;
         bool saved = true;
         const juce::String silent = "home/.config/Brannvik Audio/Glanzwerk/Zielkurven/Stumm.json";

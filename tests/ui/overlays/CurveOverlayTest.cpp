@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -624,20 +623,13 @@ TEST (CurveOverlay, ACurveFileThatDoesNotAnswerIsNamedAndTheOthersAreListed)
     testing_support::StalledShare share;
     ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
 
-    struct HomeOnShare
-    {
-        explicit HomeOnShare (const juce::File& home) { ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1); }
-        ~HomeOnShare() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
-        const juce::String previous { juce::String (std::getenv ("HOME")) };
-    };
-
-    {
-        const HomeOnShare writing (share.backingFolder().getChildFile ("home"));
-        saveCurves ({ makeCurve ("Pop", 3), makeCurve ("Stumm", 2) });
-    }
+    // The curves are written through the share's backing folder and read through the mount.
+    const auto backingHome = share.backingFolder().getChildFile ("home");
+    ASSERT_TRUE (backingHome.createDirectory() && fixture.home.pointTo (backingHome));
+    saveCurves ({ makeCurve ("Pop", 3), makeCurve ("Stumm", 2) });
 
     const juce::String silent = "home/.config/Brannvik Audio/Glanzwerk/Zielkurven/Stumm.json";
-    const HomeOnShare reading (share.file ("home"));
+    ASSERT_TRUE (fixture.home.pointTo (share.file ("home")));
     share.holdRead (silent);
 
     Overlay overlay (fixture.processor);

@@ -44,7 +44,7 @@ namespace
         {
             button.triggerClick();
 
-            if (pumpMessagesUntil (until, 2000))
+            if (pumpMessagesUntil (until))
                 return ::testing::AssertionSuccess();
 
             return ::testing::AssertionFailure() << "nothing happened on \"" << button.getButtonText() << "\"";
@@ -81,16 +81,16 @@ namespace
         bool on (const char* id) { return processor.apvts.getRawParameterValue (id)->load() > 0.5f; }
     };
 
-    /** The first component of the type below root whose text is the given one. */
-    template <typename Type, typename TextOf>
-    Type* findWithText (juce::Component& root, const juce::String& text, TextOf textOf)
+    /** The first component of the type below root that matches. */
+    template <typename Type, typename Matches>
+    Type* findBelow (juce::Component& root, Matches matches)
     {
         for (auto* c : root.getChildren())
         {
-            if (auto* typed = dynamic_cast<Type*> (c); typed != nullptr && textOf (*typed) == text)
+            if (auto* typed = dynamic_cast<Type*> (c); typed != nullptr && matches (*typed))
                 return typed;
 
-            if (auto* found = findWithText<Type> (*c, text, textOf))
+            if (auto* found = findBelow<Type> (*c, matches))
                 return found;
         }
 
@@ -99,12 +99,12 @@ namespace
 
     juce::Button* findButton (juce::Component& root, const juce::String& text)
     {
-        return findWithText<juce::Button> (root, text, [] (juce::Button& b) { return b.getButtonText(); });
+        return findBelow<juce::Button> (root, [&text] (juce::Button& b) { return b.getButtonText() == text; });
     }
 
     juce::Label* findLabel (juce::Component& root, const juce::String& text)
     {
-        return findWithText<juce::Label> (root, text, [] (juce::Label& l) { return l.getText(); });
+        return findBelow<juce::Label> (root, [&text] (juce::Label& l) { return l.getText() == text; });
     }
 
     std::set<std::string> environment()
@@ -207,7 +207,7 @@ TEST_F (EditorWiring, DialogsSpeakGermanAndLeaveTheWorkingDirectoryAndEnvironmen
     for (const auto& dialog : dialogs)
     {
         dialog.open();
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return openDialog() != nullptr; }, 2000)) << dialog.name;
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return openDialog() != nullptr; })) << dialog.name;
         auto& box = *openDialog();
 
         // The box's own texts, looked up by JUCE through its translation.
@@ -221,11 +221,13 @@ TEST_F (EditorWiring, DialogsSpeakGermanAndLeaveTheWorkingDirectoryAndEnvironmen
         EXPECT_NE (findLabel (box, "Datei:"), nullptr) << dialog.name;
         EXPECT_EQ (findLabel (box, "file:"), nullptr) << dialog.name;
 
-        pumpMessagesFor (50);
+        // Drawn with its folder listed: the listing arrives as a message once the scan is done.
+        EXPECT_TRUE (pumpMessagesUntil ([&box] { return ui_test::hasListedItsFolder (box); })) << dialog.name;
+        EXPECT_TRUE (pumpMessagesPostedSoFar()) << dialog.name;
         ui_test::renderAndSave (e, dialog.name);
 
         EXPECT_TRUE (press (*cancel, [this] { return openDialog() == nullptr; })) << dialog.name;
-        pumpMessagesFor (50);
+        EXPECT_TRUE (pumpMessagesPostedSoFar()) << dialog.name;
         EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory) << dialog.name;
         EXPECT_TRUE (environment() == variables) << dialog.name;
     }

@@ -262,10 +262,8 @@ TEST_F (BridgeTest, DestroyingTheBridgeWhileARequestWaitsLeavesTheLateCallHarmle
     EXPECT_EQ (parseReply (*received)["fehler"].toString(), bridge::text (bridge::texts::noAnswer));
     EXPECT_FALSE (file.exists());
 
-    // The late call was posted before this marker, so it has run once the marker has.
-    bool markerRan = false;
-    juce::MessageManager::callAsync ([&] { markerRan = true; });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return markerRan; }, 20000)); // watchdog
+    // The late call was posted before now, so it has run once the messages posted so far have.
+    ASSERT_TRUE (pumpMessagesPostedSoFar());
     EXPECT_FALSE (processor.resetLoudnessRequest.load()) << "no handler runs for a destroyed bridge";
 }
 

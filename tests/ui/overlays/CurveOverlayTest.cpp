@@ -87,7 +87,7 @@ namespace
     // messages, so the tests step the message loop until nothing asked for is still on its way.
     bool settle (CurveOverlay& overlay)
     {
-        return pumpMessagesUntil ([&] { return ! overlay.isReading(); }, 10000);
+        return pumpMessagesUntil ([&] { return ! overlay.isReading(); });
     }
 
     bool waitForBuilder (CurveOverlay& overlay, int timeoutMs = 120000)
@@ -337,8 +337,7 @@ TEST (CurveOverlay, SpectrumIsRequestedOnlyWhileTheOverlayIsShown)
     editor.showCurveOverlay (true);
     EXPECT_TRUE (open.load());
     overlayOf (fixture).closeButton.triggerClick();
-    pumpMessagesFor (50);
-    EXPECT_FALSE (overlayOf (fixture).isVisible());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! overlayOf (fixture).isVisible(); }));
     EXPECT_FALSE (open.load());
 
     editor.showCurveOverlay (true);
@@ -370,7 +369,7 @@ TEST (CurveOverlay, LearnsFromAFolderWithProgressAndShowsTheNewCurve)
     EXPECT_FALSE (overlay.useButton.isEnabled());
 
     ASSERT_TRUE (waitForBuilder (overlay));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.curveLoaded; }, 5000)); // the editor's timer takes the result
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.curveLoaded; })); // the editor's timer takes the result
 
     EXPECT_EQ (overlay.statusText, utf8 ("\xc2\xbbLieblinge\xc2\xab aus 4 Songs gelernt."));
     ASSERT_EQ (overlay.curves.size(), 1u);
@@ -422,7 +421,7 @@ TEST (CurveOverlay, CancelEndsTheBuildAtOnce)
     // The build is over as the click returns: no waiting for the builder's thread, which ends on
     // its own at its next read block.
     overlay.cancelButton.triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 20000)); // watchdog
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }));
     EXPECT_EQ (overlay.statusText, "Abgebrochen.");
     EXPECT_FALSE (builder.isThreadRunning());
     EXPECT_TRUE (overlay.learnButton.isVisible());
@@ -443,7 +442,7 @@ TEST (CurveOverlay, AFolderWithoutSongsSaysSoAfterTheSearch)
     overlay.learnFromFolder (folder);
 
     ASSERT_TRUE (waitForBuilder (overlay, 30000));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }));
     EXPECT_EQ (overlay.statusText, utf8 ("In \xc2\xbbLeer\xc2\xab keine Audiodateien gefunden."));
     EXPECT_TRUE (overlay.curves.empty());
 }
@@ -609,10 +608,8 @@ TEST (CurveOverlay, AFolderThatHangsHoldsNeitherTheOverlayNorItsClosing)
 
     // The reading thread lets go of the listing only after handing its result to the message
     // queue; a message posted after that runs after the result's, which must find no overlay.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return reader.expired(); }, 10000));
-    bool after = false;
-    juce::MessageManager::callAsync ([&after] { after = true; });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return after; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return reader.expired(); }));
+    ASSERT_TRUE (pumpMessagesPostedSoFar());
 }
 
 // The curve folder on a network share where one file stopped answering: the other curves are

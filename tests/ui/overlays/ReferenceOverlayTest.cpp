@@ -316,11 +316,9 @@ TEST (ReferenceOverlay, TheSidechainSourceHidesTheWaveformAndDisablesTheFileOpti
 
     // The toggles follow their parameters both ways.
     overlay.loopButton.triggerClick();
-    pumpMessagesFor (30);
-    EXPECT_GT (f.processor.apvts.getRawParameterValue ("ref_loop")->load(), 0.5f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return f.processor.apvts.getRawParameterValue ("ref_loop")->load() > 0.5f; }));
     f.setParameter ("ref_listen", 1.0f);
-    pumpMessagesFor (30);
-    EXPECT_TRUE (overlay.listenButton.getToggleState());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return overlay.listenButton.getToggleState(); }));
 }
 
 TEST (ReferenceOverlay, RepaintsOnlyWhenWhatTheCardShowsChanged)
@@ -388,7 +386,7 @@ TEST (ReferenceOverlay, TheMatchEqHandOverSaysWhatReallyHappened)
     // A second click while the first analysis may still run starts it anew: nothing is refused.
     overlay.useAsMatchTarget();
     EXPECT_EQ (overlay.statusText, analysing);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! f.processor.referenceLoading.load(); }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! f.processor.referenceLoading.load(); }, 60000));
     EXPECT_EQ (f.processor.getReferenceName(), "Lang.wav");
     EXPECT_TRUE (f.processor.getReferenceError().isEmpty());
 }

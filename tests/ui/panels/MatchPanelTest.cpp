@@ -175,12 +175,11 @@ TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDire
     ASSERT_NE (box, nullptr) << "JUCE's own box, open without blocking the caller";
     EXPECT_TRUE (box->isVisible());
     EXPECT_TRUE (p.getLocalBounds().contains (box->getBounds()));
-    pumpMessagesFor (50);
+    EXPECT_TRUE (pumpMessagesUntil ([box] { return ui_test::hasListedItsFolder (*box); }));
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory);
 
     // A second click replaces the chooser and its box.
     p.loadButton.onClick();
-    pumpMessagesFor (50);
     int boxes = 0;
     for (auto* child : p.getChildren())
         boxes += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
@@ -190,7 +189,7 @@ TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDire
     // The box closes with the panel and never calls back into it.
     panel->setLookAndFeel (nullptr);
     panel.reset();
-    pumpMessagesFor (50);
+    EXPECT_TRUE (pumpMessagesPostedSoFar());
     EXPECT_FALSE (processor.referenceLoading.load());
 }
 

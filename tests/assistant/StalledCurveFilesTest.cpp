@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 // Curves and songs on a network share that stopped answering: one silent file must neither hide
 // the other curves nor keep the builder from ending a build or starting the next.
@@ -17,6 +18,8 @@
 namespace
 {
     constexpr int watchdogMs = 20000;
+
+    float tone (int, juce::int64 n) { return 0.3f * (float) std::sin (0.3 * (double) n); }
 
 
     targets::Curve curveNamed (const juce::String& name)
@@ -89,8 +92,6 @@ TEST (StalledCurveFiles, CancelEndsABuildStuckInAReadAtOnceAndTheNextBuildRuns)
     ScopedHome home;
     testing_support::StalledShare share;
     ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
-
-    const auto tone = [] (int, juce::int64 n) { return 0.3f * (float) std::sin (0.3 * (double) n); };
     ASSERT_TRUE (song_files::writeWav (share.backingFolder().getChildFile ("fern.wav"), 8000.0, 1, 11 * 8000, tone, 16));
     song_files::TempFolder temp;
     const auto near = temp.file ("nah.wav");
@@ -122,4 +123,25 @@ TEST (StalledCurveFiles, CancelEndsABuildStuckInAReadAtOnceAndTheNextBuildRuns)
     // The first worker ends on its own once its read returns, writing nothing the builder shows.
     share.release ("fern.wav");
     ASSERT_TRUE (share.waitUntilClosed ("fern.wav"));
+}
+
+TEST (StalledCurveFiles, DestroyingABuilderStuckInAReadReturnsWhileTheReadIsHeldAndSavesNothing)
+{
+    ScopedHome home;
+    testing_support::StalledShare share;
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+    ASSERT_TRUE (song_files::writeWav (share.backingFolder().getChildFile ("fern.wav"), 8000.0, 1, 11 * 8000, tone, 16));
+
+    auto builder = std::make_unique<targets::Builder>();
+    share.holdRead ("fern.wav");
+    ASSERT_TRUE (builder->start ({ share.file ("fern.wav").getFullPathName() }, "Ende"));
+    ASSERT_TRUE (share.waitForHeldRead ("fern.wav"));
+
+    // The destructor only cancels: it returns while the worker is still in its read.
+    builder.reset();
+    EXPECT_EQ (share.heldNow ("fern.wav"), 1);
+
+    share.release ("fern.wav");
+    ASSERT_TRUE (share.waitUntilClosed ("fern.wav"));
+    EXPECT_FALSE (targets::curveExists ("Ende"));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/ReferenceFiles.h"
+#include "helpers/WaitUntil.h"
 #include "ui/EditorHarness.h"
 #include "ui/overlays/ReferenceFormat.h"
 #include "ui/overlays/ReferenceOverlay.h"
@@ -433,15 +434,14 @@ TEST (ReferenceOverlay, TheAudioThreadPlaysOnWhileTheOverlayRefreshesEvery33Ms)
     // Counted, not timed: the overlay refreshes at the editor's pace until both sides have done
     // their share side by side, however slowly the machine runs them.
     constexpr int wantedRefreshes = 60, wantedChunks = 1500;
-    const auto watchdogEnd = juce::Time::getMillisecondCounterHiRes() + 60000.0;
     int refreshes = 0;
 
-    while ((refreshes < wantedRefreshes || chunks.load() < wantedChunks) && juce::Time::getMillisecondCounterHiRes() < watchdogEnd)
+    testing_support::waitUntil ([&]
     {
         overlay.refresh();
         ++refreshes;
-        std::this_thread::sleep_for (std::chrono::milliseconds (33)); // the editor's pace; nothing waits on it
-    }
+        return refreshes >= wantedRefreshes && chunks.load() >= wantedChunks;
+    }, 60000, 33); // at the editor's pace
 
     running.store (false);
     audio.join();

@@ -1,12 +1,12 @@
 #include "helpers/ForcedKillWatch.h"
+#include "helpers/HeldGate.h"
 #include "helpers/SongFiles.h"
 #include "ui/widgets/FileDialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace
@@ -17,36 +17,13 @@ namespace
     {
         int useTimeSlice() override
         {
-            std::unique_lock<std::mutex> lock (mutex);
-            entered = true;
-            changed.notify_all();
-            changed.wait (lock, [this] { return released; });
+            gate.pass();
             returned = true;
             return -1; // done: the thread drops it
         }
 
-        bool waitUntilEntered()
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            return changed.wait_for (lock, std::chrono::seconds (60), [this] { return entered; }); // watchdog
-        }
-
-        void release()
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            released = true;
-            changed.notify_all();
-        }
-
-        bool hasReturned()
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            return returned;
-        }
-
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool entered = false, released = false, returned = false;
+        testing_support::HeldGate gate;
+        std::atomic<bool> returned { false };
     };
 
     struct ExitSignalSeen : juce::Thread::Listener
@@ -94,20 +71,20 @@ TEST (FileDialogs, ClosingWaitsForTheScanningThreadHoweverLongInsteadOfKillingIt
     ExitSignalSeen exitSignal;
     scanThread.addListener (&exitSignal);
     scanThread.addTimeSliceClient (&held);
-    EXPECT_TRUE (held.waitUntilEntered());
+    EXPECT_TRUE (held.gate.waitUntilEntered (60000)); // watchdog
 
     // Released only once the dialog has asked its thread to stop and JUCE's own ten seconds are over.
     std::thread releaser ([&] {
         if (exitSignal.event.wait (60000)) // watchdog
             std::this_thread::sleep_for (std::chrono::milliseconds (holdBeyondJuceLimitMs)); // the hold itself
-        held.release();
+        held.gate.release();
     });
 
     // Ended by its owner, as when the editor closes; a cancelled dialog goes through the same end.
     chooser.reset();
     releaser.join();
 
-    EXPECT_TRUE (held.hasReturned()) << "the scanning thread was cancelled inside its step";
+    EXPECT_TRUE (held.returned.load()) << "the scanning thread was cancelled inside its step";
     EXPECT_EQ (kills.kills(), 0);
     EXPECT_EQ (findChild<juce::FileChooserDialogBox> (parent), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "helpers/ScopedBridgeVariable.h"
 #include "helpers/ScopedHome.h"
+#include "helpers/UniqueTempName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "helpers/UniqueTempName.h"
-
 #include <juce_core/juce_core.h>
 
 #include <unistd.h>

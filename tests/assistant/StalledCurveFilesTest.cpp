@@ -21,7 +21,6 @@ namespace
 
     float tone (int, juce::int64 n) { return 0.3f * (float) std::sin (0.3 * (double) n); }
 
-
     targets::Curve curveNamed (const juce::String& name)
     {
         targets::Curve curve;

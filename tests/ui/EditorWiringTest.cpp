@@ -81,16 +81,16 @@ namespace
         bool on (const char* id) { return processor.apvts.getRawParameterValue (id)->load() > 0.5f; }
     };
 
-    /** The first component of the type below root that matches. */
-    template <typename Type, typename Matches>
-    Type* findBelow (juce::Component& root, Matches matches)
+    /** The first component of the type below root whose text is the given one. */
+    template <typename Type, typename TextOf>
+    Type* findWithText (juce::Component& root, const juce::String& text, TextOf textOf)
     {
         for (auto* c : root.getChildren())
         {
-            if (auto* typed = dynamic_cast<Type*> (c); typed != nullptr && matches (*typed))
+            if (auto* typed = dynamic_cast<Type*> (c); typed != nullptr && textOf (*typed) == text)
                 return typed;
 
-            if (auto* found = findBelow<Type> (*c, matches))
+            if (auto* found = findWithText<Type> (*c, text, textOf))
                 return found;
         }
 
@@ -99,12 +99,12 @@ namespace
 
     juce::Button* findButton (juce::Component& root, const juce::String& text)
     {
-        return findBelow<juce::Button> (root, [&text] (juce::Button& b) { return b.getButtonText() == text; });
+        return findWithText<juce::Button> (root, text, [] (juce::Button& b) { return b.getButtonText(); });
     }
 
     juce::Label* findLabel (juce::Component& root, const juce::String& text)
     {
-        return findBelow<juce::Label> (root, [&text] (juce::Label& l) { return l.getText() == text; });
+        return findWithText<juce::Label> (root, text, [] (juce::Label& l) { return l.getText(); });
     }
 
     std::set<std::string> environment()

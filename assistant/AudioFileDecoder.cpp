@@ -2,6 +2,7 @@
 
 #include "assistant/RegularFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace audioFile
@@ -55,6 +56,41 @@ namespace audioFile
             opened.error = unknownFormatMessage (file);
 
         return opened;
+    }
+
+    int Decoder::read (float* left, float* right, int n)
+    {
+        if (n <= 0)
+            return 0;
+
+        const int got = decode (left, right, n);
+        framesRead += got;
+        reachedEnd = reachedEnd || got < n;
+        return got;
+    }
+
+    namespace
+    {
+        // "m:ss" rounded to the second, "h:mm:ss" from an hour on.
+        juce::String formatDuration (double seconds)
+        {
+            const auto total = (juce::int64) std::llround (std::max (0.0, seconds));
+            const auto twoDigits = [] (juce::int64 v) { return juce::String (v).paddedLeft ('0', 2); };
+
+            if (total >= 3600)
+                return juce::String (total / 3600) + ":" + twoDigits (total / 60 % 60) + ":" + twoDigits (total % 60);
+
+            return juce::String (total / 60) + ":" + twoDigits (total % 60);
+        }
+    } // namespace
+
+    juce::String cutOffNote (const Decoder& decoder)
+    {
+        if (! decoder.endedShort() || ! (decoder.sampleRate > 0.0))
+            return {};
+
+        return texts::cutOffAfter (formatDuration ((double) decoder.framesRead / decoder.sampleRate),
+                                   formatDuration ((double) decoder.declaredFrames / decoder.sampleRate));
     }
 
     juce::String nothingDecodedMessage (const juce::File& file, const Decoder& decoder)

@@ -18,14 +18,27 @@ namespace audioFile
     public:
         virtual ~Decoder() = default;
 
-        /** Decodes up to n frames into left and right (a mono file on both); returns the frames
-            written, 0 once nothing more decodes. Blocks while the file's bytes are read. */
-        virtual int read (float* left, float* right, int n) = 0;
+        /** Decodes up to n frames into left and right (a mono file on both; of more channels the
+            front left and front right, by the channel order of the format); returns the frames
+            written, fewer than n only at the end of the stream. Blocks while the file's bytes are read. */
+        int read (float* left, float* right, int n);
+
+        /** The stream has ended before the frames its header promised (a file cut off, or one that
+            stopped decoding); false as long as its end has not been read. */
+        bool endedShort() const noexcept { return reachedEnd && declaredFrames > 0 && framesRead < declaredFrames; }
 
         double sampleRate = 0.0;         // the first part's, which every frame read is at
         int channels = 0;                // the first part's
         juce::int64 declaredFrames = -1; // what the header promises; −1 when it does not say
         bool readFailed = false;         // the end came from a read or decoding error
+        juce::int64 framesRead = 0;      // frames read so far
+
+    protected:
+        /** The format's own decoding behind read: fewer than n frames only at the end. */
+        virtual int decode (float* left, float* right, int n) = 0;
+
+    private:
+        bool reachedEnd = false;
     };
 
     struct Opened
@@ -43,11 +56,25 @@ namespace audioFile
         audio, unreadable after a read error, otherwise without audio. */
     juce::String nothingDecodedMessage (const juce::File& file, const Decoder& decoder);
 
+    /** For a stream that ended short (see Decoder::endedShort): "abgeschnitten, nur 0:01 von
+        0:15", the time read against the time promised; empty otherwise. Whoever uses what decoded
+        shows it beside the file, so a song cut off is never taken without a word. */
+    juce::String cutOffNote (const Decoder& decoder);
+
     namespace texts
     {
         inline juce::String unknownFormat() { return "kein lesbares Audioformat"; }
         inline juce::String noAudio() { return juce::String::fromUTF8 ("enthält keine Audiodaten"); }
         inline juce::String cutOff() { return juce::String::fromUTF8 ("abgeschnitten, keine Audiodaten enthalten"); }
+        inline juce::String cutOffAfter (const juce::String& heard, const juce::String& promised)
+        {
+            return "abgeschnitten, nur " + heard + " von " + promised;
+        }
+        /** "cut.wav (abgeschnitten, nur 0:01 von 0:15)"; the name alone without a note. */
+        inline juce::String nameWithNote (const juce::String& name, const juce::String& note)
+        {
+            return note.isEmpty() ? name : name + " (" + note + ")";
+        }
     } // namespace texts
 
     /** Sets NaN and infinite samples (a float file may carry them) to silence, as the loudness

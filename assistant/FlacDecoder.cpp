@@ -4,13 +4,20 @@
 #include <FLAC/stream_decoder.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 // FLAC through libFLAC: only frames that decode count, so a file cut short ends where its bytes
 // end, a header without frames gives nothing (never the silence its length promises), and a
 // stream without a length (as written to a pipe) reads to its end. Each frame is read in the
 // channel count and rate its own header gives (a damaged or hostile file may change them) and
-// brought to the stream's.
+// brought to the stream's; front left and front right are a FLAC frame's first two channels.
+//
+// FLAC files joined end to end (`cat a.flac b.flac`): libFLAC numbers the later file's frames by
+// the first file's block size, takes the jump for frames gone missing and hands over silence in
+// their place, the later file's own audio included (a song at 8 kHz after one at 44.1 kHz became
+// minutes of silence). A frame numbered 0 after others is where such a file begins: decoding
+// goes on behind it with a fresh decoder, which numbers the frames by their own block size.
 namespace audioFile
 {
     namespace
@@ -28,27 +35,33 @@ namespace audioFile
 
             bool start()
             {
-                decoder = FLAC__stream_decoder_new();
-
-                if (decoder == nullptr
-                    || FLAC__stream_decoder_init_stream (decoder, readCallback, seekCallback, tellCallback, lengthCallback, eofCallback,
-                                                         writeCallback, metadataCallback, errorCallback, this)
-                           != FLAC__STREAM_DECODER_INIT_STATUS_OK)
-                    return false;
-
-                if (! FLAC__stream_decoder_process_until_end_of_metadata (decoder) || ! (sampleRate > 0.0) || channels < 1)
+                if (! createDecoder() || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder) || ! (sampleRate > 0.0)
+                    || channels < 1)
                     return false;
 
                 parts.start (sampleRate, channels);
+                started = true;
                 return true;
             }
 
-            int read (float* left, float* right, int n) override
+            int decode (float* left, float* right, int n) override
             {
                 return parts.read (left, right, n, [this] { return decodeNext(); });
             }
 
         private:
+            bool createDecoder()
+            {
+                if (decoder != nullptr)
+                    FLAC__stream_decoder_delete (decoder);
+
+                decoder = FLAC__stream_decoder_new();
+                return decoder != nullptr
+                    && FLAC__stream_decoder_init_stream (decoder, readCallback, seekCallback, tellCallback, lengthCallback, eofCallback,
+                                                         writeCallback, metadataCallback, errorCallback, this)
+                           == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+            }
+
             bool decodeNext()
             {
                 // One frame at a time; a call may end on metadata or a damaged frame without audio.
@@ -62,6 +75,15 @@ namespace audioFile
                     {
                         ended = true;
                         readFailed = readFailed || ! ok;
+                    }
+
+                    // The first frame of a joined file came through; the next ones come from a
+                    // decoder that knows nothing of the file before.
+                    if (joinedStreamFrom >= 0 && ! ended)
+                    {
+                        const auto position = std::exchange (joinedStreamFrom, (juce::int64) -1);
+                        ended = ! stream->setPosition (position) || ! createDecoder();
+                        readFailed = readFailed || ended;
                     }
 
                     if (gotFrame)
@@ -130,16 +152,27 @@ namespace audioFile
                 if (! d.parts.add (samples, count, (double) frame->header.sample_rate, n))
                     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
+                // Where this frame ends, a joined file's frames go on.
+                FLAC__uint64 end = 0;
+                const bool firstOfItsFile = frame->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                                         && frame->header.number.sample_number == 0;
+
+                if (firstOfItsFile && d.framesDecoded > 0 && FLAC__stream_decoder_get_decode_position (d.decoder, &end))
+                    d.joinedStreamFrom = (juce::int64) end;
+
+                ++d.framesDecoded;
                 d.gotFrame = true;
                 return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
             }
 
             static void metadataCallback (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* data)
             {
-                if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+                auto& d = self (data);
+
+                // Only the first file's header describes the stream.
+                if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO || d.started)
                     return;
 
-                auto& d = self (data);
                 const auto& info = metadata->data.stream_info;
                 d.sampleRate = (double) info.sample_rate;
                 d.channels = (int) info.channels;
@@ -157,6 +190,9 @@ namespace audioFile
             std::array<std::vector<float>, 2> frameSamples; // a frame's first two channels as float
             bool gotFrame = false;
             bool ended = false;
+            bool started = false;
+            juce::int64 framesDecoded = 0;
+            juce::int64 joinedStreamFrom = -1; // where a joined file's second frame begins; −1 when none waits
         };
     } // namespace
 

@@ -4,7 +4,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-// WAV and AIFF through JUCE's readers.
+// WAV and AIFF through JUCE's readers. Of more than two channels the first two are front left
+// and front right: a WAV's channels follow the bits of its channel mask, where those two are the
+// lowest, and AIFF keeps them first as ffmpeg reads it.
 namespace audioFile
 {
     namespace
@@ -19,7 +21,7 @@ namespace audioFile
                 channels = (int) reader->numChannels;
             }
 
-            int read (float* left, float* right, int n) override
+            int decode (float* left, float* right, int n) override
             {
                 n = (int) juce::jmin<juce::int64> (n, available - position);
 
@@ -47,6 +49,15 @@ namespace audioFile
             juce::int64 available;
             juce::int64 position = 0;
         };
+
+        // Writers that cannot go back to fill in the length (to a pipe, a stream) leave a size that
+        // means "unknown" in the header: all bits set (ffmpeg) or the largest size that fits
+        // (0x7ffff000, sox). Such a header promises nothing; a song whose data truly passes 2 GB
+        // only goes without the note that it was cut off.
+        bool isPlaceholderSize (juce::int64 dataBytes)
+        {
+            return dataBytes >= 0x7ffff000;
+        }
 
         std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream)
         {
@@ -81,7 +92,7 @@ namespace audioFile
             frames = juce::jmin (frames, juce::jmax<juce::int64> (0, fileBytes - dataStart) / bytesPerFrame);
 
         auto decoder = std::make_unique<ReaderDecoder> (std::move (reader), frames);
-        decoder->declaredFrames = declared;
+        decoder->declaredFrames = isPlaceholderSize (declared * bytesPerFrame) ? -1 : declared;
         return decoder;
     }
 

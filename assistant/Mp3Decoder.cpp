@@ -75,14 +75,18 @@ namespace audioFile
                 parts.start (sampleRate, channels);
                 interleaved.resize (4096 * 2);
 
-                // The info header's length (delay and padding taken off); a file without one
-                // gives an estimate from its size, which is no promise.
+                // The info header's length (delay and padding taken off). A file without one
+                // gives an estimate from its size, which is no promise; the encoder delay is
+                // known (not −1) only from such a header.
                 const auto length = mpg123_length (handle.get());
-                declaredFrames = length > 0 ? (juce::int64) length : -1;
+                long delay = -1;
+                double unused = 0.0;
+                const bool fromHeader = mpg123_getstate (handle.get(), MPG123_ENC_DELAY, &delay, &unused) == MPG123_OK && delay >= 0;
+                declaredFrames = length > 0 && fromHeader ? (juce::int64) length : -1;
                 return true;
             }
 
-            int read (float* left, float* right, int n) override
+            int decode (float* left, float* right, int n) override
             {
                 return parts.read (left, right, n, [this] { return decodeNext(); });
             }

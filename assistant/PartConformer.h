@@ -12,7 +12,8 @@ namespace audioFile
         part's layout and rate, as ffmpeg decodes such a stream, so that a song keeps its length
         and pitch: a mono part plays on both sides of a stereo stream, a stereo part of a mono
         stream becomes (left + right) / 2 on both, and a part at another rate is converted to the
-        first part's rate (soxr). Only the first two channels of a part are ever read.
+        first part's rate (soxr). Only the first two channels given are ever read: a decoder passes a
+        part's front left and front right there.
 
         The decoders push each decoded block with its own format and take the converted frames
         out; adding allocates, so this runs on the decoding thread, never on the audio thread. */

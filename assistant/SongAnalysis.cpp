@@ -239,11 +239,13 @@ namespace targets
         if (position == 0)
             return refuseWith (audioFile::nothingDecodedMessage (file, decoder));
 
+        const auto cutOff = audioFile::cutOffNote (decoder);
+
         if (position < (juce::int64) (fs * shortestSeconds))
-            return refuse (SongTexts::tooShort());
+            return refuse (SongTexts::withCutOff (SongTexts::tooShort(), cutOff));
 
         if (spectra.frames < minimumFrames)
-            return refuse (SongTexts::tooQuiet());
+            return refuse (SongTexts::withCutOff (SongTexts::tooQuiet(), cutOff));
 
         const double scale = 1.0 / ((double) spectra.frames * fftSize * fftSize * 0.375 * 0.25);
 
@@ -262,12 +264,19 @@ namespace targets
 
         out.name = file.getFileNameWithoutExtension();
         out.path = file.getFullPathName();
+
+        if (reason != nullptr)
+            *reason = cutOff;
+
         return true;
     }
 
-    juce::StringArray collectAudioFiles (const juce::File& folderOrFile, const std::atomic<bool>* cancel)
+    juce::StringArray collectAudioFiles (const juce::File& folderOrFile, const std::atomic<bool>* cancel, int* leftOut)
     {
         juce::StringArray paths;
+
+        if (leftOut != nullptr)
+            *leftOut = 0;
 
         if (folderOrFile.existsAsFile())
         {
@@ -283,7 +292,8 @@ namespace targets
         std::set<std::string> walked;
         juce::Array<juce::File> pending { folderOrFile };
 
-        while (! pending.isEmpty() && paths.size() < maxSongsPerFolder && ! (cancel != nullptr && cancel->load()))
+        // The whole folder is walked: the first songs by name may lie in the last folder listed.
+        while (! pending.isEmpty() && ! (cancel != nullptr && cancel->load()))
         {
             const auto folder = pending.removeAndReturn (pending.size() - 1);
 
@@ -297,12 +307,20 @@ namespace targets
 
                 if (entry.isDirectory())
                     pending.add (entry);
-                else if (isSongFileName (entry.getFileName()) && paths.size() < maxSongsPerFolder)
+                else if (isSongFileName (entry.getFileName()))
                     paths.add (entry.getFullPathName());
             }
         }
 
-        paths.sort (true);
+        std::sort (paths.begin(), paths.end(), [] (const juce::String& a, const juce::String& b) {
+            const int order = a.compareNatural (b);
+            return order != 0 ? order < 0 : a < b;
+        });
+
+        if (leftOut != nullptr)
+            *leftOut = std::max (0, paths.size() - maxSongsPerFolder);
+
+        paths.removeRange (maxSongsPerFolder, paths.size());
         return paths;
     }
 

@@ -33,15 +33,27 @@ namespace targets
         return named.joinIntoString (", ");
     }
 
-    juce::String BuilderTexts::nothingUsable (const juce::StringArray& skipped)
+    juce::String BuilderTexts::leftOut (int count)
     {
-        if (skipped.isEmpty())
-            return nothingUsable();
+        if (count <= 0)
+            return {};
 
-        return nothingUsable() + juce::String::fromUTF8 (" Übersprungen: ") + skipList (skipped) + ".";
+        return " " + juce::String (count) + juce::String::fromUTF8 (" Songs des Ordners nicht verwendet: höchstens ")
+             + juce::String (maxSongsPerFolder) + ", die ersten nach Namen.";
     }
 
-    juce::String BuilderTexts::learned (const juce::String& name, int songs, const juce::StringArray& skipped, bool saved)
+    juce::String BuilderTexts::nothingUsable (const juce::StringArray& skipped, int leftOutCount)
+    {
+        auto text = nothingUsable();
+
+        if (! skipped.isEmpty())
+            text << juce::String::fromUTF8 (" Übersprungen: ") << skipList (skipped) << ".";
+
+        return text + leftOut (leftOutCount);
+    }
+
+    juce::String BuilderTexts::learned (const juce::String& name, int songs, const juce::StringArray& skipped, bool saved,
+                                        const juce::StringArray& cutOff, int leftOutCount)
     {
         auto text = juce::String::fromUTF8 ("»") + name + juce::String::fromUTF8 ("« aus ")
                   + juce::String (songs) + " Songs gelernt";
@@ -50,6 +62,11 @@ namespace targets
             text << ", " << skipped.size() << juce::String::fromUTF8 (" übersprungen: ") << skipList (skipped);
 
         text << ".";
+
+        if (! cutOff.isEmpty())
+            text << juce::String::fromUTF8 (" Davon unvollständig: ") << skipList (cutOff) << ".";
+
+        text << leftOut (leftOutCount);
 
         if (! saved)
             text << juce::String::fromUTF8 (" Die Zielkurve konnte nicht gespeichert werden.");
@@ -211,10 +228,12 @@ namespace targets
         Curve curve;
         curve.name = uniqueCurveName (job.wantedName);
         juce::StringArray skipped; // one text per skipped file, with its reason
+        juce::StringArray cutOff;  // one text per song learned from a file cut off
+        int leftOut = 0;           // songs of the folder beyond those taken
 
         if (job.source != juce::File())
         {
-            job.files = collectAudioFiles (job.source, &cancel);
+            job.files = collectAudioFiles (job.source, &cancel, &leftOut);
             publish ([&] { total = job.files.size(); });
 
             if (job.files.isEmpty() && ! cancelled())
@@ -240,7 +259,12 @@ namespace targets
             juce::String reason;
 
             if (analyseSong (file, song, cancel, &reason))
+            {
                 curve.songs.push_back (std::move (song));
+
+                if (reason.isNotEmpty())
+                    cutOff.add (BuilderTexts::skip (file, reason));
+            }
             else if (! cancelled())
                 skipped.add (BuilderTexts::skip (file, reason));
 
@@ -265,11 +289,11 @@ namespace targets
             }
             else if (curve.songs.empty())
             {
-                status = BuilderTexts::nothingUsable (skipped);
+                status = BuilderTexts::nothingUsable (skipped, leftOut);
             }
             else
             {
-                status = BuilderTexts::learned (curve.name, (int) curve.songs.size(), skipped, saved);
+                status = BuilderTexts::learned (curve.name, (int) curve.songs.size(), skipped, saved, cutOff, leftOut);
                 result = std::move (curve);
             }
 

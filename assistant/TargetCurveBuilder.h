@@ -29,9 +29,10 @@ namespace targets
         bool start (const juce::StringArray& files, const juce::String& wantedName);
 
         /** Starts a build on the songs of a folder (or one song file), collected on the worker so
-            that a large folder never stalls the message thread. `total` stays 0 until the songs
-            are counted. Refused (false) while a build runs; a folder without songs ends with the
-            status BuilderTexts::noAudioFiles. */
+            that a large folder never stalls the message thread: the first 200 by name (see
+            collectAudioFiles), the status saying how many more there were. `total` stays 0 until
+            the songs are counted. Refused (false) while a build runs; a folder without songs ends
+            with the status BuilderTexts::noAudioFiles. */
         bool startFromFolder (const juce::File& folderOrFile, const juce::String& wantedName);
 
         /** Hands over the finished curve and status once the worker has ended (message thread);
@@ -85,11 +86,18 @@ namespace targets
             b.mp3 (kein lesbares Audioformat) und 2 weitere". */
         juce::String skipList (const juce::StringArray& skipped);
 
-        /** nothingUsable, followed by " Übersprungen: <skipList>." when files were skipped. */
-        juce::String nothingUsable (const juce::StringArray& skipped);
+        /** " 100 Songs des Ordners nicht verwendet: höchstens 200, die ersten nach Namen." for the
+            songs of a folder beyond the 200 a build takes; empty for none. */
+        juce::String leftOut (int count);
 
-        /** »name« aus n Songs gelernt[, k übersprungen: <skipList>]. plus a sentence when saving
-            failed; skipped holds one skip text per file. */
-        juce::String learned (const juce::String& name, int songs, const juce::StringArray& skipped, bool saved);
+        /** nothingUsable, followed by " Übersprungen: <skipList>." when files were skipped and
+            by leftOut. */
+        juce::String nothingUsable (const juce::StringArray& skipped, int leftOutCount = 0);
+
+        /** »name« aus n Songs gelernt[, k übersprungen: <skipList>].[ Davon unvollständig:
+            <skipList of cutOff>.] plus leftOut and a sentence when saving failed; skipped and
+            cutOff (the songs learned from files cut off) hold one skip text per file. */
+        juce::String learned (const juce::String& name, int songs, const juce::StringArray& skipped, bool saved,
+                              const juce::StringArray& cutOff = {}, int leftOutCount = 0);
     }
 } // namespace targets

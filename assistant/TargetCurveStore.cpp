@@ -1,11 +1,11 @@
 #include "assistant/TargetCurveStore.h"
 
 #include "assistant/CurveJson.h"
-#include "assistant/RegularFile.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +16,10 @@ namespace targets
         constexpr int maxNameLength = 40;
         const char* const defaultCurveName = "Meine Zielkurve";
 
+        // The curve files by their names alone. Nothing here asks about a file itself: on a share
+        // that stopped answering even its stat blocks, so that is left to the reader, which a
+        // listing gives up on after its time (a pipe or a folder named like a curve is refused
+        // there too, unopened). Hidden files include the temporary files of a save in progress.
         juce::Array<juce::File> curveFiles()
         {
             juce::Array<juce::File> files;
@@ -24,12 +28,16 @@ namespace targets
             if (folder == juce::File() || ! folder.isDirectory())
                 return files;
 
-            // Hidden files include the temporary files of a save in progress. Only regular files
-            // count: a pipe named like a curve would block whoever reads it.
-            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
-                if (! file.getFileName().startsWithChar ('.') && ! file.isHidden()
-                    && file.getFileExtension().equalsIgnoreCase (".json") && regularFile::refusal (file).isEmpty())
-                    files.add (file);
+            std::error_code error;
+            const auto path = std::filesystem::u8path (folder.getFullPathName().toStdString());
+
+            for (std::filesystem::directory_iterator entry (path, error), end; ! error && entry != end; entry.increment (error))
+            {
+                const auto name = juce::String::fromUTF8 (entry->path().filename().u8string().c_str());
+
+                if (! name.startsWithChar ('.') && name.endsWithIgnoreCase (".json"))
+                    files.add (folder.getChildFile (name));
+            }
 
             return files;
         }

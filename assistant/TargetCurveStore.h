@@ -63,9 +63,10 @@ namespace targets
     };
 
     /** The curves of the folder with their files, in the order and with the exclusions of
-        listCurves. A file that gives no answer within answerMs is left out and named in
-        silentFiles: its read goes on, on a thread of its own that nobody waits for, and the
-        other files are read meanwhile. */
+        listCurves. A file that gives no answer within answerMs (its stat or its read stalls) is
+        left out and named in silentFiles: the stalled call goes on, on a thread of its own that
+        nobody waits for, and the other files are read meanwhile. Only the folder's listing is
+        asked for before the wait begins, never a file. */
     CurveListing listCurveFolder (int answerMs = curveAnswerMs);
 
     /** The curves of listCurveFolder. */

@@ -3,10 +3,13 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+
 // Ogg Vorbis through libvorbisfile: decodes page after page until the bytes end, so a file cut
 // short gives what arrived. The stream declares no length here (declaredFrames stays −1). A
 // chained file (Ogg files joined end to end) may change its channel count and rate from one link
-// to the next: each block is read in its own link's format and brought to the first link's.
+// to the next: each block is read in its own link's format and brought to the first link's. Of a
+// link with more channels, front left and front right are read where Vorbis's order puts them.
 namespace audioFile
 {
     namespace
@@ -43,7 +46,7 @@ namespace audioFile
                 return true;
             }
 
-            int read (float* left, float* right, int n) override
+            int decode (float* left, float* right, int n) override
             {
                 return parts.read (left, right, n, [this] { return decodeNext(); });
             }
@@ -70,8 +73,21 @@ namespace audioFile
 
                     // The link these samples came from: a read never spans two links.
                     const auto* info = ov_info (&file, -1);
-                    return info != nullptr && parts.add (pcm, info->channels, (double) info->rate, (int) got);
+
+                    if (info == nullptr || info->channels < 1)
+                        return false;
+
+                    const float* front[2] = { pcm[0], pcm[info->channels > 1 ? frontRightChannel (info->channels) : 0] };
+                    return parts.add (front, std::min (info->channels, 2), (double) info->rate, (int) got);
                 }
+            }
+
+            // Vorbis puts the centre between front left and front right in its layouts of three
+            // and of five to eight channels (L C R, L C R BL BR, L C R BL BR LFE, …); the
+            // application chooses the order beyond eight, where the first two are taken.
+            static int frontRightChannel (int channelCount)
+            {
+                return channelCount == 3 || (channelCount >= 5 && channelCount <= 8) ? 2 : 1;
             }
 
             static VorbisDecoder& self (void* data) { return *static_cast<VorbisDecoder*> (data); }

@@ -1,8 +1,8 @@
 // The whole mastering chain as a host runs it: pink noise in 512-sample blocks through every module
 // (four bands where a module has bands, eight EQ bands with 48 dB/Okt cuts, all Match-EQ bells,
 // a driven exciter, the maximizer in true-peak mode) with the display analysis on.
-// Prints the real-time factor at 48 and 96 kHz (the best round of two seconds) and each module's
-// share at 48 kHz. A second argument "only48k" measures the whole chain at 48 kHz alone; "render FILE"
+// Prints the real-time factor at 48 and 96 kHz (the best round of two seconds), the same at 48 kHz
+// with the host's bypass on, and each module's share at 48 kHz. A second argument "only48k" measures the whole chain at 48 kHz alone; "render FILE"
 // writes its output.
 #include "processor/GlanzwerkProcessor.h"
 
@@ -85,7 +85,7 @@ namespace
     // audio each, so that a busy machine (other processes, the first round's cold caches) does
     // not count against the chain.
     double measureRealTimeFactor (double sampleRate, double seconds, int onlyModule, bool noModule = false,
-                                  std::vector<float>* output = nullptr)
+                                  std::vector<float>* output = nullptr, bool bypassed = false)
     {
         GlanzwerkProcessor processor;
         configureEveryModule (processor);
@@ -107,7 +107,10 @@ namespace
             buffer.copyFrom (1, 0, right.data() + start, 512);
 
             const auto began = std::chrono::steady_clock::now();
-            processor.processBlock (buffer, midi);
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
             busy += std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
 
             for (int i = 0; output != nullptr && i < 512; ++i)
@@ -141,6 +144,14 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    // "glanzwerk_bench_chain 20 bypassed48k": the whole chain at 48 kHz with the host's bypass on.
+    if (argc > 2 && juce::String (argv[2]) == "bypassed48k")
+    {
+        std::printf ("chain_bypassed_ns_per_frame_48k %.1f\n",
+                     measureRealTimeFactor (48000.0, seconds, -1, false, nullptr, true) / 48000.0 * 1e9);
+        return 0;
+    }
+
     // "glanzwerk_bench_chain 10 render FILE": the 48 kHz chain's output as raw interleaved 32-bit
     // floats, to compare two builds sample by sample.
     if (argc > 3 && juce::String (argv[2]) == "render")
@@ -155,6 +166,7 @@ int main (int argc, char** argv)
 
     const double rtf48 = measureRealTimeFactor (48000.0, seconds, -1);
     const double rtf96 = measureRealTimeFactor (96000.0, seconds, -1);
+    const double rtfBypassed = measureRealTimeFactor (48000.0, seconds, -1, false, nullptr, true);
 
     // Each module's share: the chain with only that module on, less the chain with every switch off
     // (the maximizer then still runs its look-ahead delay).
@@ -169,6 +181,7 @@ int main (int argc, char** argv)
     std::printf ("chain_ns_per_frame_48k %.1f\n", rtf48 / 48000.0 * 1e9);
     std::printf ("chain_rtf_96k %.4f\n", rtf96);
     std::printf ("chain_ns_per_frame_96k %.1f\n", rtf96 / 96000.0 * 1e9);
+    std::printf ("chain_bypassed_ns_per_frame_48k %.1f\n", rtfBypassed / 48000.0 * 1e9);
     std::printf ("chain_base_ns_per_frame_48k %.1f\n", baseline / 48000.0 * 1e9);
 
     for (int m = 0; m < Modules::count; ++m)

@@ -1,8 +1,9 @@
-# Four JUCE sources compile from copies with a small fix applied (each patch's header says why): the
-# VST3 wrapper, the Linux window peer, the file browser and the standalone window. The copies live in
-# the build tree. Each patch names the JUCE version it was made for, and configure stops on any other
-# version or when a patch no longer applies, rather than build JUCE's unpatched file. A copy is
-# rewritten only when its content changes, so configuring again recompiles nothing.
+# JUCE sources that compile from copies with a small fix applied (each patch's header says why): the
+# VST3 wrapper, the Linux window peer, the file browser, the standalone window, the audio settings and
+# the ALSA and Windows audio devices' channel names. The copies live in the build tree.
+# Each patch names the JUCE version it was made for, and configure stops on any other version or
+# when a patch no longer applies, rather than build JUCE's unpatched file. A copy is rewritten only
+# when its content changes, so configuring again recompiles nothing.
 
 find_program(GLANZWERK_PATCH_PROGRAM patch REQUIRED)
 set(GLANZWERK_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/patched-juce")
@@ -102,3 +103,16 @@ glanzwerk_patch_juce_file(juce_audio_plugin_client Standalone/juce_StandaloneFil
 glanzwerk_copy_juce_file(juce_audio_plugin_client Standalone/juce_StandaloneFilterApp.cpp)
 glanzwerk_compile_juce_unit_from_copy(juce_audio_plugin_client_Standalone juce_audio_plugin_client
     juce_audio_plugin_client_Standalone.cpp "${JUCE_MODULES_DIR}/juce_audio_plugin_client/Standalone")
+
+# The audio settings and the devices' channel names pass their texts through JUCE's translation.
+glanzwerk_patch_juce_file(juce_audio_utils gui/juce_AudioDeviceSelectorComponent.cpp
+    "${CMAKE_CURRENT_LIST_DIR}/juce-device-selector-texts.patch")
+glanzwerk_compile_juce_unit_from_copy(juce_audio_utils juce_audio_utils
+    juce_audio_utils.cpp "${JUCE_MODULES_DIR}/juce_audio_utils")
+
+glanzwerk_patch_juce_file(juce_audio_devices native/juce_linux_ALSA.cpp
+    "${CMAKE_CURRENT_LIST_DIR}/juce-alsa-channel-names.patch")
+glanzwerk_patch_juce_file(juce_audio_devices native/juce_win32_WASAPI.cpp
+    "${CMAKE_CURRENT_LIST_DIR}/juce-wasapi-channel-names.patch")
+glanzwerk_compile_juce_unit_from_copy(juce_audio_devices juce_audio_devices
+    juce_audio_devices.cpp "${JUCE_MODULES_DIR}/juce_audio_devices")

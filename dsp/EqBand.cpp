@@ -52,6 +52,22 @@ float glideDb (float current, float target, int n, double sampleRate) noexcept
     return next == current ? target : next;
 }
 
+// One step of a time constant's glide (attack or release, in ms) over n samples, in the log domain
+// like the frequency; it lands on the target once within a hair of it. A time that does not move
+// stays exactly as it is.
+float glideTime (float current, float target, int n, double sampleRate) noexcept
+{
+    if (sameBits (current, target))
+        return current;
+    const auto positive = [] (float x) { return x > 1.0e-6f ? x : 1.0e-6f; };
+    const float s = std::log (positive (current));
+    const float distance = std::log (positive (target)) - s;
+    if (std::abs (distance) < nearLogDistance)
+        return target;
+    const float next = std::exp (s + shareOver (n, glideSeconds, sampleRate) * distance);
+    return next == current ? target : next;
+}
+
 // One glide step through the memo: recomputed only when current, target or length differ from last time.
 template <typename Glide>
 float glideLogOnce (Glide& memo, float current, float target, int n, double sampleRate) noexcept
@@ -267,8 +283,10 @@ EqBandSettings EqBand::nextSmoothed (int n) const noexcept
     // Threshold and range glide like the gain: the dynamic gain they set must not jump either.
     next.rangeDb = glideDb (smoothed.rangeDb, target.rangeDb, n, sampleRate);
     next.thresholdDb = glideDb (smoothed.thresholdDb, target.thresholdDb, n, sampleRate);
-    next.attackMs = target.attackMs;
-    next.releaseMs = target.releaseMs;
+    // The detector's times glide too: a release or attack made much faster at once would let the
+    // envelope, and with it the band's gain, jump to where the new time puts it.
+    next.attackMs = glideTime (smoothed.attackMs, target.attackMs, n, sampleRate);
+    next.releaseMs = glideTime (smoothed.releaseMs, target.releaseMs, n, sampleRate);
     return next;
 }
 

@@ -9,14 +9,16 @@
 // dynamic gain that follows the level of the band's own frequency region.
 //
 // The stream is worked in sub-blocks on a grid of 16 samples counted from prepare, carried from
-// call to call, so how the stream is cut into calls never changes the output. While a setting
-// glides a sub-block is one sample long; after a glide the next one only reaches the grid again.
-// At each sub-block's start frequency and Q glide in the log domain and gain, threshold and range
-// in dB, each with a time constant of 20 ms, the band is redesigned, and the on/off weight moves
-// on linearly, so a switch takes 1.33 ms (64 samples at 48 kHz). Every glide and fade follows the
-// time a sub-block lasts, so it is the same at every rate. The level detector listens to the
-// sub-block's samples as they come and sets the dynamic gain at its end, for the next sub-block's
-// design. A band that is off and fully faded out leaves the samples untouched.
+// call to call, so how the stream is cut into calls never changes the output. While a setting of
+// the filter or of its dynamic gain glides a sub-block is one sample long; after a glide the next
+// one only reaches the grid again. At each sub-block's start frequency and Q glide in the log
+// domain and gain, threshold and range in dB, each with a time constant of 20 ms, the band is
+// redesigned, and the on/off weight moves on linearly, so a switch takes 1.33 ms (64 samples at
+// 48 kHz). The detector's attack and release times glide in the log domain too, with the same time
+// constant, a step per sub-block (they only change how fast the envelope moves). Every glide and
+// fade follows the time a sub-block lasts, so it is the same at every rate. The level detector
+// listens to the sub-block's samples as they come and sets the dynamic gain at its end, for the
+// next sub-block's design. A band that is off and fully faded out leaves the samples untouched.
 //
 // Plain value type; nothing here allocates. Audio thread only.
 struct EqBand

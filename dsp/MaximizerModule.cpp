@@ -21,9 +21,17 @@ constexpr double glidePerSecond = 96.0;
 // While the gain sits deeper than this (about −3.1 dB), the release runs four times slower.
 constexpr double deepReductionGain = 0.7;
 constexpr double transientWeight = 0.6;
-// The band limit engages for samples above this share of the ceiling (−12 dB; below it, what rises
-// between the samples does not reach the ceiling) and holds on for a second after the last of them.
+// When the band limit engages. The detectors see the continuous signal well everywhere except in
+// the band the filter removes, where a short detector cannot see a component's phase. Near the
+// ceiling even a little there can lift the reconstruction over it, so the filter engages for every
+// sample above this share of the ceiling (−12 dB). Further down only a long, coherent run in that
+// band can pile up between the samples to the ceiling (samples at −13.5 dBFS whose signs follow
+// sinc(n − 0.5) over 2048 samples reconstruct to +1.6 dBFS), so there it engages as soon as that
+// band carries more than this share of the ceiling (−30 dB): below it, even a run of a second piles
+// up to less than a third of the ceiling. Ordinary music leaves that band far quieter. Either way
+// the filter holds on for a second after the last such sample.
 constexpr double bandEngageShare = 0.25118864315095801;
+constexpr double bandEngageResidueShare = 0.031622776601683794;
 constexpr double bandHoldSeconds = 1.0;
 constexpr float lowestReductionDb = -60.0f;
 constexpr double dbToNaturalLog = 0.11512925464970229; // ln(10)/20: 10^(dB/20) = exp(dB·ln(10)/20)
@@ -94,7 +102,7 @@ void MaximizerModule::reset() noexcept
         channel.transientDetector.reset();
     }
     sampleIndex = 0;
-    inputGain = 1.0;
+    inputGain = -1.0;
     ceilingNow = -1.0;
     transientWeightNow = 0.0;
     bandWeightNow = 0.0;
@@ -125,6 +133,8 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
     const int bandHold = (int) (bandHoldSeconds * sampleRate);
     const double bandEngageStep = 1.0 / BandLimitFilter::delaySamples;
     const double targetGain = on ? std::pow (10.0, params.gainDb * 0.05) : 1.0;
+    if (inputGain < 0.0)
+        inputGain = targetGain;
     const double releaseMs = maximizerReleaseMs (params.character, mode);
     const double releaseCoef = releaseCoefficient (releaseMs, sampleRate);
     const double slowReleaseCoef = releaseCoefficient (4.0 * releaseMs, sampleRate);
@@ -153,7 +163,8 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
     {
         const int n = std::min (block, count - start);
         double shaped[2][block], input[2][block];
-        double ceilings[block], bandWeights[block];
+        double ceilings[block];
+        bool nearCeiling[block];
         float truePeaks[2][block];
 
         for (int i = 0; i < n; ++i)
@@ -187,10 +198,24 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
                 shaped[c][i] = v;
             }
 
-            // The band limit engages as soon as a sample comes within 12 dB of the ceiling: its
-            // weight rises over the filter's own delay, so it is complete before that sample
-            // leaves the filter. It lets go again after a second without such samples.
-            if (bandLimited && std::max (std::fabs (shaped[0][i]), std::fabs (shaped[1][i])) > bandEngageShare * ceilingNow)
+            nearCeiling[i] = std::max (std::fabs (shaped[0][i]), std::fabs (shaped[1][i])) > bandEngageShare * ceilingNow;
+        }
+
+        double lowPassed[2][block], plain[2][block];
+        for (int c = 0; c < 2; ++c)
+            channels[c].bandLimit.process (shaped[c], lowPassed[c], plain[c], n);
+
+        // Near the true-peak ceiling, or while the band the filter removes carries enough to pile up
+        // to it, the limiter works on the band-limited signal; otherwise (only the samples count, or
+        // the module is off) on the plain delay.
+        for (int i = 0; i < n; ++i)
+        {
+            // A sample within 12 dB of the ceiling engages the filter as it enters: the weight rises
+            // over the filter's own delay, so it is complete before that sample leaves. What the
+            // filter removes is known only as a sample leaves it; a run that piles up is long, so
+            // its first samples, passing partly unfiltered, add little.
+            const double removed = std::max (std::fabs (plain[0][i] - lowPassed[0][i]), std::fabs (plain[1][i] - lowPassed[1][i]));
+            if (bandLimited && (nearCeiling[i] || removed > bandEngageResidueShare * ceilings[i]))
                 bandHoldSamples = bandHold;
             else if (bandHoldSamples > 0)
                 --bandHoldSamples;
@@ -198,19 +223,10 @@ float MaximizerModule::process (float* left, float* right, int count, const Maxi
                 bandWeightNow = std::min (bandWeightNow + bandEngageStep, 1.0);
             else
                 bandWeightNow = std::max (bandWeightNow - glide, 0.0);
-            bandWeights[i] = bandWeightNow;
-        }
 
-        // Near the true-peak ceiling the limiter works on the band-limited signal; otherwise (far
-        // below it, only the samples count, or the module is off) on the plain delay.
-        for (int c = 0; c < 2; ++c)
-        {
-            double filtered[block], delayed[block];
-            channels[c].bandLimit.process (shaped[c], filtered, delayed, n);
-            for (int i = 0; i < n; ++i)
-                input[c][i] = bandWeights[i] == 1.0   ? filtered[i]
-                              : bandWeights[i] == 0.0 ? delayed[i]
-                                                      : delayed[i] + (filtered[i] - delayed[i]) * bandWeights[i];
+            const double w = bandWeightNow;
+            for (int c = 0; c < 2; ++c)
+                input[c][i] = w == 1.0 ? lowPassed[c][i] : w == 0.0 ? plain[c][i] : plain[c][i] + (lowPassed[c][i] - plain[c][i]) * w;
         }
 
         for (int c = 0; c < 2; ++c)

@@ -41,18 +41,20 @@ struct MaximizerChannel
 };
 
 // The final look-ahead brickwall limiter: input gain, optional transient emphasis, a saturating
-// clipper whose knee depends on the mode, in true-peak mode near the ceiling a band limit that
-// keeps the signal out of the last percent below the Nyquist frequency, a sample-peak or true-peak
-// detector (the continuous signal between the samples, on a full-band reconstruction and on the one
-// delivery meters make), stereo link, a sliding minimum over the look-ahead, a release that depends
-// on the character and the depth of the reduction, a moving average of the gain and a final clamp
-// to the ceiling.
+// clipper whose knee depends on the mode, in true-peak mode a band limit that keeps the signal out
+// of the last percent below the Nyquist frequency wherever what lies there could reach the ceiling
+// between the samples, a sample-peak or true-peak detector (the continuous signal between the
+// samples, on a full-band reconstruction and on the one delivery meters make), stereo link, a
+// sliding minimum over the look-ahead, a release that depends on the character and the depth of
+// the reduction, a moving average of the gain and a final clamp to the ceiling.
 //
 // The output is the input delayed by maximizerLatencySamples (the band limit's 32 samples, the
 // true-peak alignment's 24 and the look-ahead), whether the module is on or off, so the latency
 // never changes. Without reduction it is exactly that delay once its glides have settled, except
-// in true-peak mode while samples come within 12 dB of the ceiling (the band limit). Input samples
-// that are not finite are taken as silence; while on, no output sample leaves the ceiling.
+// in true-peak mode while the band limit is engaged: while samples come within 12 dB of the
+// ceiling, or that last percent carries more than −30 dB of the ceiling, and for a second after.
+// Input samples that are not finite are taken as silence; while on, no output sample leaves the
+// ceiling.
 //
 // prepare and destroyChannels allocate or free; reset and process do not. Until prepare, process
 // passes the audio unchanged. Audio thread only.
@@ -62,9 +64,10 @@ struct MaximizerModule
     int lookahead = 72;           // samples (1.5 ms, at least 8)
     int delayLength = 96;         // lookahead + 24 (the band limit delays before it)
     std::int64_t sampleIndex = 0; // samples processed since prepare or reset
-    // Smoothed linear input gain. Double, so that its glide really arrives: in float a step of
-    // 0.2 % of the remaining distance rounds to nothing 0.00026 dB short of the target.
-    double inputGain = 1.0;
+    // Smoothed linear input gain; below 0 until the first block sets it, so that a bounce starts at
+    // the set gain instead of fading in. Double, so that its glide really arrives: in float a step
+    // of 0.2 % of the remaining distance rounds to nothing 0.00026 dB short of the target.
+    double inputGain = -1.0;
     double ceilingNow = -1.0;        // smoothed linear ceiling; below 0 until the first block sets it
     double transientWeightNow = 0.0; // smoothed weight of the transient emphasis (0 … 0.6)
     double bandWeightNow = 0.0;      // 1: the band-limited signal, 0: the plain delay

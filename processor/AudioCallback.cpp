@@ -46,26 +46,8 @@ void GlanzwerkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 void GlanzwerkProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // While the fade still hears the chain, the chain keeps running; once it rests on the
-    // delayed input, the chain is left alone.
-    if (! prepared || ! hostBypass.isSettledOnBypass())
-    {
-        runBlock (buffer, true);
-        return;
-    }
-
-    const int numSamples = buffer.getNumSamples();
-
-    for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, numSamples);
-
-    const int usable = std::min (buffer.getNumChannels(), std::min (2, getChannelCountOfBus (true, 0)));
-
-    if (usable == 0 || numSamples == 0)
-        return;
-
-    hostBypass.bypassInPlace (buffer.getWritePointer (0), usable == 2 ? buffer.getWritePointer (1) : nullptr,
-                              numSamples, getLatencySamples());
+    // The chain runs on while its output goes unheard (see HostBypass).
+    runBlock (buffer, true);
 }
 
 void GlanzwerkProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool bypassed)

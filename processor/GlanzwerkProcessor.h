@@ -414,6 +414,8 @@ private:
     void storeReferenceAnalysis (const std::optional<ReferenceAnalysis>& analysis, const juce::String& error);
     /** Asks a running analysis to stop and cuts it off from the processor, without waiting for it. */
     void detachReferenceLoader();
+    /** Every analysis asked for so far stops, and whatever it finds is thrown away (a reset, a restore). */
+    void supersedeReferenceAnalysis();
     /** Timer duties: the stop time-out and the completion of a finished learning. */
     void serviceMatchLearning();
 
@@ -429,6 +431,7 @@ private:
     juce::String referenceError; // guarded by referenceLock
 
     std::shared_ptr<ReferenceLoader> referenceLoader = std::make_shared<ReferenceLoader>();
+    friend struct ReferenceAnalysisTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlanzwerkProcessor)
 };

@@ -9,7 +9,6 @@ void HostBypass::prepare (double sampleRate, int maxDelaySamples)
     writeIndex = 0;
     bypassGain = 0.0f;
     fadeStep = (float) (1.0 / std::max (1.0, 0.02 * sampleRate));
-    chainFlushSamples = 0;
 }
 
 void HostBypass::delay (const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
@@ -43,14 +42,6 @@ void HostBypass::delay (const float* inputLeft, const float* inputRight, float* 
     writeIndex = write;
 }
 
-void HostBypass::bypassInPlace (float* left, float* right, int n, int delaySamples) noexcept
-{
-    delay (left, right, left, right, n, delaySamples);
-
-    // The chain sees none of this input: coming back, it first needs a latency's worth of new input.
-    chainFlushSamples = std::max (0, delaySamples);
-}
-
 void HostBypass::crossfade (float* left, float* right, const float* bypassedLeft, const float* bypassedRight, int n,
                             bool towardsBypass) noexcept
 {
@@ -59,12 +50,7 @@ void HostBypass::crossfade (float* left, float* right, const float* bypassedLeft
 
     for (int i = 0; i < n; ++i)
     {
-        if (towardsBypass)
-            bypassGain = std::min (1.0f, bypassGain + fadeStep);
-        else if (chainFlushSamples > 0)
-            --chainFlushSamples;
-        else
-            bypassGain = std::max (0.0f, bypassGain - fadeStep);
+        bypassGain = towardsBypass ? std::min (1.0f, bypassGain + fadeStep) : std::max (0.0f, bypassGain - fadeStep);
 
         const float g = bypassGain;
 

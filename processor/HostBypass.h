@@ -7,9 +7,15 @@
 // and a 20 ms crossfade between the chain's output and that delayed input wherever the processor
 // sees the switch happen.
 //
-// The delay line is fed with every input sample, bypassed or not, so that it always holds the
-// recent past when the host switches. After a stretch in which the chain did not run, the fade
-// back waits until the chain has pushed a whole latency of new input through its own delays.
+// The chain keeps running on the input while the host bypasses it; only its output goes unused.
+// An engineer switches the bypass to compare, and expects the master to come back exactly as it
+// would have sounded without the interruption: every gain reduction, envelope and filter memory
+// has followed the song meanwhile, so the output after the bypass is that of an uninterrupted
+// render, and an offline bounce nulls against playback at any host block size. Stopping the chain
+// instead would save its cost while bypassed, but it would come back with the states of the
+// moment it stopped (or, reset, with states that have yet to catch up with the song), and the
+// moment it stops would depend on where the host cuts its blocks. The bypass therefore costs what
+// processing costs, which the session already budgets for the plug-in switched on.
 struct HostBypass
 {
     /** Sizes the delay line for delays up to maxDelaySamples and clears it, the crossfade
@@ -22,21 +28,14 @@ struct HostBypass
     void delay (const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
                 int n, int delaySamples) noexcept;
 
-    /** The delayed input alone, in place, for a block in which the chain does not run. */
-    void bypassInPlace (float* left, float* right, int n, int delaySamples) noexcept;
-
     /** Moves the crossfade towards the bypass (or back to the chain) and blends the chain's output
         in left and right with the delayed input; leaves the chain's output untouched while the
         fade rests on it. */
     void crossfade (float* left, float* right, const float* bypassedLeft, const float* bypassedRight, int n,
                     bool towardsBypass) noexcept;
 
-    /** The fade rests entirely on the delayed input: the chain need not run. */
-    bool isSettledOnBypass() const noexcept { return bypassGain >= 1.0f; }
-
     StereoDelayBuffer line;
     int writeIndex = 0;
     float bypassGain = 0.0f;     // 0: the chain's output, 1: the delayed input
     float fadeStep = 1.0f;       // per sample: a 20 ms crossfade
-    int chainFlushSamples = 0;   // samples the chain still needs before the fade back may start
 };

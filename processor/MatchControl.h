@@ -24,7 +24,8 @@ public:
         stuck in a read) is superseded: it stops, and whatever it finds is thrown away. Returns
         false when the analysis cannot start; getReferenceError then says so. */
     virtual bool loadReference (const juce::File& file) = 0;
-    /** Forgets the reference: it no longer counts and loses its name; the timer refits the gains. */
+    /** Forgets the reference: it no longer counts and loses its name; the timer refits the gains.
+        An analysis still running (or stuck in a read) is superseded, as by a new request. */
     virtual void clearReference() = 0;
 
     /** Begins learning the source curve at the Match position; ignored while learning. */

@@ -86,8 +86,19 @@ void GlanzwerkProcessor::detachReferenceLoader()
     referenceLoader->processor = nullptr;
 }
 
+void GlanzwerkProcessor::supersedeReferenceAnalysis()
+{
+    // Counted up under the mutex the worker stores under: a result of an earlier request, even
+    // one whose read returns only now, is thrown away.
+    const std::lock_guard<std::mutex> guard (referenceLoader->mutex);
+    ++referenceLoader->latestRequest;
+    referenceLoading.store (false);
+}
+
 void GlanzwerkProcessor::clearReference()
 {
+    supersedeReferenceAnalysis();
+
     {
         const juce::ScopedLock lock (referenceLock);
         referenceValid = false;

@@ -33,6 +33,10 @@ void GlanzwerkProcessor::writeMatchState()
 
 void GlanzwerkProcessor::readMatchState (const state::MatchRecord& saved)
 {
+    // The restored reference is the one that counts: an analysis still running (or stuck on a
+    // share) for the earlier one must not replace it when it ends.
+    supersedeReferenceAnalysis();
+
     {
         const juce::ScopedLock lock (referenceLock);
         referenceValid = saved.referenceValid;

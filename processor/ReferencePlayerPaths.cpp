@@ -31,12 +31,13 @@ juce::StringArray mergeKeptReferencePaths (const juce::StringArray& playerPaths,
     return merged;
 }
 
-ReferenceRestorePlan planReferenceRestore (const juce::StringArray& saved, const juce::StringArray& playerPaths)
+ReferenceRestorePlan planReferenceRestore (const juce::StringArray& saved, const juce::StringArray& playerPaths, int capacity)
 {
     ReferenceRestorePlan plan;
     plan.songs = saved;
     plan.songs.removeDuplicates (false);
     plan.songs.removeEmptyStrings();
+    plan.songs.removeRange (0, plan.songs.size() - std::max (capacity, 0));
 
     for (const auto& path : plan.songs)
         if (! playerPaths.contains (path) && juce::File::isAbsolutePath (path))

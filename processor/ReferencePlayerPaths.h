@@ -14,18 +14,18 @@ juce::StringArray mergeKeptReferencePaths (const juce::StringArray& playerPaths,
                                            const juce::StringArray& kept);
 
 /** The songs of a saved list that a restore takes up: each song once, in the saved order, empty
-    lines left out. load holds those of them to be loaded: not yet in the player and named by an
-    absolute path. Whether a song's file is there is not asked here (that may block on a share
-    that stopped answering): the player's worker asks, and passes over a song that is missing.
-    Songs beyond what the player holds give way as they load (the player keeps the latest four),
-    and storedReferencePaths keeps the saved list to that many. */
+    lines left out, and of those the last capacity (the player keeps the latest songs, so earlier
+    ones would only be read to be pushed out). load holds those of them to be loaded: not yet in
+    the player and named by an absolute path. Whether a song's file is there is not asked here
+    (that may block on a share that stopped answering): the player's worker asks, and passes over
+    a song that is missing. */
 struct ReferenceRestorePlan
 {
     juce::StringArray songs;
     juce::StringArray load;
 };
 
-ReferenceRestorePlan planReferenceRestore (const juce::StringArray& saved, const juce::StringArray& playerPaths);
+ReferenceRestorePlan planReferenceRestore (const juce::StringArray& saved, const juce::StringArray& playerPaths, int capacity);
 
 /** mergeKeptReferencePaths cut to at most capacity songs: kept songs give way to the player's, the
     earliest first, and each one given up is removed from kept as well (it is not saved again). */

@@ -35,7 +35,7 @@ void GlanzwerkProcessor::readReferencePlayerState (const state::ReferencePlayerR
     // No file is looked at here: a host restores on a thread it may not lose to a share that
     // stopped answering. The player's worker finds out whether each song is there.
     const auto playerPaths = referencePlayer.paths();
-    const auto plan = planReferenceRestore (saved.paths, playerPaths);
+    const auto plan = planReferenceRestore (saved.paths, playerPaths, ReferencePlayer::maxTracks);
     const auto selectedPath = selectedPathOf (saved);
     refPlayerRestored.paths = plan.songs;
     refPlayerRestored.selection = selectedPath.isNotEmpty() ? plan.songs.indexOf (selectedPath) : -1;
@@ -45,8 +45,12 @@ void GlanzwerkProcessor::readReferencePlayerState (const state::ReferencePlayerR
         if (! playerPaths.contains (path))
             refPlayerKeptPaths.add (path);
 
+    juce::Array<juce::File> songsToLoad;
+
     for (const auto& path : plan.load)
-        referencePlayer.loadSaved (juce::File (path));
+        songsToLoad.add (juce::File (path));
+
+    referencePlayer.loadLatest (songsToLoad);
 
     apvts.state.getOrCreateChildWithName (childType, nullptr).setProperty (pendingProperty, saved.selection, nullptr);
 }
@@ -95,7 +99,7 @@ void GlanzwerkProcessor::writeReferencePlayerState()
                         : juce::isPositiveAndBelow (active, playerPaths.size()) ? files.indexOf (playerPaths[active]) : -1;
     const double loopStart = refPlayerRestorePending ? restored.loopStart : referencePlayer.loopStart.load();
     const double loopEnd = refPlayerRestorePending ? restored.loopEnd : referencePlayer.loopEnd.load();
-    const auto joined = files.joinIntoString ("\n");
+    const auto joined = state::joinPathLines (files);
 
     const auto signature = joined + "|" + juce::String (selection) + "|" + juce::String (loopStart) + "|" + juce::String (loopEnd);
 

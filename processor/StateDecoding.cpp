@@ -392,12 +392,70 @@ namespace state
         return true;
     }
 
+    namespace
+    {
+        constexpr juce::juce_wchar pathQuote = '"', pathEscape = '\\';
+
+        /** The text between the quotes of a quoted path line with its escapes undone; nothing when
+            the line is not one. */
+        std::optional<juce::String> unquotedPath (const juce::String& line)
+        {
+            if (line.length() < 2 || ! line.startsWithChar (pathQuote) || ! line.endsWithChar (pathQuote))
+                return std::nullopt;
+
+            juce::MemoryOutputStream path;
+            const auto inner = line.substring (1, line.length() - 1);
+
+            for (auto c = inner.getCharPointer(); ! c.isEmpty();)
+            {
+                auto character = c.getAndAdvance();
+
+                if (character == pathEscape)
+                {
+                    switch (c.getAndAdvance())
+                    {
+                        case pathEscape: character = pathEscape; break;
+                        case 'n':        character = '\n'; break;
+                        case 'r':        character = '\r'; break;
+                        default:         return std::nullopt;
+                    }
+                }
+
+                path.appendUTF8Char (character);
+            }
+
+            return path.toUTF8();
+        }
+
+        juce::String quotedPath (const juce::String& path)
+        {
+            return juce::String::charToString (pathQuote)
+                   + path.replace ("\\", "\\\\").replace ("\n", "\\n").replace ("\r", "\\r")
+                   + juce::String::charToString (pathQuote);
+        }
+    } // namespace
+
     juce::StringArray splitPathLines (const juce::String& text)
     {
         juce::StringArray lines;
         lines.addTokens (text, "\r\n", "");
         lines.removeEmptyStrings (false);
+
+        for (auto& line : lines)
+            if (const auto path = unquotedPath (line); path.has_value() && path->isNotEmpty())
+                line = *path;
+
         return lines;
+    }
+
+    juce::String joinPathLines (const juce::StringArray& paths)
+    {
+        juce::StringArray lines;
+
+        for (const auto& path : paths)
+            lines.add (path.containsAnyOf ("\r\n") || path.startsWithChar (pathQuote) ? quotedPath (path) : path);
+
+        return lines.joinIntoString ("\n");
     }
 
     MatchRecord readMatchRecord (const juce::XmlElement* match)

@@ -73,8 +73,18 @@ namespace state
         many digits; false when there is none or it is not finite. */
     bool readLeadingNumber (const juce::String& text, double& value);
 
-    /** Splits at every line feed, carriage return or both together; empty lines are dropped. */
+    /** Splits at every line feed, carriage return or both together; empty lines are dropped. A
+        line in double quotes is a path written by joinPathLines: inside the quotes \\, \n and \r
+        stand for a backslash, a line feed and a carriage return (any other backslash, and a line
+        of an earlier version that merely looks so, is taken as it stands). */
     juce::StringArray splitPathLines (const juce::String& text);
+
+    /** The paths one a line, as splitPathLines reads them back: a path that holds a line break
+        (a legal file name character on Linux and macOS) or begins with a double quote is written
+        in quotes with those escapes, every other path as it is. No absolute path begins with a
+        quote, so lists of earlier versions read as before, and earlier versions read every path
+        written here that has no line break. */
+    juce::String joinPathLines (const juce::StringArray& paths);
 
     MatchRecord readMatchRecord (const juce::XmlElement* match);
     ReferencePlayerRecord readReferencePlayerRecord (const juce::XmlElement* referencePlayer);

@@ -1,6 +1,7 @@
 #include "reference/ReferenceLoading.h"
 
 #include "assistant/AudioFileDecoder.h"
+#include "assistant/RegularFile.h"
 #include "dsp/LoudnessMeter.h"
 
 #include <soxr.h>
@@ -73,6 +74,10 @@ namespace referenceLoading
             audio.setSize (2, done, true, false, false);
             result.sampleRate = decoder.sampleRate;
             result.readable = true;
+
+            if (const auto note = audioFile::cutOffNote (decoder); note.isNotEmpty())
+                result.cutOff = regularFile::message (file, note);
+
             return result;
         }
 
@@ -85,6 +90,11 @@ namespace referenceLoading
     juce::String unreadableFileMessage (const juce::File& file)
     {
         return audioFile::unknownFormatMessage (file);
+    }
+
+    juce::String lateSongMessage (const juce::File& file)
+    {
+        return file.getFileName() + juce::String::fromUTF8 (": kam zu sp\xc3\xa4t, alle vier Pl\xc3\xa4tze sind belegt");
     }
 
     DecodedFile decodeFile (const juce::File& file, const StopRequest& shouldStop)

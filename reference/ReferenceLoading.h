@@ -25,13 +25,19 @@ namespace referenceLoading
         bool readable = false;          // false: refused (see error) or stopped (see stopped)
         bool stopped = false;
         juce::String error;             // "<name.ext>: <reason>" when refused
+        juce::String cutOff;            // "<name.ext>: abgeschnitten, …" when the file ended before its header's length
     };
 
     /** The German message for a file whose format cannot be read: "<name.ext>: kein lesbares Audioformat". */
     juce::String unreadableFileMessage (const juce::File& file);
 
+    /** The German message for a song that landed after the four places were taken by songs asked
+        for later: "<name.ext>: kam zu spät, alle vier Plätze sind belegt". */
+    juce::String lateSongMessage (const juce::File& file);
+
     /** Decodes at most 12 minutes of the file (at its own rate) into two channels, as far as it
-        decodes: a file cut short gives the audio that arrived, whatever its header promised.
+        decodes: a file cut short gives the audio that arrived, whatever its header promised, with
+        a note in cutOff when its header promised more.
         Refuses, with the reason in error, what is not a regular file (before opening it), what
         cannot be opened, what no decoder reads, a rate outside 8 kHz … 768 kHz, a file that gives
         no audio at all (cut off, empty or after a read error) and one that does not fit into

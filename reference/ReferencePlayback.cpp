@@ -103,10 +103,8 @@ void ReferencePlayer::render (float* left, float* right, int n, const TransportS
 
     const auto seek = seekSeconds.exchange (-1.0);
 
-    // The views show the song's own length, which converted samples fall short of by less than
-    // one: a seek to its end lands at their end (one further beyond starts the region again).
     if (seek >= 0.0)
-        playheadSamples = seek * rate > length && seek * rate <= length + 1.0 ? (double) length : seek * rate;
+        playheadSamples = seek * rate;
 
     const bool playing = ! (follow && ! transport.isPlaying);
 
@@ -120,6 +118,13 @@ void ReferencePlayer::render (float* left, float* right, int n, const TransportS
 
         playheadSamples = hostPosition;
     }
+
+    // Less than a sample beyond the end is the end: the song's own length (which the views show and
+    // seek to) lies that far beyond converted samples, and a playhead carried over from another rate
+    // may land there. Only further beyond (a seek past the end, a shorter song made active) does
+    // the region start again.
+    if (playheadSamples > length && playheadSamples <= length + 1.0)
+        playheadSamples = length;
 
     if (! (playheadSamples >= 0.0 && playheadSamples <= length))
         playheadSamples = start;
@@ -185,11 +190,21 @@ void ReferencePlayer::render (float* left, float* right, int n, const TransportS
         }
 
         playheadSamples += step;
+
+        // Without the loop a playhead between two samples (a seek to a point of the waveform, a
+        // step other than 1) stops at the region's end rather than beyond it, where the next block
+        // would take it for a seek past the end and start the song again. With the loop the wrap
+        // takes it on from where it is, so the sound running on stays continuous.
+        if (! loop && playheadSamples > end)
+            playheadSamples = end;
+
         soundingNow = true;
     }
 
     sounding = soundingNow;
     heard = { &track, playheadSamples };
-    positionSeconds.store (playheadSamples / rate, std::memory_order_relaxed);
+
+    // At the end the position is the song's own length, the time the views show as its length.
+    positionSeconds.store (playheadSamples >= length ? track.songSeconds : playheadSamples / rate, std::memory_order_relaxed);
     lock.exit();
 }

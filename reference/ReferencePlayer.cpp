@@ -4,10 +4,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -16,7 +19,17 @@ namespace
     constexpr double fallbackRate = 48000.0;
     constexpr float noLoudness = -70.0f;
     constexpr juce::int64 stuckAfterMs = 3000; // a worker asks its stop request every few ms
+    constexpr auto stuckCheckInterval = std::chrono::milliseconds (250);
 } // namespace
+
+struct ReferencePlayer::Job
+{
+    juce::int64 requestOrder = 0;
+    juce::String path;
+    double rate = 0.0;
+    TrackPointer held;             // the track to convert to rate; null for a load
+    bool quietWhenMissing = false;
+};
 
 struct ReferencePlayer::Liaison
 {
@@ -27,15 +40,24 @@ struct ReferencePlayer::Liaison
     std::atomic<bool> alive { true };  // the steps' stop request, read without a mutex
 
     // Short holds only: the message thread takes it in load. Loads and rate conversions run one
-    // after another in the order asked for, each on a worker of its own that waits for its turn.
-    std::mutex turnMutex;
-    std::condition_variable turnChanged;
-    juce::int64 nextTicket = 0;        // guarded by turnMutex
-    juce::int64 turn = 0;              // guarded by turnMutex: the ticket that may load now
-    Decode decode = referenceLoading::decodeFile; // guarded by turnMutex
+    // after another in the order asked for. One worker thread runs them; while jobs wait, one more
+    // waits beside it to take over from a job stuck in a read. Whatever the number of songs asked
+    // for, that makes two threads, and one more for each read that is stuck.
+    std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    std::deque<Job> queue;                       // guarded by queueMutex
+    juce::int64 nextRequestOrder = 0;            // guarded by queueMutex
+    int idleWorkers = 0;                         // guarded by queueMutex: workers not running a job
+    std::optional<juce::int64> running;          // guarded by queueMutex: the job being run, by its order
+    Decode decode = referenceLoading::decodeFile; // guarded by queueMutex
 
-    // When the loading worker last showed progress: it asks its stop request between blocks.
+    // When the running job last showed progress: it asks its stop request between blocks.
     std::atomic<juce::int64> lastProgressMs { 0 };
+
+    bool runningJobIsStuck() const
+    {
+        return running.has_value() && juce::Time::currentTimeMillis() - lastProgressMs.load() > stuckAfterMs;
+    }
 };
 
 ReferencePlayer::ReferencePlayer() : liaison (std::make_shared<Liaison>())
@@ -49,7 +71,7 @@ ReferencePlayer::~ReferencePlayer()
     // A worker that holds the mutex is between two blocks of a conversion or a measurement and
     // stops at the next one; a worker stuck in a read holds nothing and later finds no player.
     liaison->alive.store (false);
-    liaison->turnChanged.notify_all(); // waiting workers end without loading
+    liaison->queueChanged.notify_all(); // waiting workers end without loading
 
     const std::lock_guard<std::mutex> guard (liaison->playerMutex);
     liaison->player = nullptr;
@@ -67,84 +89,116 @@ void ReferencePlayer::load (const juce::File& file)
     queueJob (file, playerRate(), nullptr);
 }
 
-void ReferencePlayer::loadSaved (const juce::File& file)
+void ReferencePlayer::loadLatest (const juce::Array<juce::File>& files)
 {
-    queueJob (file, playerRate(), nullptr, true);
+    for (int i = std::max (0, files.size() - maxTracks); i < files.size(); ++i)
+        queueJob (files.getReference (i), playerRate(), nullptr, true);
+}
+
+juce::int64 ReferencePlayer::takeRequestOrder()
+{
+    const std::lock_guard<std::mutex> guard (liaison->queueMutex);
+    return liaison->nextRequestOrder++;
 }
 
 void ReferencePlayer::queueJob (const juce::File& file, double rate, TrackPointer held, bool quietWhenMissing)
 {
     const bool conversion = held != nullptr;
     pendingLoads.fetch_add (1);
-    const std::lock_guard<std::mutex> guard (liaison->turnMutex);
 
+    {
+        const std::lock_guard<std::mutex> guard (liaison->queueMutex);
+        liaison->queue.push_back ({ liaison->nextRequestOrder++, file.getFullPathName(), rate, std::move (held), quietWhenMissing });
+        liaison->queueChanged.notify_all();
+
+        // A worker waiting (beside a running job or about to start) takes this one up; a worker
+        // running a job takes it up after its own, should no thread be had.
+        if (liaison->idleWorkers > 0 || startWorker (liaison) || liaison->running.has_value())
+            return;
+
+        liaison->queue.pop_back();
+    }
+
+    pendingLoads.fetch_sub (1);
+
+    // No thread to be had: a load is refused like a file that cannot be read; a conversion
+    // shows nothing and its track plays on at the ratio of the rates.
+    if (! conversion)
+        addError (referenceLoading::unreadableFileMessage (file));
+}
+
+bool ReferencePlayer::startWorker (const std::shared_ptr<Liaison>& shared)
+{
     try
     {
-        std::thread (loadInTurn, liaison, liaison->nextTicket, file.getFullPathName(), rate, std::move (held), quietWhenMissing).detach();
-        ++liaison->nextTicket;
+        ++shared->idleWorkers;
+        std::thread (serveQueue, shared).detach();
+        return true;
     }
     catch (const std::exception&)
     {
-        pendingLoads.fetch_sub (1);
-
-        // No thread to be had: a load is refused like a file that cannot be read; a conversion
-        // shows nothing and its track plays on at the ratio of the rates.
-        if (! conversion)
-            addError (referenceLoading::unreadableFileMessage (file));
+        --shared->idleWorkers;
+        return false;
     }
 }
 
-void ReferencePlayer::loadInTurn (std::shared_ptr<Liaison> shared, juce::int64 ticket, juce::String path, double rate,
-                                  TrackPointer held, bool quietWhenMissing)
+void ReferencePlayer::serveQueue (std::shared_ptr<Liaison> shared)
 {
-    Decode decode;
+    std::unique_lock<std::mutex> lock (shared->queueMutex);
 
+    for (;;)
     {
-        // A worker that has shown no progress for seconds is stuck in a read: the next one goes
-        // past it, and the stuck one, should its read ever return, finishes its own song.
-        std::unique_lock<std::mutex> lock (shared->turnMutex);
+        // Beside a running job, wait for it to end, or to show no progress for seconds: then it
+        // is stuck in a read, and this worker goes past it. The stuck one, should its read ever
+        // return, finishes its own song and ends.
+        while (shared->alive.load() && ! shared->queue.empty() && shared->running.has_value() && ! shared->runningJobIsStuck())
+            shared->queueChanged.wait_for (lock, stuckCheckInterval);
 
-        while (shared->turn < ticket && shared->alive.load())
+        if (! shared->alive.load() || shared->queue.empty())
         {
-            if (shared->turnChanged.wait_for (lock, std::chrono::milliseconds (250)) == std::cv_status::timeout
-                && shared->turn == ticket - 1
-                && juce::Time::currentTimeMillis() - shared->lastProgressMs.load() > stuckAfterMs)
-                shared->turn = ticket;
+            --shared->idleWorkers;
+            return;
         }
 
-        if (! shared->alive.load())
+        auto job = std::move (shared->queue.front());
+        shared->queue.pop_front();
+        --shared->idleWorkers;
+        shared->running = job.requestOrder;
+        shared->lastProgressMs.store (juce::Time::currentTimeMillis());
+        const auto decode = shared->decode;
+
+        // Jobs wait behind this one: a worker waits beside it, to go past it should it get stuck.
+        if (! shared->queue.empty() && shared->idleWorkers == 0)
+            startWorker (shared);
+
+        lock.unlock();
+
+        if (job.held != nullptr)
+            runConversion (shared, decode, std::move (job.held), job.rate, true);
+        else
+            runLoad (shared, decode, juce::File (job.path), job.rate, job.requestOrder, true, job.quietWhenMissing);
+
+        lock.lock();
+
+        // Left behind while stuck: another worker serves the queue now.
+        if (shared->running != job.requestOrder)
             return;
 
-        shared->turn = std::max (shared->turn, ticket);
-        shared->lastProgressMs.store (juce::Time::currentTimeMillis());
-        decode = shared->decode;
+        shared->running.reset();
+        ++shared->idleWorkers;
+        shared->queueChanged.notify_all();
     }
-
-    if (held != nullptr)
-        runConversion (shared, decode, std::move (held), rate, true);
-    else
-        runLoad (shared, decode, juce::File (path), rate, true, quietWhenMissing);
-
-    const std::lock_guard<std::mutex> guard (shared->turnMutex);
-
-    if (shared->turn == ticket)
-    {
-        shared->turn = ticket + 1;
-        shared->lastProgressMs.store (juce::Time::currentTimeMillis());
-    }
-
-    shared->turnChanged.notify_all();
 }
 
 void ReferencePlayer::setDecode (Decode decode)
 {
-    const std::lock_guard<std::mutex> guard (liaison->turnMutex);
+    const std::lock_guard<std::mutex> guard (liaison->queueMutex);
     liaison->decode = std::move (decode);
 }
 
 ReferencePlayer::Decode ReferencePlayer::currentDecode() const
 {
-    const std::lock_guard<std::mutex> guard (liaison->turnMutex);
+    const std::lock_guard<std::mutex> guard (liaison->queueMutex);
     return liaison->decode;
 }
 
@@ -159,11 +213,11 @@ referenceLoading::StopRequest ReferencePlayer::stopRequestOf (const std::shared_
 
 void ReferencePlayer::loadAndMeasure (const juce::File& file, double rate)
 {
-    runLoad (liaison, currentDecode(), file, rate, false);
+    runLoad (liaison, currentDecode(), file, rate, takeRequestOrder(), false);
 }
 
 void ReferencePlayer::runLoad (const std::shared_ptr<Liaison>& shared, const Decode& decode, const juce::File& file,
-                               double rate, bool pending, bool quietWhenMissing)
+                               double rate, juce::int64 requestOrder, bool pending, bool quietWhenMissing)
 {
     // The meter's filters decay into denormals after quiet passages; flushed they cost nothing.
     juce::ScopedNoDenormals noDenormals;
@@ -188,7 +242,7 @@ void ReferencePlayer::runLoad (const std::shared_ptr<Liaison>& shared, const Dec
 
     if (auto* player = shared->player)
     {
-        player->finishLoad (decoded, file, rate, shouldStop);
+        player->finishLoad (decoded, file, rate, requestOrder, shouldStop);
 
         if (pending)
             player->pendingLoads.fetch_sub (1);
@@ -225,7 +279,7 @@ void ReferencePlayer::runConversion (const std::shared_ptr<Liaison>& shared, con
 }
 
 void ReferencePlayer::finishLoad (referenceLoading::DecodedFile& decoded, const juce::File& file, double rate,
-                                  const referenceLoading::StopRequest& shouldStop)
+                                  juce::int64 requestOrder, const referenceLoading::StopRequest& shouldStop)
 {
     if (! (rate > 0.0 && std::isfinite (rate)))
         rate = playerRate();
@@ -243,12 +297,26 @@ void ReferencePlayer::finishLoad (referenceLoading::DecodedFile& decoded, const 
 
         const double songSeconds = decoded.audio.getNumSamples() / decoded.sampleRate;
 
-        if (! prepareAndInsert (file, decoded.audio, decoded.sampleRate, songSeconds, rate, false, shouldStop))
+        switch (prepareAndInsert (file, decoded.audio, decoded.sampleRate, songSeconds, rate, requestOrder, false, shouldStop))
         {
-            if (! shouldStop())
-                addError (referenceLoading::unreadableFileMessage (file));
-            return;
+            case Insertion::done:
+                break;
+
+            case Insertion::late:
+                addError (referenceLoading::lateSongMessage (file));
+                return;
+
+            case Insertion::rateMoved:
+            case Insertion::dropped:
+            case Insertion::failed:
+                if (! shouldStop())
+                    addError (referenceLoading::unreadableFileMessage (file));
+                return;
         }
+
+        // The song plays as far as it goes; the message line says that it is cut off.
+        if (decoded.cutOff.isNotEmpty())
+            addError (decoded.cutOff);
     }
     catch (const std::exception&)
     {
@@ -260,8 +328,9 @@ void ReferencePlayer::finishLoad (referenceLoading::DecodedFile& decoded, const 
     publish();
 }
 
-bool ReferencePlayer::prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double songSeconds,
-                                        double rate, bool replaceOnly, const std::function<bool()>& shouldStop)
+ReferencePlayer::Insertion ReferencePlayer::prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate,
+                                                              double songSeconds, double rate, juce::int64 requestOrder, bool replaceOnly,
+                                                              const std::function<bool()>& shouldStop)
 {
     for (;;)
     {
@@ -270,18 +339,19 @@ bool ReferencePlayer::prepareAndInsert (const juce::File& file, juce::AudioBuffe
         track->file = file;
         track->sampleRate = rate;
         track->songSeconds = songSeconds;
+        track->requestOrder = requestOrder;
 
         const bool sameRate = std::abs (sourceRate - rate) < rateTolerance;
 
         if (sameRate)
             track->audio = std::move (source);
         else if (! referenceLoading::resample (source, sourceRate, rate, track->audio, shouldStop))
-            return false;
+            return Insertion::failed;
 
         referenceLoading::Loudness loudness;
 
         if (! referenceLoading::measure (track->audio, rate, loudness, shouldStop))
-            return false;
+            return Insertion::failed;
 
         track->lufs = loudness.lufs;
         track->truePeak = loudness.truePeak;
@@ -289,14 +359,10 @@ bool ReferencePlayer::prepareAndInsert (const juce::File& file, juce::AudioBuffe
         track->overview = referenceLoading::buildOverview (track->audio);
 
         if (shouldStop())
-            return false;
+            return Insertion::failed;
 
-        switch (insert (track, replaceOnly))
-        {
-            case Insertion::done:    return true;
-            case Insertion::dropped: return false;
-            case Insertion::rateMoved: break;
-        }
+        if (const auto insertion = insert (track, replaceOnly); insertion != Insertion::rateMoved)
+            return insertion;
 
         // The player's rate changed while this song was being prepared: a track inserted now
         // would play at the wrong speed for good, so it is prepared again for the new rate.
@@ -328,6 +394,8 @@ ReferencePlayer::Insertion ReferencePlayer::insert (TrackPointer track, bool rep
             if ((int) i == active.load())
                 playheadSamples *= track->sampleRate / tracks[i]->sampleRate;
 
+            // In its place the song counts as asked for when it was asked for last.
+            track->requestOrder = std::max (track->requestOrder, tracks[i]->requestOrder);
             retargetVoices (tracks[i].get(), track.get());
             dropped[droppedCount++] = std::exchange (tracks[i], track);
         }
@@ -337,8 +405,16 @@ ReferencePlayer::Insertion ReferencePlayer::insert (TrackPointer track, bool rep
             if (replaceOnly)
                 return Insertion::dropped;
 
+            // A song asked for later than this one is already shown: this one landed late (its
+            // read was stuck) and never pushes out a song the user sees.
+            const bool late = std::any_of (tracks.begin(), tracks.end(),
+                                           [&track] (const TrackPointer& shown) { return shown->requestOrder > track->requestOrder; });
+
             if (tracks.size() >= (size_t) maxTracks)
             {
+                if (late)
+                    return Insertion::late;
+
                 forgetVoicesOf (tracks.front().get());
                 dropped[droppedCount++] = std::move (tracks.front());
                 tracks.erase (tracks.begin());

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-// Up to four reference songs that the user compares with the master. Each song loads on a worker
-// thread of its own (decode, bring to the player rate, measure, overview) and the worker inserts
+// Up to four reference songs that the user compares with the master. Songs load one after another
+// on a worker thread (decode, bring to the player rate, measure, overview) and the worker inserts
 // the finished track under the spin lock; the audio thread plays the active track and only ever
 // tries that lock. The spin lock is held for pointer moves only: a track's memory is always
 // released after the lock is let go, never under it.
@@ -29,6 +29,7 @@ public:
         juce::AudioBuffer<float> audio;   // exactly 2 channels at sampleRate
         double sampleRate = 48000.0;      // the player rate the audio was prepared for
         double songSeconds = 0.0;         // the song's own length: its frames at the file's rate
+        juce::int64 requestOrder = 0;     // when the song was asked for: later requests count higher
         float lufs = -70.0f;              // integrated loudness
         float truePeak = -120.0f;         // dBTP
         float lra = 0.0f;                 // loudness range, LU
@@ -55,14 +56,22 @@ public:
     //==============================================================================
     // Message thread (load and setSampleRate also from the host's state and prepare calls).
 
-    /** Queues the file for loading on a worker thread; the track appears (and becomes active)
+    /** Queues the file for loading on the worker thread; the track appears (and becomes active)
         when the worker inserts it. Songs load in the order asked for; a worker stuck in a read
-        is left behind after a few seconds and the next load goes on. A file that fails adds its message to lastError. */
+        is left behind after a few seconds and the next load goes on. A file that fails adds its
+        message to lastError.
+
+        A song the user sees always wins over one still loading: a song that lands after songs
+        asked for later than itself (its read was stuck) takes a free place, or, with all four
+        places taken, is dropped with its name in lastError. Otherwise a fifth song pushes out
+        the oldest. */
     void load (const juce::File& file);
-    /** load for a song of a saved project: one that is no longer there (an unplugged drive, a
-        moved folder) is passed over without a message. Whether it is there is asked on the
-        worker, never by the caller: on a share that stopped answering that question blocks. */
-    void loadSaved (const juce::File& file);
+    /** load for songs of a saved project, or chosen or dropped by the user, in their order: only
+        the last four are read (the player keeps no more, so earlier ones would only be decoded to
+        be pushed out). One that is not there (an unplugged drive, a moved folder, a folder) is
+        passed over without a message. Whether it is there is asked on the worker, never by the
+        caller: on a share that stopped answering that question blocks. */
+    void loadLatest (const juce::Array<juce::File>& files);
     /** Forgets the messages of earlier loads: the user chose files again. */
     void clearErrors();
     /** The worker's body on the calling thread: decode, resample to rate, measure, overview,
@@ -86,7 +95,8 @@ public:
     juce::StringArray paths() const;
     /** Read without the lock: views may ask on every tick without ever keeping the audio thread out. */
     int numTracks() const;
-    /** The message of each file that failed since the errors were last cleared, one a line. */
+    /** The message of each file that failed, or that plays cut off, since the errors were last
+        cleared, one a line. */
     juce::String lastError() const;
 
     //==============================================================================
@@ -127,41 +137,52 @@ private:
         The player never waits for a worker to end and never ends one. */
     struct Liaison;
 
+    /** A load or a conversion waiting in the queue. */
+    struct Job;
+
     using Decode = std::function<referenceLoading::DecodedFile (const juce::File&, const referenceLoading::StopRequest&)>;
 
-    /** A worker: waits until the jobs asked for before its own have run (or the one running is
-        stuck), then loads its song, or with held converts that track to rate. */
-    static void loadInTurn (std::shared_ptr<Liaison> liaison, juce::int64 ticket, juce::String path, double rate,
-                            std::shared_ptr<Track> held, bool quietWhenMissing);
+    /** A worker thread: runs the queued jobs one after another until the queue is empty. While
+        another worker runs a job it waits beside it, and takes the queue over should that job
+        show no progress for a few seconds (stuck in a read); the stuck worker ends once its read
+        returns and its own job is done. */
+    static void serveQueue (std::shared_ptr<Liaison> liaison);
+    /** Starts one more worker; false when no thread is to be had. Call under the queue mutex. */
+    static bool startWorker (const std::shared_ptr<Liaison>& liaison);
     /** The stop request of a worker's steps; each call counts as progress of the running worker. */
     static referenceLoading::StopRequest stopRequestOf (const std::shared_ptr<Liaison>& liaison);
     /** One load: decodes without holding anything of the player, then, under the liaison's
         player mutex and only while the player lives, prepares and inserts the track. quietWhenMissing:
         a file that is not there ends the load without a message. */
     static void runLoad (const std::shared_ptr<Liaison>& liaison, const Decode& decode, const juce::File& file,
-                         double rate, bool pending, bool quietWhenMissing = false);
+                         double rate, juce::int64 requestOrder, bool pending, bool quietWhenMissing = false);
     /** Replaces the decoding step of later loads and conversions (tests: a read that blocks). */
     void setDecode (Decode decode);
     Decode currentDecode() const;
 
     /** Resample, measure, overview and insert of a decoded file; call under the liaison's player mutex. */
-    void finishLoad (referenceLoading::DecodedFile& decoded, const juce::File& file, double rate, const std::function<bool()>& shouldStop);
+    void finishLoad (referenceLoading::DecodedFile& decoded, const juce::File& file, double rate, juce::int64 requestOrder,
+                     const std::function<bool()>& shouldStop);
 
     static constexpr double rateTolerance = 0.5; // Hz
 
-    enum class Insertion { done, rateMoved, dropped };
+    /** done: inserted; rateMoved: the player's rate changed meanwhile; dropped: nothing to replace;
+        late: no free place for a song that lands after later ones; failed: stopped, or the
+        conversion or the measurement failed. */
+    enum class Insertion { done, rateMoved, dropped, late, failed };
 
     double playerRate() const noexcept;
-    /** Starts a worker for a load of the file at rate; with held, the conversion of that track to
-        rate instead. It runs in turn with the loads asked for before it. */
+    /** Queues a load of the file at rate; with held, the conversion of that track to rate
+        instead. It runs in turn with the jobs asked for before it. */
     void queueJob (const juce::File& file, double rate, TrackPointer held, bool quietWhenMissing = false);
+    /** The next request number (any thread). */
+    juce::int64 takeRequestOrder();
     /** Brings source (at sourceRate; moved from when no conversion is needed) to rate, measures it
         and inserts it, again for a newer player rate when that changed meanwhile. songSeconds is
         the song's own length, which the track keeps. replaceOnly: only a track of the same file is
-        replaced. Returns false when stopped, when the conversion fails or when there was nothing
-        to replace. */
-    bool prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double songSeconds,
-                           double rate, bool replaceOnly, const std::function<bool()>& shouldStop);
+        replaced. Never returns rateMoved. */
+    Insertion prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double songSeconds,
+                                double rate, juce::int64 requestOrder, bool replaceOnly, const std::function<bool()>& shouldStop);
     /** The worker's body of a rate change on the calling thread: the file again, or else the held
         track's samples, at rate. Any thread but the audio thread. */
     void convertForRate (TrackPointer held, double rate);
@@ -176,7 +197,9 @@ private:
     /** Whether the file gives fewer samples, counted at the held track's rate, than the track holds. */
     static bool decodesShorter (const referenceLoading::DecodedFile& decoded, const Track& held);
     /** Inserts the track under the lock: in place of a track of the same file, else (unless
-        replaceOnly) appended as the active track. Refused when the player's rate moved away from the track's. */
+        replaceOnly) appended as the active track, in a free place or in place of the oldest, but
+        never in place of a song asked for later (late). Refused when the player's rate moved away
+        from the track's. */
     Insertion insert (TrackPointer track, bool replaceOnly);
     void publish();
     /** Index of the file's track; −1 when absent. Call with the lock held. */

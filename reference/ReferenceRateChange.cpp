@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-// A new player rate: every track prepared for another rate is brought to it on a worker of its own,
+// A new player rate: every track prepared for another rate is brought to it by the load worker,
 // queued in turn with the loads. The file is the best source; when it cannot be read any more (a
 // drive unplugged, the file deleted, broken or replaced by a pipe since) or gives fewer samples than
 // the track holds (cut short since), the samples the track already holds are converted instead, so
@@ -51,7 +51,8 @@ void ReferencePlayer::finishConversion (referenceLoading::DecodedFile& decoded, 
         }
 
         // A track the user removed meanwhile stays removed; no error is shown for a conversion.
-        if (prepareAndInsert (held.file, decoded.audio, decoded.sampleRate, songSeconds, rate, true, shouldStop))
+        if (prepareAndInsert (held.file, decoded.audio, decoded.sampleRate, songSeconds, rate, held.requestOrder, true, shouldStop)
+            == Insertion::done)
             publish();
     }
     catch (const std::exception&)

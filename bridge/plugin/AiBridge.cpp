@@ -67,6 +67,7 @@ namespace
         juce::var result;
         juce::String error;
         juce::WaitableEvent done;
+        std::atomic<bool> abandoned { false }; ///< the bridge thread stopped waiting for the answer
     };
 } // namespace
 
@@ -336,11 +337,21 @@ void AiBridge::run()
                   const auto stillAlive = weakAlive.lock();
 
                   if (stillAlive == nullptr || ! *stillAlive)
+                  {
                       job->error = bridge::text (bridge::texts::closing);
-                  else
-                      job->result = self->handleRequest (request.method, request.parameter, request.client, job->error);
+                      job->done.signal();
+                      return;
+                  }
 
-                  job->done.signal();
+                  self->answerRequest (
+                      request.method, request.parameter, request.client,
+                      [job] (const juce::var& result, const juce::String& error)
+                      {
+                          job->result = result;
+                          job->error = error;
+                          job->done.signal();
+                      },
+                      [job] { return ! job->abandoned.load(); });
               });
 
         connection.job = std::move (job);
@@ -451,7 +462,10 @@ void AiBridge::run()
                 connection.startReply (connection.job->error.isNotEmpty() ? bridge::makeFailureReply (connection.job->error)
                                                                           : bridge::makeSuccessReply (connection.job->result));
             else if (nowMs() > connection.answerDeadline)
+            {
+                connection.job->abandoned = true;
                 connection.startReply (bridge::makeFailureReply (bridge::text (bridge::texts::noAnswer)));
+            }
         }
 
         if (! connection.finished && ! connection.reply.empty())
@@ -509,6 +523,7 @@ void AiBridge::run()
     {
         if (connection.job != nullptr)
         {
+            connection.job->abandoned = true;
             connection.startReply (bridge::makeFailureReply (bridge::text (bridge::texts::noAnswer)));
             connection.replyDeadline = 0;
             connection.sendReply();

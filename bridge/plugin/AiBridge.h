@@ -12,6 +12,11 @@
 #include <memory>
 #include <vector>
 
+namespace bridge
+{
+    struct ReferenceFileCheck;
+}
+
 /** The plug-in side of the AI bridge, one per processor.
 
     Switched on, it listens on 127.0.0.1 (a port the system chooses), announces itself in its
@@ -48,9 +53,21 @@ public:
 
     //==============================================================================
     /** Message thread: runs one request that passed the token check and returns its result;
-        a non-empty error means failure (the result is then dropped). */
+        a non-empty error means failure (the result is then dropped). "referenz_laden" asks the
+        file system on the calling thread here; the server uses answerRequest. */
     juce::var handleRequest (const juce::String& method, const juce::var& parameter,
                              const juce::String& client, juce::String& error);
+
+    /** A request's result and error (non-empty: failure), handed over on the message thread. */
+    using Answer = std::function<void (const juce::var& result, const juce::String& error)>;
+
+    /** Message thread: runs one request as handleRequest does and hands its answer to answer,
+        once. A request that must look at a file first ("referenz_laden") looks on a worker and
+        is answered from the message thread afterwards: the message thread never waits for a
+        share that stopped answering. It then starts nothing once stillWanted says its client
+        has stopped waiting for the answer. */
+    void answerRequest (const juce::String& method, const juce::var& parameter, const juce::String& client,
+                        Answer answer, std::function<bool()> stillWanted);
 
     //==============================================================================
     // Proposal queue (message thread).
@@ -63,6 +80,12 @@ public:
     void applyProposal (const Proposal& proposal);
     int pendingProposalCount() const;
     juce::var proposalToJson (const Proposal& proposal) const;
+
+    /** Sets every change's "from" to its parameter's value now. A waiting proposal is shown with
+        the values it would replace at this moment (an earlier proposal on the same parameter may
+        have been accepted meanwhile, or the user turned the knob); a decided one keeps the values
+        it replaced when the user decided. */
+    void takeCurrentValuesAsFrom (Proposal& proposal) const;
 
     /** "vorschlag": the newest eight proposals, or the one numbered "vorschlag". */
     juce::var getProposals (const juce::var& parameter) const;
@@ -108,6 +131,8 @@ public:
     juce::var saveSnapshot (const juce::var& parameter, juce::String& error);
     juce::var proposeSnapshotLoad (const juce::var& parameter, const juce::String& client, juce::String& error);
     juce::var loadReferenceFile (const juce::var& parameter, juce::String& error);
+    /** "referenz_laden" after its file checks (bridge::checkReferenceFile): starts the analysis. */
+    juce::var loadCheckedReferenceFile (const bridge::ReferenceFileCheck& check, juce::String& error);
 
     static constexpr int maxSnapshots = 12;
 
@@ -154,6 +179,8 @@ public:
 private:
     void switchOn();
     void switchOff();
+    /** Counts a request that passed the token check and remembers its client and time. */
+    void countRequest (const juce::String& client);
 
     juce::String token; ///< 48 lowercase hex digits, new at every switch-on
     juce::String trackName;

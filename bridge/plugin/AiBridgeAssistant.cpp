@@ -24,8 +24,7 @@ namespace
         ProposalChange change;
         change.id = parameter.getParameterID();
         change.name = bridge::shortName (parameter);
-        change.fromValue = bridge::currentPlainValue (parameter);
-        change.fromText = parameter.getCurrentValueAsText();
+        bridge::takeCurrentValueAsFrom (change, parameter);
         change.toValue = toValue;
         change.toText = toText;
         return change;

@@ -96,12 +96,15 @@ juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::Stri
             {
                 const auto fromText = bridge::readValueText (p, element["text"]);
 
-                // A choice or switch text that names no option must not become option 0.
+                // A choice or switch text that names no option must not become option 0, and a
+                // number's text that is none must not read as "nothing to change".
                 if (! fromText)
                 {
+                    const bool number = bridge::takesNumberText (p);
                     skipped.add (bridge::text (invalidTextPrefix) + id + bridge::text (invalidValueOpen)
                                  + bridge::echoText (element["text"]) + bridge::text (invalidValueClose)
-                                 + bridge::text (allowedTexts) + bridge::allowedValueTexts (p).joinIntoString (", "));
+                                 + (number ? bridge::text (notANumber) : juce::String()) + bridge::text (allowedTexts)
+                                 + (number ? bridge::rangeText (p) : bridge::allowedValueTexts (p).joinIntoString (", ")));
                     continue;
                 }
 
@@ -132,8 +135,7 @@ juce::var AiBridge::proposeChanges (const juce::var& parameter, const juce::Stri
             ProposalChange change;
             change.id = id;
             change.name = bridge::shortName (p);
-            change.fromValue = current;
-            change.fromText = p.getCurrentValueAsText();
+            bridge::takeCurrentValueAsFrom (change, p);
             change.toValue = newValue;
             change.toText = bridge::textForPlainValue (p, newValue);
             change.limited = std::abs (clamped - requested) > limitedAbove;

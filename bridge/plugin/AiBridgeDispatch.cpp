@@ -3,7 +3,10 @@
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
 #include "bridge/plugin/EchoText.h"
+#include "bridge/plugin/ReferenceFileCheck.h"
 #include "processor/MeterReadings.h"
+
+#include <thread>
 
 namespace
 {
@@ -74,13 +77,18 @@ namespace
     };
 } // namespace
 
-juce::var AiBridge::handleRequest (const juce::String& method, const juce::var& parameter,
-                                   const juce::String& client, juce::String& error)
+void AiBridge::countRequest (const juce::String& client)
 {
-    // Every request that passed the token check counts, also one that fails below.
+    // Every request that passed the token check counts, also one that fails later.
     ++requestCount;
     lastClient = client;
     lastRequestMs = juce::Time::currentTimeMillis();
+}
+
+juce::var AiBridge::handleRequest (const juce::String& method, const juce::var& parameter,
+                                   const juce::String& client, juce::String& error)
+{
+    countRequest (client);
 
     for (const auto& entry : methods)
     {
@@ -97,4 +105,57 @@ juce::var AiBridge::handleRequest (const juce::String& method, const juce::var& 
 
     error = bridge::text (bridge::texts::unknownMethod) + bridge::shortenText (method);
     return {};
+}
+
+void AiBridge::answerRequest (const juce::String& method, const juce::var& parameter, const juce::String& client,
+                              Answer answer, std::function<bool()> stillWanted)
+{
+    if (method != "referenz_laden")
+    {
+        juce::String error;
+        const auto result = handleRequest (method, parameter, client, error);
+        answer (result, error);
+        return;
+    }
+
+    countRequest (client);
+
+    // The file checks stat the path: on a worker, which owns what it touches and reaches the
+    // bridge only through a call on the message thread that finds it alive.
+    auto finish = [self = this, weakAlive = std::weak_ptr<bool> (alive), answer, stillWanted] (const bridge::ReferenceFileCheck& check)
+    {
+        const auto stillAlive = weakAlive.lock();
+
+        if (stillAlive == nullptr || ! *stillAlive)
+        {
+            answer ({}, bridge::text (bridge::texts::closing));
+            return;
+        }
+
+        // A client that gave up was told the plug-in did not answer: nothing starts behind its back.
+        if (stillWanted != nullptr && ! stillWanted())
+            return;
+
+        juce::String error;
+        const auto result = self->loadCheckedReferenceFile (check, error);
+
+        if (error.isEmpty())
+            self->notifyChange();
+
+        answer (result, error);
+    };
+
+    try
+    {
+        std::thread ([post = post, parameter, finish]
+                     {
+                         auto check = bridge::checkReferenceFile (parameter);
+                         post ([finish, check = std::move (check)] { finish (check); });
+                     })
+            .detach();
+    }
+    catch (const std::exception&)
+    {
+        answer ({}, bridge::text (bridge::texts::noAnswer));
+    }
 }

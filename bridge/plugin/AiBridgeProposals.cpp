@@ -2,6 +2,7 @@
 
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
+#include "bridge/plugin/ParameterReading.h"
 #include "bridge/plugin/ProposalQueue.h"
 #include "processor/AssistantControl.h"
 #include "processor/ParameterControl.h"
@@ -101,6 +102,7 @@ void AiBridge::acceptProposal (int id)
         if (proposal.id != id || proposal.status != Proposal::waiting)
             continue;
 
+        takeCurrentValuesAsFrom (proposal);
         proposal.status = Proposal::applied;
         applyProposal (proposal);
         addLogEntry (bridge::text (bridge::texts::userProposalPrefix) + juce::String (id)
@@ -117,6 +119,7 @@ void AiBridge::rejectProposal (int id)
         if (proposal.id != id || proposal.status != Proposal::waiting)
             continue;
 
+        takeCurrentValuesAsFrom (proposal);
         proposal.status = Proposal::rejected;
         addLogEntry (bridge::text (bridge::texts::userProposalPrefix) + juce::String (id)
                      + bridge::text (bridge::texts::userRejected));
@@ -131,8 +134,21 @@ int AiBridge::pendingProposalCount() const
                                 [] (const Proposal& p) { return p.status == Proposal::waiting; });
 }
 
-juce::var AiBridge::proposalToJson (const Proposal& proposal) const
+void AiBridge::takeCurrentValuesAsFrom (Proposal& proposal) const
 {
+    for (auto& change : proposal.changes)
+        if (const auto* parameter = faces.apvts.getParameter (change.id))
+            bridge::takeCurrentValueAsFrom (change, *parameter);
+}
+
+juce::var AiBridge::proposalToJson (const Proposal& decidedOrWaiting) const
+{
+    // A waiting proposal tells the values it would replace now, as the user sees it.
+    auto proposal = decidedOrWaiting;
+
+    if (proposal.status == Proposal::waiting)
+        takeCurrentValuesAsFrom (proposal);
+
     auto json = bridge::makeObject();
     bridge::setObjectProperty (json, "vorschlag", proposal.id);
     bridge::setObjectProperty (json, "status", statusName (proposal.status));

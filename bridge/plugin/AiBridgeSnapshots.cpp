@@ -1,11 +1,11 @@
 #include "bridge/plugin/AiBridge.h"
 
-#include "assistant/RegularFile.h"
 #include "bridge/plugin/BridgeSources.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
 #include "bridge/plugin/EchoText.h"
 #include "bridge/plugin/ParameterReading.h"
+#include "bridge/plugin/ReferenceFileCheck.h"
 #include "bridge/plugin/RequestTexts.h"
 #include "processor/ParameterControl.h"
 
@@ -30,12 +30,6 @@ namespace
             names.add (entry.first);
 
         return names;
-    }
-
-    bool isReferenceFileType (const juce::File& file)
-    {
-        static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
-        return extensions.contains (file.getFileExtension().fromFirstOccurrenceOf (".", false, false), true);
     }
 } // namespace
 
@@ -106,43 +100,23 @@ juce::var AiBridge::proposeSnapshotLoad (const juce::var& parameter, const juce:
 
 juce::var AiBridge::loadReferenceFile (const juce::var& parameter, juce::String& error)
 {
+    return loadCheckedReferenceFile (bridge::checkReferenceFile (parameter), error);
+}
+
+juce::var AiBridge::loadCheckedReferenceFile (const bridge::ReferenceFileCheck& check, juce::String& error)
+{
     using namespace bridge::texts;
 
-    const auto pathValue = parameter.getProperty ("pfad", {});
-    const auto path = pathValue.isString() ? pathValue.toString() : juce::String();
-
-    // A relative path has no meaning inside a host whose working folder nobody knows.
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    if (check.error.isNotEmpty())
     {
-        error = bridge::text (fileNotFound);
+        error = check.error;
         return {};
     }
 
-    const juce::File file (path);
-
-    if (! file.existsAsFile())
-    {
-        error = bridge::text (fileNotFound);
-        return {};
-    }
-
-    if (! isReferenceFileType (file))
-    {
-        error = bridge::text (wrongFileType);
-        return {};
-    }
-
-    // A pipe, socket or device would block the analysis that reads it: refused before it is opened.
-    if (const auto refusal = regularFile::refusal (file); refusal.isNotEmpty())
-    {
-        error = refusal;
-        return {};
-    }
-
-    if (! bridge::startMatchReferenceAnalysis (faces.match, file, error))
+    if (! bridge::startMatchReferenceAnalysis (faces.match, check.file, error))
         return {};
 
-    addLogEntry (bridge::text (referenceLoadingLog) + file.getFileName());
+    addLogEntry (bridge::text (referenceLoadingLog) + check.file.getFileName());
 
     auto reply = bridge::makeObject();
     bridge::setObjectProperty (reply, "status", bridge::text (referenceStarted));

@@ -5,6 +5,7 @@
 #include "bridge/plugin/EchoText.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/RequestTexts.h"
+#include "processor/ValueText.h"
 
 #include <cmath>
 
@@ -34,6 +35,12 @@ namespace bridge
         return parameter.getText (parameter.convertTo0to1 (value), maxNameLength).substring (0, maxNameLength);
     }
 
+    void takeCurrentValueAsFrom (ProposalChange& change, const juce::RangedAudioParameter& parameter)
+    {
+        change.fromValue = currentPlainValue (parameter);
+        change.fromText = parameter.getCurrentValueAsText();
+    }
+
     juce::String shortName (const juce::RangedAudioParameter& parameter)
     {
         return parameter.getName (maxNameLength).substring (0, maxNameLength);
@@ -53,6 +60,17 @@ namespace bridge
             return { parameter.getText (0.0f, maxNameLength), parameter.getText (1.0f, maxNameLength) };
 
         return choiceOptions (&parameter);
+    }
+
+    bool takesNumberText (const juce::RangedAudioParameter& parameter)
+    {
+        return allowedValueTexts (parameter).isEmpty();
+    }
+
+    juce::String rangeText (const juce::RangedAudioParameter& parameter)
+    {
+        const auto& range = parameter.getNormalisableRange();
+        return textForPlainValue (parameter, range.start) + text (texts::rangeTo) + textForPlainValue (parameter, range.end);
     }
 
     std::optional<double> readValueText (const juce::RangedAudioParameter& parameter, const juce::var& text)
@@ -81,6 +99,10 @@ namespace bridge
 
             return std::nullopt;
         }
+
+        // The parameter's own conversion keeps the current value for a text it cannot read.
+        if (! ValueText::parseValue (given, false).has_value())
+            return std::nullopt;
 
         const auto& range = parameter.getNormalisableRange();
         return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (given)));

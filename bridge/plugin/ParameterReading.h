@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/plugin/Proposal.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -19,6 +21,9 @@ namespace bridge
     /** The display text of a value in the parameter's units, at most 64 characters. */
     juce::String textForPlainValue (const juce::RangedAudioParameter& parameter, float value);
 
+    /** Sets the change's "from" (value and text) to the parameter's value now. */
+    void takeCurrentValueAsFrom (ProposalChange& change, const juce::RangedAudioParameter& parameter);
+
     /** The parameter's name, at most 64 characters. */
     juce::String shortName (const juce::RangedAudioParameter& parameter);
 
@@ -32,12 +37,20 @@ namespace bridge
     /** The value in the parameter's units that a display text names ("text" of a change), through
         the parameter's own text-to-value conversion. A choice takes one of its option texts (case
         ignored), a switch its own two texts or on/off, yes/no, true/false, 1/0; any other text of
-        theirs gives nothing, so that it never turns into the first option. */
+        theirs gives nothing, so that it never turns into the first option. Any other parameter
+        takes a text that starts with a number ("-3,5 dB", "1.2 kHz"); one that does not gives
+        nothing, so that it never reads as the current value and proposes nothing without a word. */
     std::optional<double> readValueText (const juce::RangedAudioParameter& parameter, const juce::var& text);
 
     /** The texts readValueText takes for a choice (its options) or a switch (its two texts, off
         first); empty for any other parameter. */
     juce::StringArray allowedValueTexts (const juce::RangedAudioParameter& parameter);
+
+    /** Whether readValueText wants a number (any parameter that is no choice and no switch). */
+    bool takesNumberText (const juce::RangedAudioParameter& parameter);
+
+    /** The parameter's range as it shows its ends, "-24.0 dB bis +24.0 dB". */
+    juce::String rangeText (const juce::RangedAudioParameter& parameter);
 
     /** Texts as a JSON array. */
     juce::Array<juce::var> textArray (const juce::StringArray& texts);

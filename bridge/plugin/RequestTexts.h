@@ -43,6 +43,8 @@ namespace bridge::texts
     constexpr const char* invalidValueClose = "«";
     constexpr const char* invalidTextPrefix = "ungültiger Text für ";
     constexpr const char* allowedTexts = ". Erlaubt: ";
+    constexpr const char* notANumber = " ist keine Zahl";
+    constexpr const char* rangeTo = " bis ";
     constexpr const char* unknownOrderModule = "unbekanntes Modul in reihenfolge: ";
     constexpr const char* nothingToChange = "Keine Änderung: alle Werte stehen schon so.";
     constexpr const char* skipSeparator = "; ";

@@ -12,6 +12,18 @@ namespace bridge::texts
         return "Instanz nicht erreichbar: Port " + juce::String (port) + " gehoert einem anderen Benutzer";
     }
 
+    juce::String tooManyCalls (int limit)
+    {
+        return "zu viele gleichzeitige Anfragen (hoechstens " + juce::String (limit)
+             + " auf einmal) - bitte erst Antworten abwarten";
+    }
+
+    juce::String tooManyAtInstance (int limit)
+    {
+        return "zu viele gleichzeitige Anfragen an diese Instanz (hoechstens " + juce::String (limit)
+             + " auf einmal); keine ist rechtzeitig frei geworden";
+    }
+
     juce::String nothingMatches (const juce::String& requested)
     {
         return "Keine Instanz passt zu '" + requested + "'. ";

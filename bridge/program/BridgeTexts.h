@@ -29,12 +29,20 @@ namespace bridge::texts
     constexpr const char* unknownTool = "Unbekanntes Werkzeug: ";
     constexpr const char* severalMatch = "Mehrere Instanzen laufen, bitte 'instanz' angeben. ";
     constexpr const char* available = "Vorhanden: ";
+    constexpr const char* noThread = "Anfrage nicht gestartet: das System erlaubt gerade keinen weiteren Thread";
 
     /** "Instanz antwortet nicht (Port " + port + ")". */
     juce::String connectFailed (int port);
 
     /** Told instead of sending when the port's listener belongs to another user. */
     juce::String foreignListener (int port);
+
+    /** Told for a tool call while `limit` calls are under way already. */
+    juce::String tooManyCalls (int limit);
+
+    /** Told for a tool call that found none of its instance's `limit` places free within its
+        time-out. */
+    juce::String tooManyAtInstance (int limit);
 
     /** "Keine Instanz passt zu '" + requested + "'. ". */
     juce::String nothingMatches (const juce::String& requested);

@@ -27,7 +27,7 @@ namespace bridge
         bool acceptsConnections (int port, int timeoutMs, const ListenerOwnerLookup& ownerOf)
         {
             juce::StreamingSocket probe;
-            return probe.connect (localHost, port, timeoutMs) && ownerOf (port) != ListenerOwner::foreign;
+            return probe.connect (localHost, port, timeoutMs) && isTrusted (ownerOf (port));
         }
 
         /** A connection that did not get through in time to a port that a socket of this user
@@ -203,16 +203,20 @@ namespace bridge
 
         for (;;)
         {
+            // The token goes only to a socket of this user: after an instance died, another user's
+            // program may hold its port. The owner is asked before connecting, because an instance
+            // gives a connection that stays silent up to newcomers, and asking may take a while on
+            // a busy system; the line then goes out the moment the connection stands. Should the
+            // port change hands in between, its listener was closed, and with it the token that
+            // this line carries: an instance never takes a token again once its listener is gone.
+            if (ownerOf (port) == ListenerOwner::foreign)
+                return fail (texts::foreignListener (port));
+
             const auto connectTimeoutMs = juce::jmin (deadline ? deadline->millisecondsLeft() : timeoutMs, maxConnectTimeoutMs);
             juce::StreamingSocket socket;
 
             if (connectTimeoutMs <= 0 || ! socket.connect (localHost, port, connectTimeoutMs))
                 return fail (texts::connectFailed (port));
-
-            // The token goes only to a socket of this user: after an instance died, another user's
-            // program may hold its port.
-            if (ownerOf (port) == ListenerOwner::foreign)
-                return fail (texts::foreignListener (port));
 
             if (connected != nullptr)
                 *connected = true;
@@ -222,6 +226,17 @@ namespace bridge
 
             if (! sendAll (socket, requestLine, *deadline))
                 return fail (texts::sendFailed);
+
+            // Asked again while the instance works on the request: a reply counts only from a
+            // port that still belongs to this user, so a stranger who took it over in between is
+            // never believed.
+            if (const auto owner = ownerOf (port); ! isTrusted (owner))
+            {
+                if (connected != nullptr)
+                    *connected = false;
+
+                return fail (owner == ListenerOwner::foreign ? texts::foreignListener (port) : texts::connectFailed (port));
+            }
 
             juce::String replyLine;
 

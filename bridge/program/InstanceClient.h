@@ -43,9 +43,11 @@ namespace bridge
     /** One request to the instance on 127.0.0.1:`port`. Connects within min(`timeoutMs`, 1500 ms),
         then sends the request line and waits for the reply line within `timeoutMs` (both together).
         A "busy" reply is tried again on a new connection while the time-out lasts.
-        Nothing is sent when the listening socket belongs to another user (`ownerOf`). Returns the instance's result with `error` empty; on any
-        failure returns void with `error` set to a German message. Never throws; the connection
-        is closed on return. When `connected` is given, it tells whether the instance was reached
+        The owner of the listening socket (`ownerOf`) is asked before connecting, so that the line
+        goes out as soon as the connection stands, and again once it went out: nothing is sent
+        to a port another user's socket holds, and no reply from one is believed. Returns the instance's
+        result with `error` empty; on any failure returns void with `error` set to a German
+        message. Never throws; the connection is closed on return. When `connected` is given, it tells whether the instance was reached
         (so that a failure can say the instance is there but its answer failed). */
     juce::var sendRequest (int port, const juce::String& token, const juce::String& method,
                            const juce::var& parameter, const juce::String& client, int timeoutMs,

@@ -13,9 +13,17 @@ namespace bridge
     enum class ListenerOwner
     {
         ours,     ///< every socket listening there belongs to this user
-        foreign,  ///< another user's socket listens there, or none does
+        foreign,  ///< another user's socket listens there
+        none,     ///< no socket listens there
         unknown   ///< the system does not tell (no socket tables): trusted as before
     };
+
+    /** Whether a reply from the port can be believed: a socket of this user listens there, or
+        the system does not say. */
+    inline bool isTrusted (ListenerOwner owner)
+    {
+        return owner == ListenerOwner::ours || owner == ListenerOwner::unknown;
+    }
 
     /** Looks up the owner of the socket listening on 127.0.0.1 at a port. */
     using ListenerOwnerLookup = std::function<ListenerOwner (int port)>;
@@ -26,7 +34,8 @@ namespace bridge
         one such socket is listed. */
     bool listenersOwnedBy (const std::string& table, int port, unsigned int uid, bool& anyListener);
 
-    /** The real lookup: the owner column of /proc/net/tcp and /proc/net/tcp6 (Linux); unknown
-        elsewhere or when neither table can be read. */
+    /** The real lookup (Linux): the kernel's socket diagnostics asked for the sockets listening
+        on the port, or, where they do not answer, the owner column of /proc/net/tcp and
+        /proc/net/tcp6; unknown elsewhere or when neither can be read. */
     ListenerOwner lookUpListenerOwner (int port);
 } // namespace bridge

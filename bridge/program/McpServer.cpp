@@ -264,6 +264,9 @@ namespace bridge
 
     juce::var McpServer::callTool (const juce::var& params)
     {
+        if (toolCallRefusal.isNotEmpty())
+            return makeToolResult (toolCallRefusal, true);
+
         const auto name = echoText (params.getProperty ("name", {}));
         const auto arguments = params.getProperty ("arguments", {});
         const auto* tool = findTool (name);
@@ -287,8 +290,15 @@ namespace bridge
         if (instance == nullptr)
             return makeToolResult (error, true);
 
+        // The wait for one of the instance's places counts against the call's time-out.
+        const CallPlace place (callTicket.get(), instance->port, timeoutMs);
+
+        if (! place.isTaken())
+            return makeToolResult (texts::forwardedErrorPrefix (*instance) + texts::tooManyAtInstance (CallPlaces::perInstance),
+                                   true);
+
         const auto result = sendRequest (instance->port, instance->token, tool->methode, forwardedArguments (arguments),
-                                         clientName, timeoutMs, error, nullptr, listenerOwner);
+                                         clientName, place.millisecondsLeft(), error, nullptr, listenerOwner);
 
         if (error.isNotEmpty())
             return makeToolResult (texts::forwardedErrorPrefix (*instance) + error, true);

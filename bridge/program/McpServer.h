@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/plugin/InstanceAnnouncement.h"
+#include "bridge/program/CallPlaces.h"
 #include "bridge/program/ListenerOwner.h"
 
 #include <functional>
@@ -32,6 +33,12 @@ namespace bridge
         int timeoutMs = 20000;
         /** Name sent as "client" with every request; the MCP client's own name after "initialize". */
         juce::String clientName;
+        /** The call's hold on the places of its instance, given by the server loop to the copy of
+            the server that carries out one call; without one a call never waits for a place. */
+        std::shared_ptr<CallTicket> callTicket;
+        /** When set, tool calls are not carried out but fail with this text (the program could
+            not run them); everything else is answered as usual. */
+        juce::String toolCallRefusal;
 
         McpServer();
 

@@ -145,6 +145,28 @@ namespace bridge
 
             return message.isObject() && message.getProperty ("method", {}).toString() == "tools/call";
         }
+
+        /** A request id as its JSON text, the form in which a cancellation names it; empty when
+            there is none (a batch, a notification, or an id that is no string or number). */
+        juce::String idKey (const juce::var& id)
+        {
+            return id.isString() || id.isInt() || id.isInt64() || id.isDouble() ? toJson (id, true) : juce::String();
+        }
+
+        /** The requests that "notifications/cancelled" names, in the message or anywhere in a batch. */
+        void collectCancelledIds (const juce::var& message, juce::StringArray& ids)
+        {
+            if (const auto* batch = message.getArray())
+            {
+                for (const auto& element : *batch)
+                    collectCancelledIds (element, ids);
+
+                return;
+            }
+
+            if (message.isObject() && message.getProperty ("method", {}).toString() == "notifications/cancelled")
+                ids.add (idKey (message.getProperty ("params", {}).getProperty ("requestId", {})));
+        }
     } // namespace
 
     juce::String replyToLine (McpServer& server, const std::string& line)
@@ -172,12 +194,32 @@ namespace bridge
 
             auto read = readLine (line);
 
+            if (read.parsed)
+            {
+                juce::StringArray cancelled;
+                collectCancelledIds (read.message, cancelled);
+
+                for (const auto& id : cancelled)
+                    calls.cancel (id);
+            }
+
             if (read.parsed && waitsForAnInstance (read.message))
             {
                 // The call runs on a copy of the server as it stands now, so that a later
                 // "initialize" cannot change the client name under it.
-                calls.start ([callServer = server, message = std::move (read.message)]() mutable
-                             { return replyToMessage (callServer, message); });
+                const auto id = read.message.isObject() ? idKey (read.message.getProperty ("id", {})) : juce::String();
+
+                calls.start (id,
+                             [callServer = server, message = read.message] (std::shared_ptr<CallTicket> ticket) mutable
+                             {
+                                 callServer.callTicket = std::move (ticket);
+                                 return replyToMessage (callServer, message);
+                             },
+                             [refusingServer = server, message = read.message] (const juce::String& reason) mutable
+                             {
+                                 refusingServer.toolCallRefusal = reason;
+                                 return replyToMessage (refusingServer, message);
+                             });
                 continue;
             }
 

@@ -25,9 +25,10 @@ namespace bridge
     juce::String replyToLine (McpServer& server, const std::string& line);
 
     /** Answers every line of `in` on `out`, one reply line each, flushed at once, until `in` ends.
-        Tool calls run side by side on threads of their own and write their replies when they are
-        done, in any order; everything else is answered at once. At the end of input it returns
-        once the calls under way have written their replies. */
+        Tool calls run side by side on threads of their own (CallThreads) and write their replies
+        when they are done, in any order; everything else is answered at once, and reading never
+        waits for a call. A "notifications/cancelled" frees the named call's place and drops its
+        reply. At the end of input it returns once the calls under way have ended. */
     void serveLines (McpServer& server, std::istream& in, std::ostream& out);
 
     /** The "--instanzen" listing of the announcements in `folder`: each is asked for "info"

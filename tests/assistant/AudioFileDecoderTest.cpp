@@ -1,9 +1,11 @@
 #include "assistant/AudioFileDecoder.h"
 #include "assistant/RegularFile.h"
 #include "helpers/BlockingPipe.h"
+#include "helpers/ChannelLayoutStreams.h"
 #include "helpers/FormatChangingStreams.h"
 #include "helpers/Mp3Files.h"
 #include "helpers/ReferenceFiles.h"
+#include "helpers/UniqueTempName.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,16 @@
 #include <unistd.h>
 
 using namespace testing_support;
+
+#if defined(__SANITIZE_ADDRESS__)
+// libvorbisenc 1.3.7 keeps 2848 bytes of every 5.1 encoder it sets up (vorbis_info_clear leaves
+// them), also without JUCE around it; the 5.1 test streams are written through it, the product
+// only decodes.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_encode_setup_init\n";
+}
+#endif
 
 namespace
 {
@@ -31,6 +43,7 @@ namespace
         std::vector<float> left, right;
         double sampleRate = 0.0;
         juce::String error;
+        juce::String note; // the cut-off note after the whole file was read
     };
 
     Decoded decodeAll (const juce::File& file)
@@ -56,7 +69,18 @@ namespace
         if (result.left.empty())
             result.error = audioFile::nothingDecodedMessage (file, *opened.decoder);
 
+        result.note = audioFile::cutOffNote (*opened.decoder);
+
         return result;
+    }
+
+    // A test stream written for a case, decoded whole: it must decode at its first part's rate.
+    void decodeStream (const juce::File& file, double firstRate, Decoded& decoded)
+    {
+        ASSERT_TRUE (file.existsAsFile());
+        decoded = decodeAll (file);
+        ASSERT_TRUE (decoded.error.isEmpty()) << decoded.error;
+        EXPECT_EQ (decoded.sampleRate, firstRate);
     }
 
     // Largest difference from the tone over samples [from, to) of the decoded left channel.
@@ -110,7 +134,7 @@ namespace
     }
 } // namespace
 
-TEST (AudioFileDecoder, FilesOtherPlayersOpenDecodeAsFarAsTheirBytesGo)
+TEST (AudioFileDecoder, FilesOtherPlayersOpenDecodeAsFarAsTheirBytesGoAndSayWhenTheyAreCutOff)
 {
     TemporaryFolder folder;
     const auto write = [&] (const juce::String& name) {
@@ -134,15 +158,23 @@ TEST (AudioFileDecoder, FilesOtherPlayersOpenDecodeAsFarAsTheirBytesGo)
         juce::File file;
         double shortest, longest; // decoded frames as a share of the song
         float toneTolerance;      // largest difference from the tone over the frames decoded
+        const char* note;         // what the decoder says of the file once it has read it all
     };
 
+    // Formats whose header gives a length say how much of it they held; a header without a length
+    // (Ogg Vorbis, an MP3 without info header, a WAV written to a pipe) promises nothing.
     const Case cases[] = {
-        { "WAV written to a pipe", writePipeStyleWav (folder, "ffmpeg-pipe.wav", songLength), 1.0, 1.0, 1.0e-4f },
-        { "WAV cut to 30 %", cut (write ("cut.wav")), 0.29, 0.30, 1.0e-4f },
-        { "FLAC cut to 30 %", cut (write ("cut.flac")), 0.25, 0.30, 1.0e-4f },
-        { "Ogg Vorbis cut to 30 %", cut (write ("cut.ogg")), 0.15, 0.31, 0.05f }, // the headers take a larger share
-        { "MP3 with info header cut to 30 %", cut (mp3 ("cut.mp3", true)), 0.25, 0.31, 0.05f },
-        { "CBR MP3 without info header", mp3 ("cbr.mp3", false), 1.0, 1.05, 1.0f },
+        { "WAV written to a pipe", writePipeStyleWav (folder, "ffmpeg-pipe.wav", songLength), 1.0, 1.0, 1.0e-4f, "" },
+        { "WAV cut to 30 %", cut (write ("cut.wav")), 0.29, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10" },
+        { "AIFF cut to 30 %", cut (write ("cut.aiff")), 0.29, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10" },
+        { "FLAC cut to 30 %", cut (write ("cut.flac")), 0.25, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10" },
+        { "Ogg Vorbis cut to 30 %", cut (write ("cut.ogg")), 0.15, 0.31, 0.05f, "" }, // the headers take a larger share
+        { "MP3 with info header cut to 30 %", cut (mp3 ("cut.mp3", true)), 0.25, 0.31, 0.05f, "abgeschnitten, nur 0:03 von 0:10" },
+        { "CBR MP3 without info header", mp3 ("cbr.mp3", false), 1.0, 1.05, 1.0f, "" },
+        { "CBR MP3 without info header cut to 30 %", cut (mp3 ("cbr-cut.mp3", false)), 0.25, 0.31, 1.0f, "" },
+        { "Whole WAV", write ("ganz.wav"), 1.0, 1.0, 1.0e-4f, "" },
+        { "Whole FLAC", write ("ganz.flac"), 1.0, 1.0, 1.0e-4f, "" },
+        { "Whole MP3 with info header", mp3 ("ganz.mp3", true), 1.0, 1.0, 0.05f, "" },
     };
 
     for (const auto& c : cases)
@@ -155,6 +187,7 @@ TEST (AudioFileDecoder, FilesOtherPlayersOpenDecodeAsFarAsTheirBytesGo)
         EXPECT_LE (decoded.left.size(), (size_t) (c.longest * songLength));
         EXPECT_LT (largestToneError (decoded, 0, decoded.left.size()), c.toneTolerance);
         EXPECT_EQ (decoded.left, decoded.right);
+        EXPECT_EQ (decoded.note, c.note);
     }
 }
 
@@ -221,15 +254,30 @@ TEST (AudioFileDecoder, WhatIsNoRegularFileIsRefusedAtOnceWithoutOpeningIt)
     const auto pipe = folder.file ("song.wav");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
-    // A socket's path must be short: it goes in a folder of its own under /tmp.
-    const auto socketFolder = juce::File ("/tmp").getNonexistentChildFile ("gw", "");
-    ASSERT_TRUE (socketFolder.createDirectory());
-    const auto socketFile = socketFolder.getChildFile ("s.wav");
-    const int socketFd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    // A socket's path must be short: it goes in a folder of its own under /tmp, named for this
+    // process alone (the same test runs in the sanitizer build beside this one) and removed with
+    // the socket on every way out of the test.
+    struct SocketFile
+    {
+        SocketFile() { folder.createDirectory(); }
+        ~SocketFile()
+        {
+            if (fd >= 0)
+                ::close (fd);
+
+            folder.deleteRecursively();
+        }
+
+        const juce::File folder { juce::File ("/tmp").getChildFile (uniqueTempName ("gw")) };
+        const juce::File file { folder.getChildFile ("s.wav") };
+        int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    } boundSocket;
+
+    const auto& socketFile = boundSocket.file;
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
-    ASSERT_EQ (::bind (socketFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::bind (boundSocket.fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
 
     const struct { juce::File file; const char* reason; } cases[] = {
         { pipe, "ist eine Pipe, keine Datei" },
@@ -246,9 +294,6 @@ TEST (AudioFileDecoder, WhatIsNoRegularFileIsRefusedAtOnceWithoutOpeningIt)
         EXPECT_EQ (decoded.error, c.file.getFileName() + ": " + juce::String::fromUTF8 (c.reason));
         EXPECT_EQ (regularFile::refusal (c.file), decoded.error);
     }
-
-    ::close (socketFd);
-    socketFolder.deleteRecursively();
 }
 
 TEST (AudioFileDecoder, StreamsThatChangeFormatMidwayKeepTheFirstPartsLayoutRateLengthAndPitch)
@@ -259,11 +304,8 @@ TEST (AudioFileDecoder, StreamsThatChangeFormatMidwayKeepTheFirstPartsLayoutRate
     {
         SCOPED_TRACE (c.what);
         const auto file = writeFormatChange (folder, c);
-        ASSERT_TRUE (file.existsAsFile());
-
-        const auto decoded = decodeAll (file);
-        ASSERT_TRUE (decoded.error.isEmpty()) << decoded.error;
-        EXPECT_EQ (decoded.sampleRate, (double) c.firstRate);
+        Decoded decoded;
+        ASSERT_NO_FATAL_FAILURE (decodeStream (file, c.firstRate, decoded));
 
         juce::String ffmpegError;
         const auto expected = ffmpegFrames (file, ffmpegError);
@@ -296,6 +338,36 @@ TEST (AudioFileDecoder, StreamsThatChangeFormatMidwayKeepTheFirstPartsLayoutRate
         {
             EXPECT_NEAR (partRms (decoded.left, part), formatChangeAmplitude / std::sqrt (2.0), 0.02) << "part " << part;
             EXPECT_NEAR (partRms (decoded.right, part), formatChangeAmplitude / std::sqrt (2.0), 0.02) << "part " << part;
+        }
+    }
+}
+
+TEST (AudioFileDecoder, EveryPartPutsItsFrontLeftAndRightOnTheTwoSidesAtTheLengthFfmpegDecodes)
+{
+    TemporaryFolder folder;
+
+    for (const auto& c : layoutCases())
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = writeLayoutCase (folder, c);
+        const double rate = c.parts[0].rate;
+        Decoded decoded;
+        ASSERT_NO_FATAL_FAILURE (decodeStream (file, rate, decoded));
+
+        const auto reference = ffmpegFrontChannels (file);
+        ASSERT_TRUE (reference.error.isEmpty()) << reference.error;
+        EXPECT_NEAR ((double) decoded.left.size(), (double) reference.left.size(), c.frameTolerance)
+            << decoded.left.size() / rate << " s, ffmpeg " << reference.left.size() / rate << " s";
+
+        for (int p = 0; p < (int) c.parts.size(); ++p)
+        {
+            SCOPED_TRACE ("part " + std::to_string (p));
+
+            // ffmpeg hears the tones where the file's format puts them, so the stream is as meant.
+            EXPECT_NEAR (layoutPartFrequency (reference.left, rate, p), frontLeftHz, 1.0) << "ffmpeg";
+            EXPECT_NEAR (layoutPartFrequency (reference.right, rate, p), frontRightHz, 1.0) << "ffmpeg";
+            EXPECT_NEAR (layoutPartFrequency (decoded.left, rate, p), frontLeftHz, 1.0);
+            EXPECT_NEAR (layoutPartFrequency (decoded.right, rate, p), frontRightHz, 1.0);
         }
     }
 }

@@ -235,18 +235,33 @@ TEST (SongAnalysis, UnreadableFilesAreRefused)
         EXPECT_FALSE (analyse (temp.file (name)).ok) << name;
 }
 
-TEST (CollectAudioFiles, TakesAtMost200SongsSortedIgnoringCase)
+TEST (CollectAudioFiles, TakesTheFirst200SongsByNameInNaturalOrderAndCountsTheRest)
 {
     TempFolder temp;
+    juce::StringArray expected;
 
-    for (int i = 0; i < 300; ++i)
-        temp.file (juce::String::formatted ("%s%03d.wav", i % 2 == 0 ? "Song" : "song", i)).create();
+    // "Song 1" … "Song 300" in both letter cases, written last to first; numbers in natural order.
+    for (int i = 300; i >= 1; --i)
+        temp.file (juce::String (i % 2 == 0 ? "Song " : "song ") + juce::String (i) + ".wav").create();
 
-    const auto paths = targets::collectAudioFiles (temp.folder);
-    ASSERT_EQ (paths.size(), 200);
+    for (int i = 1; i <= 200; ++i)
+        expected.add (temp.file (juce::String (i % 2 == 0 ? "Song " : "song ") + juce::String (i) + ".wav").getFullPathName());
 
-    for (int i = 1; i < paths.size(); ++i)
-        EXPECT_LT (paths[i - 1].compareIgnoreCase (paths[i]), 0) << paths[i];
+    int leftOut = -1;
+    EXPECT_EQ (targets::collectAudioFiles (temp.folder, nullptr, &leftOut), expected);
+    EXPECT_EQ (leftOut, 100);
+
+    // Names equal but for their case keep one order; a folder within the limit leaves none out.
+    TempFolder small;
+    for (const auto* name : { "b.wav", "B.wav", "a 10.wav", "A 9.wav" })
+        small.file (name).create();
+
+    juce::StringArray ordered;
+    for (const auto* name : { "A 9.wav", "a 10.wav", "B.wav", "b.wav" })
+        ordered.add (small.file (name).getFullPathName());
+
+    EXPECT_EQ (targets::collectAudioFiles (small.folder, nullptr, &leftOut), ordered);
+    EXPECT_EQ (leftOut, 0);
 }
 
 TEST (CollectAudioFiles, FindsSongsInAnyLetterCaseSkipsHiddenFilesAndNeverLoops)

@@ -60,30 +60,40 @@ namespace
 
 TEST (StalledCurveFiles, TheListShowsEveryCurveThatAnswersAndNamesTheSilentFile)
 {
-    CurvesOnTheShare curves;
-    ASSERT_TRUE (curves.share.failure().isEmpty()) << curves.share.failure();
-    ASSERT_TRUE (curves.saved);
-    ASSERT_EQ (targets::listCurves(), juce::StringArray ("Pop", "Rock", "Stumm")) << "all three through the mount";
+    // The file may stop answering when it is read, or already when it is looked at (its stat).
+    for (const bool statStalls : { false, true })
+    {
+        SCOPED_TRACE (statStalls ? "stat held" : "read held");
+        CurvesOnTheShare curves;
+        ASSERT_TRUE (curves.share.failure().isEmpty()) << curves.share.failure();
+        ASSERT_TRUE (curves.saved);
+        ASSERT_EQ (targets::listCurves(), juce::StringArray ("Pop", "Rock", "Stumm")) << "all three through the mount";
 
-    curves.share.holdRead (curves.silent);
-    const auto listing = targets::listCurveFolder();
+        if (statStalls)
+            curves.share.holdStat (curves.silent);
+        else
+            curves.share.holdRead (curves.silent);
 
-    // The listing returned while the silent file's read was still held.
-    EXPECT_EQ (curves.share.heldNow (curves.silent), 1);
-    ASSERT_EQ (listing.curves.size(), 2u);
-    EXPECT_EQ (listing.curves[0].name, "Pop");
-    EXPECT_EQ (listing.curves[1].name, "Rock");
-    ASSERT_EQ (listing.silentFiles.size(), 1);
-    EXPECT_EQ (listing.silentFiles[0].getFileName(), "Stumm.json");
+        const auto listing = targets::listCurveFolder();
 
-    // Naming a learned curve goes on too; the silent file's name stays taken.
-    EXPECT_EQ (targets::uniqueCurveName ("Pop"), "Pop 2");
-    EXPECT_EQ (targets::uniqueCurveName ("Stumm"), "Stumm 2");
-    EXPECT_EQ (curves.share.heldNow (curves.silent), 3) << "each listing left one reader in the silent file";
+        // The listing returned while the silent file's request was still held.
+        EXPECT_EQ (curves.share.heldNow (curves.silent), 1);
+        ASSERT_EQ (listing.curves.size(), 2u);
+        EXPECT_EQ (listing.curves[0].name, "Pop");
+        EXPECT_EQ (listing.curves[1].name, "Rock");
+        ASSERT_EQ (listing.silentFiles.size(), 1);
+        EXPECT_EQ (listing.silentFiles[0].getFileName(), "Stumm.json");
 
-    // Those readers end once the file answers.
-    curves.share.release (curves.silent);
-    ASSERT_TRUE (curves.share.waitUntilClosed (curves.silent));
+        // Naming a learned curve goes on too; the silent file's name stays taken.
+        EXPECT_EQ (targets::uniqueCurveName ("Pop"), "Pop 2");
+        EXPECT_EQ (targets::uniqueCurveName ("Stumm"), "Stumm 2");
+        EXPECT_EQ (curves.share.heldNow (curves.silent), 3) << "each listing left one reader in the silent file";
+
+        // Those readers end once the file answers.
+        curves.share.release (curves.silent);
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return curves.share.heldNow (curves.silent) == 0; }, watchdogMs));
+        ASSERT_TRUE (curves.share.waitUntilClosed (curves.silent));
+    }
 }
 
 TEST (StalledCurveFiles, CancelEndsABuildStuckInAReadAtOnceAndTheNextBuildRuns)

@@ -53,6 +53,17 @@ TEST (TargetCurveBuilder, ReportsWhatItLearnedSkippedOrCouldNotUse)
     temp.file ("kaputt.wav").replaceWithText ("kein Audio");
     const auto broken = temp.file ("kaputt.wav").getFullPathName();
 
+    // Songs whose header announces 30 s while the file ends after 12 s or 4 s.
+    const auto cutOff = [&] (const juce::String& name, double seconds) {
+        const juce::File file (writeSong (temp, name, 30.0));
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (file.loadFileAsData (bytes));
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize() - (size_t) ((30.0 - seconds) * fs) * 2));
+        return file.getFullPathName();
+    };
+    const auto longCut = cutOff ("lang-ab.wav", 12.0);
+    const auto shortCut = cutOff ("kurz-ab.wav", 4.0);
+
     juce::StringArray twelve;
     for (int i = 0; i < 12; ++i)
         twelve.add (i == 3 || i == 8 ? shortSong : good);
@@ -63,6 +74,10 @@ TEST (TargetCurveBuilder, ReportsWhatItLearnedSkippedOrCouldNotUse)
         { { shortSong, broken, temp.file ("fehlt.wav").getFullPathName() }, "Leer",
           "Keine brauchbare Datei gefunden (mindestens 10 s, lesbares Format). Übersprungen: kurz.wav (kürzer als 10 s), "
           "kaputt.wav (kein lesbares Audioformat) und fehlt.wav (nicht gefunden).", 0 },
+        // A file cut off is learned as far as it goes, and the status says which.
+        { { longCut, good, shortCut }, "Teile",
+          "»Teile« aus 2 Songs gelernt, 1 übersprungen: kurz-ab.wav (kürzer als 10 s; abgeschnitten, nur 0:04 von 0:30). "
+          "Davon unvollständig: lang-ab.wav (abgeschnitten, nur 0:12 von 0:30).", 2 },
     };
 
     targets::Builder builder;
@@ -152,6 +167,37 @@ TEST (TargetCurveBuilder, CollectsAFoldersSongsOnItsOwnThread)
         EXPECT_EQ (builder.total.load(), c.songs);
         EXPECT_EQ (builder.processed.load(), c.songs);
     }
+}
+
+TEST (TargetCurveBuilder, OfAFolderWithMoreThan200SongsTakesTheFirst200ByNameAndCountsTheRest)
+{
+    ScopedHome home;
+    TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Ordner");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // 300 songs named "Song 1" … "Song 300": empty but for the 200th and 201st, so only whether a
+    // song is taken decides what is learned.
+    for (int i = 1; i <= 300; ++i)
+    {
+        const auto file = folder.getChildFile ("Song " + juce::String (i) + ".wav");
+
+        if (i == 200 || i == 201)
+            song_files::writeWav (file, fs, 1, (juce::int64) (10.5 * fs), [] (int, juce::int64 n) { return 0.3f * (float) std::sin (0.3 * (double) n); }, 16);
+        else
+            ASSERT_TRUE (file.create());
+    }
+
+    targets::Builder builder;
+    ASSERT_TRUE (builder.startFromFolder (folder, "Ordner"));
+    const auto outcome = finish (builder);
+    EXPECT_EQ (outcome.status, learned ("»Ordner« aus 1 Songs gelernt, 199 übersprungen: Song 1.wav (enthält keine Audiodaten), "
+                                        "Song 2.wav (enthält keine Audiodaten), Song 3.wav (enthält keine Audiodaten) und 196 weitere. "
+                                        "100 Songs des Ordners nicht verwendet: höchstens 200, die ersten nach Namen."));
+    ASSERT_EQ (outcome.curve.songs.size(), 1u);
+    EXPECT_EQ (outcome.curve.songs[0].name, "Song 200");
+    EXPECT_EQ (builder.total.load(), 200);
+    EXPECT_EQ (builder.processed.load(), 200);
 }
 
 TEST (TargetCurveBuilder, APipeAmongTheSongsIsSkippedAtOnce)

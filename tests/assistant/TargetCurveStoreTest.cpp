@@ -312,8 +312,6 @@ TEST (TargetCurveStore, HostileFilesAreLeftOutQuicklyAndBadValuesReadAsDefaults)
     ScopedHome home;
     ASSERT_TRUE (targets::saveCurve (makeCurve ("Gut")));
 
-    const auto started = std::chrono::steady_clock::now();
-
     // Files that are not curves: never listed, never loaded.
     const struct { const char* fileName; juce::String text; } refused[] = {
         { "Tief.json", "{\"name\":\"Tief\",\"songs\":" + juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000) + "}" },
@@ -341,6 +339,8 @@ TEST (TargetCurveStore, HostileFilesAreLeftOutQuicklyAndBadValuesReadAsDefaults)
     ASSERT_TRUE (folderFile ("42.json").replaceWithText (R"({"name":42,"songs":[7,{"name":["x"],"terzen_db":"viel",
         "lufs":"NaN","verwenden":[]},{"terzen_db":[-1e30,"Infinity",-20]}]})"));
 
+    // Only the reading is timed, not the writing of 50 MB above.
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ (targets::listCurves(), juce::StringArray ({ "42", "Gut", "Typen" }));
 
     targets::Curve curve;
@@ -371,9 +371,10 @@ TEST (TargetCurveStore, HostileFilesAreLeftOutQuicklyAndBadValuesReadAsDefaults)
         for (const float v : c)
             EXPECT_TRUE (std::isfinite (v));
 
-    // Watchdog only (normally about a second, mostly writing the files): a reader that built what
-    // it reads before refusing it would take minutes on the deep and many-keyed files.
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 20.0);
+    // Watchdog only: the reading normally takes about 0.1 s and stays within a few seconds on a
+    // busy machine, while a reader that built what it reads before refusing it would take minutes
+    // on the deep and many-keyed files.
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 30.0);
 }
 
 TEST (TargetCurveStore, APipeNamedLikeACurveIsNeverOpened)

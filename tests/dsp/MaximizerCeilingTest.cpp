@@ -176,3 +176,43 @@ TEST (MaximizerModule, ClippedToneKeepsItsReconstructedPeakAtTheCeiling)
         EXPECT_GT (peaks.ffmpegDb, ceilingDb - 1.0) << "mode " << mode; // still driven to the ceiling
     }
 }
+
+TEST (MaximizerModule, NyquistRunBelowTheSampleLevelEngagementKeepsTheCeiling)
+{
+    // Samples just under the level at which the band limit engages for their own sake (12 dB
+    // below the ceiling), alternating in sign with one flip in the middle, as sinc(n − 0.5) does
+    // over ±1024 samples: the short detectors read about −6 dBTP, but the continuous signal piles
+    // up between the two middle samples to +1.6 dBFS. The band limit engages on what it would
+    // remove, so the run is cut before the limiter and the ceiling of −1 dB holds, alone at 0 dB
+    // and as a quieter run driven by +6 dB.
+    const float ceilingDb = -1.0f;
+    struct Case
+    {
+        double levelDb;
+        float gainDb;
+        const char* name;
+    };
+    const Case cases[] = { { -13.5, 0.0f, "-13.5 dBFS, gain 0 dB" }, { -20.0, 6.0f, "-20 dBFS, gain +6 dB" } };
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const Case& c : cases)
+        {
+            Stereo s;
+            s.left.assign (2000, 0.0f);
+            for (int k = -1024; k <= 1024; ++k)
+            {
+                const double t = loudness_signals::pi * (k - 0.5);
+                s.left.push_back ((float) std::copysign (std::pow (10.0, c.levelDb / 20.0), std::sin (t) / t));
+            }
+            s.left.resize (s.left.size() + 4000);
+            s.right = s.left;
+            ASSERT_GT (true_peak_reference::truePeaks (s, rate).sixteenTimesDb, c.levelDb + 15.0) << "the run piles up, " << c.name;
+
+            MaximizerModule module;
+            module.prepare (rate);
+            MaximizerParams p;
+            p.gainDb = c.gainDb;
+            p.ceilingDb = ceilingDb;
+            runInChunks (module, s, p);
+            expectCeilingHolds (s, rate, ceilingDb, std::to_string ((int) rate) + " Hz, " + c.name);
+        }
+}

@@ -153,9 +153,11 @@ TEST (MaximizerModule, WithoutReductionTheOutputIsTheInputDelayedByItsLatency)
 TEST (MaximizerModule, NearTheTruePeakCeilingTheLastPercentBelowNyquistIsCut)
 {
     // A tone at 49.5 % of the rate (where no short detector sees a component's phase) next to one
-    // at 30 %, both 5 dB below the ceiling: in true-peak mode the band limit engages, the top tone
-    // loses more than 30 dB and the other keeps its level within 0.03 dB. 15 dB below the ceiling,
-    // or in sample-peak mode, both pass untouched.
+    // at 30 %, the pair peaking 5 dB below the ceiling (samples near it), or 15 dB below it with the
+    // top tone alone at −22 dBFS (more than the last percent may carry unfiltered, 30 dB below the
+    // ceiling): in true-peak mode the band limit engages, the top tone loses more than 30 dB and the
+    // other keeps its level within 0.03 dB. 39 dB below the ceiling, or in sample-peak mode, both
+    // pass untouched.
     const double rate = 48000.0;
     const auto amplitudeAt = [rate] (const std::vector<float>& x, double share)
     {
@@ -169,7 +171,7 @@ TEST (MaximizerModule, NearTheTruePeakCeilingTheLastPercentBelowNyquistIsCut)
         const double det = ss * cc - sc * sc;
         return std::hypot ((ys * cc - yc * sc) / det, (yc * ss - ys * sc) / det);
     };
-    for (const double levelDb : { -6.0, -16.0 })
+    for (const double levelDb : { -6.0, -16.0, -40.0 })
         for (const bool truePeak : { true, false })
         {
             const double each = fromDb (levelDb) / 2.0;
@@ -181,7 +183,7 @@ TEST (MaximizerModule, NearTheTruePeakCeilingTheLastPercentBelowNyquistIsCut)
             MaximizerParams p = transparent (-1.0);
             p.truePeak = truePeak;
             EXPECT_EQ (runInChunks (module, s, p), 0.0f);
-            const bool cut = truePeak && levelDb > -13.0;
+            const bool cut = truePeak && levelDb > -30.0;
             const std::string what = std::to_string ((int) levelDb) + " dBFS" + (truePeak ? ", true peak" : ", sample peak");
             EXPECT_NEAR (amplitudeAt (s.left, 0.3), each, each * (cut ? 0.0035 : 1e-6)) << what;
             if (cut)
@@ -481,26 +483,64 @@ TEST (MaximizerModule, TransientEmphasisLiftsAttacksPerChannel)
     }
 }
 
+TEST (MaximizerModule, StartsAtTheSetGainAfterPrepareAndAfterReset)
+{
+    // A bounce that opens on a downbeat gets the whole gain from its first sample: a −20 dBFS
+    // tone with +12 dB comes out 12 dB louder (within 0.1 dB) from the first sample on, after
+    // prepare and after a reset that follows a second of playing.
+    const double rate = 48000.0, amplitude = fromDb (-20.0), gain = fromDb (12.0);
+    const int delay = maximizerLatencySamples (rate);
+    const auto tone = [&] (int count)
+    {
+        Stereo s = constant (0.0, 0.0, count);
+        for (int n = 0; n < count; ++n)
+            s.left[(size_t) n] = s.right[(size_t) n] = (float) (amplitude * std::sin (2.0 * pi * 1000.0 * n / rate));
+        return s;
+    };
+    for (const bool afterReset : { false, true })
+    {
+        MaximizerModule module;
+        module.prepare (rate);
+        MaximizerParams p = transparent (-1.0);
+        p.gainDb = 12.0f;
+        p.truePeak = true;
+        if (afterReset)
+        {
+            Stereo before = tone ((int) rate);
+            runInChunks (module, before, p);
+            module.reset();
+        }
+        const Stereo input = tone (delay + 64);
+        Stereo s = input;
+        runInChunks (module, s, p);
+        for (int n = 0; n < 64; ++n)
+            ASSERT_NEAR (s.left[(size_t) (delay + n)], gain * input.left[(size_t) n], (fromDb (0.1) - 1.0) * gain * amplitude)
+                << (afterReset ? "after reset" : "after prepare") << ", sample " << n;
+    }
+}
+
 TEST (MaximizerModule, InputGainGlidesToItsTarget)
 {
-    // The input gain moves 0.2 % of the way to its target per sample, before the sample is used:
-    // after k samples it is G + (1 − G)·0.998^k.
+    // Once the gain is changed, the input gain moves 0.2 % of the way to its new target per
+    // sample, before the sample is used: k samples after a change from 1 to G it is
+    // G + (1 − G)·0.998^k.
     const double rate = 48000.0, level = 0.01;
-    const int delay = maximizerLatencySamples (48000.0);
+    const int delay = maximizerLatencySamples (48000.0), before = 1000;
     for (const float gainDb : { 12.0f, 24.0f })
     {
-        Stereo s = constant (level, -level, 6000);
+        Stereo s = constant (level, -level, before + 6000);
         MaximizerModule module;
         module.prepare (rate);
         MaximizerParams p = transparent (0.0);
+        module.process (s.left.data(), s.right.data(), before, p);
         p.gainDb = gainDb;
-        runInChunks (module, s, p);
+        module.process (s.left.data() + before, s.right.data() + before, 6000, p);
         const double target = fromDb (gainDb);
         for (int n = 0; n + delay < 6000; n += 97)
         {
             const double expected = level * (target + (1.0 - target) * std::pow (0.998, n + 1));
-            ASSERT_NEAR (s.left[(size_t) (n + delay)], expected, 2e-5 * expected) << "gain " << gainDb << ", sample " << n;
-            ASSERT_NEAR (s.right[(size_t) (n + delay)], -expected, 2e-5 * expected) << "gain " << gainDb << ", sample " << n;
+            ASSERT_NEAR (s.left[(size_t) (before + n + delay)], expected, 2e-5 * expected) << "gain " << gainDb << ", sample " << n;
+            ASSERT_NEAR (s.right[(size_t) (before + n + delay)], -expected, 2e-5 * expected) << "gain " << gainDb << ", sample " << n;
         }
     }
 }

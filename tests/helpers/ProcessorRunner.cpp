@@ -54,7 +54,8 @@ StereoSignal process (GlanzwerkProcessor& processor, const StereoSignal& signal,
 }
 
 StereoSignal process (GlanzwerkProcessor& processor, const StereoSignal& signal, const std::vector<int>& blockLengths,
-                      const std::function<void (int start)>& beforeBlock, const StereoSignal* sidechain)
+                      const std::function<void (int start)>& beforeBlock, const StereoSignal* sidechain,
+                      const std::function<bool (int start)>& bypassedAt)
 {
     const int blockSize = blockLengths.empty() ? 1 : *std::max_element (blockLengths.begin(), blockLengths.end());
     const int mainChannels = processor.getChannelCountOfBus (true, 0);
@@ -78,7 +79,10 @@ StereoSignal process (GlanzwerkProcessor& processor, const StereoSignal& signal,
             for (int ch = mainChannels; ch < processor.getTotalNumInputChannels(); ++ch)
                 buffer.copyFrom (ch, 0, ((ch - mainChannels) == 0 ? sidechain->left : sidechain->right).data() + start, n);
 
-        processor.processBlock (buffer, midi);
+        if (bypassedAt && bypassedAt (start))
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
 
         std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, output.left.begin() + start);
         const int rightChannel = mainChannels > 1 ? 1 : 0;

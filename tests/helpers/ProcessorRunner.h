@@ -26,7 +26,10 @@ namespace testing_support
                           const StereoSignal* sidechain = nullptr);
 
     /** The same with host blocks of the given lengths in turn (they must add up to the signal's
-        length); beforeBlock (start) runs before each block, where a host applies automation. */
+        length); beforeBlock (start) runs before each block, where a host applies automation. A
+        block for which bypassedAt (start) is true goes through processBlockBypassed, as the host's
+        bypass switch sends it. */
     StereoSignal process (GlanzwerkProcessor& processor, const StereoSignal& signal, const std::vector<int>& blockLengths,
-                          const std::function<void (int start)>& beforeBlock, const StereoSignal* sidechain = nullptr);
+                          const std::function<void (int start)>& beforeBlock, const StereoSignal* sidechain = nullptr,
+                          const std::function<bool (int start)>& bypassedAt = {});
 } // namespace testing_support

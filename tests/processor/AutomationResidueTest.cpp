@@ -13,7 +13,7 @@
 #include <vector>
 
 // Continuous parameters automated as a host does it, once per host block: full range in 2 s
-// (slow) and in 50 ms (fast), on a −12 dBFS tone and on low-passed pink noise, at 44.1 and
+// (slow) and in 50 ms (fast), on a −12 dBFS tone and on low-passed pink noise, at 44.1, 48 and
 // 192 kHz with host blocks of 1 and 512 samples. The output is read high-passed far above the
 // test signal's band, where only zipper noise and clicks land; the loudest 10 ms of that residue,
 // relative to the signal, must stay at or below −70 dB for a slow and −50 dB for a fast sweep.
@@ -250,6 +250,12 @@ namespace
         return s;
     }
 
+    // A dynamic band cutting the test signals by up to 12 dB, its gain following their level.
+    std::vector<Setting> dynamicBandAtTone()
+    {
+        return eqBandAtTone ({ { makeEqBandParamId (0, "range"), -12.0f }, { makeEqBandParamId (0, "thresh"), -24.0f } });
+    }
+
     // Three Dynamik bands compressing the test signals by about 13 dB, their make-up −6, 0 and
     // +6 dB: the bands leave at different levels, so a moving split point is heard as one.
     std::vector<Setting> compressingBandsAtLevels()
@@ -280,8 +286,10 @@ namespace
               { { makeModuleBandParamId ("imp", 0, "punch"), 60.0f }, { makeModuleBandParamId ("imp", 1, "punch"), -60.0f },
                 { makeModuleBandParamId ("imp", 2, "punch"), 30.0f } },
               Modules::imp },
-            { "EqAttack", makeEqBandParamId (0, "attack"), 0.1f, 200.0f,
-              eqBandAtTone ({ { makeEqBandParamId (0, "range"), -12.0f }, { makeEqBandParamId (0, "thresh"), -50.0f } }), eq },
+            { "EqAttack", makeEqBandParamId (0, "attack"), 0.1f, 200.0f, dynamicBandAtTone(), eq },
+            // Made fast at once, the attack would let the envelope, and the band's gain with it,
+            // jump up to the peaks it had been rising towards.
+            { "EqAttackFaster", makeEqBandParamId (0, "attack"), 200.0f, 0.1f, dynamicBandAtTone(), eq },
             { "ImagerSplit", "img_x1", 20.0f, 20000.0f, everyBand ("img", "width", 150.0f), Modules::img },
             { "MaximizerTransients", "max_trans", 0.0f, 100.0f, {}, Modules::max },
             { "BalanceAmount", "bal_amount", 0.0f, 100.0f, {}, Modules::bal },
@@ -303,7 +311,7 @@ namespace
 TEST_P (AutomationResidue, StaysBelowTheLimitAtEveryRateAndBlockSize)
 {
     const Sweep& sweep = GetParam();
-    for (double rate : { 44100.0, 192000.0 })
+    for (double rate : { 44100.0, 48000.0, 192000.0 })
         for (int blockSize : { 1, 512 })
             for (bool noise : { false, true })
             {

@@ -141,13 +141,26 @@ namespace
         return lengths;
     }
 
-    StereoSignal render (int blockSize, const StereoSignal& input)
+    // The host's bypass from one automation point to another: 1.3 s in which every module goes on
+    // hearing the song.
+    constexpr int bypassStart = 4 * automationStep, bypassEnd = 18 * automationStep;
+
+    StereoSignal render (int blockSize, const StereoSignal& input, bool withBypass = false)
     {
         GlanzwerkProcessor processor;
         configureEveryModule (processor);
         processor.prepareToPlay (rate, blockSize > 0 ? blockSize : 3000);
         return process (processor, input, blockLengths (blockSize, input.size()),
-                        [&processor] (int start) { automate (processor, start); });
+                        [&processor] (int start) { automate (processor, start); }, nullptr,
+                        [withBypass] (int start) { return withBypass && start >= bypassStart && start < bypassEnd; });
+    }
+
+    double levelDb (const StereoSignal& s, int from, int to)
+    {
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += (double) s.left[(size_t) i] * s.left[(size_t) i] + (double) s.right[(size_t) i] * s.right[(size_t) i];
+        return 10.0 * std::log10 (sum / (2.0 * (to - from)) + 1.0e-30);
     }
 
     // The first sample where two renders differ in any bit (−1 when none) and the largest
@@ -180,4 +193,24 @@ TEST (HostBlockSize, WholeChainWithAutomationGivesTheSameBitsAtEveryBlockSize)
                      blockSize == 0 ? " (random)" : "", first, first < 0 ? -999.0 : largestDb);
         EXPECT_EQ (first, -1) << "block size " << blockSize << " (0: random), largest difference " << largestDb << " dBFS";
     }
+}
+
+TEST (HostBlockSize, BypassStretchGivesTheSameBitsAtEveryBlockSizeAndResumesAsIfUninterrupted)
+{
+    // The bounce with bypass automation nulls against playback at any block size, and once the
+    // 20 ms fade back to the master has ended the next 200 ms sound as they would have without
+    // the bypass (the limiter, the compressors and the dynamic bands followed the song meanwhile).
+    const auto input = makeMusicLikeSignal (rate, seconds, 7);
+    const auto reference = render (512, input, true);
+
+    for (int blockSize : { 1, 100, 4096, 0 })
+    {
+        const auto [first, largestDb] = difference (render (blockSize, input, true), reference);
+        EXPECT_EQ (first, -1) << "block size " << blockSize << " (0: random), largest difference " << largestDb << " dBFS";
+    }
+
+    const auto uninterrupted = render (512, input);
+    const int from = bypassEnd + (int) std::ceil (0.02 * rate), to = from + (int) (0.2 * rate);
+    EXPECT_NEAR (levelDb (reference, from, to), levelDb (uninterrupted, from, to), 0.1);
+    EXPECT_GT (levelDb (uninterrupted, from, to) - levelDb (input, from, to), 1.0) << "the master is louder than the input";
 }

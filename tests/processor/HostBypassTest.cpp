@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -46,46 +47,30 @@ TEST (HostBypassLine, DelaysByTheAskedSamplesUpToItsSize)
     }
 }
 
-TEST (HostBypassLine, FadesOverTwentyMillisecondsAndWaitsForTheChainComingBack)
+TEST (HostBypassLine, FadesOverTwentyMillisecondsBothWays)
 {
-    constexpr double rate = 1000.0;   // 20 ms are 20 samples
-    constexpr int latency = 7;
+    constexpr double rate = 1000.0; // 20 ms are 20 samples
     HostBypass bypass;
-    bypass.prepare (rate, latency);
+    bypass.prepare (rate, 7);
 
-    std::vector<float> chain (40, 1.0f), bypassed (40, 3.0f);
+    const std::vector<float> chain (40, 1.0f), bypassed (40, 3.0f);
 
-    // Towards the bypass: the gain climbs by 1/20 per sample and rests on the delayed input.
-    auto out = chain;
-    auto outRight = chain;
-    bypass.crossfade (out.data(), outRight.data(), bypassed.data(), bypassed.data(), 40, true);
-
-    for (int i = 0; i < 40; ++i)
-        ASSERT_NEAR (out[(size_t) i], i < 19 ? 1.0f + 2.0f * (float) (i + 1) / 20.0f : 3.0f, 1e-5) << i;
-
-    EXPECT_TRUE (bypass.isSettledOnBypass());
-    EXPECT_EQ (out[21], 3.0f) << "settled, the delayed input passes exactly";
-
-    // A bypassed block without the chain, then back: the delayed input alone for one latency
-    // (the chain is still pushing out what it held), then the fade down to the chain.
-    auto skipped = ramp (10, 0.0f);
-    bypass.bypassInPlace (skipped.data(), nullptr, 10, latency);
-
-    out = chain;
-    outRight = chain;
-    bypass.crossfade (out.data(), outRight.data(), bypassed.data(), bypassed.data(), 40, false);
-
-    for (int i = 0; i < 40; ++i)
+    // Towards the bypass the gain climbs by 1/20 per sample and rests on the delayed input, which
+    // then passes exactly; back, it falls by as much at once (the chain never stopped) and leaves
+    // the chain's output untouched once it is down.
+    for (const bool towardsBypass : { true, false })
     {
-        const float g = i < latency ? 1.0f : std::max (0.0f, 1.0f - (float) (i - latency + 1) / 20.0f);
-        ASSERT_NEAR (out[(size_t) i], 1.0f + 2.0f * g, 1e-5) << i;
+        auto out = chain;
+        auto outRight = chain;
+        bypass.crossfade (out.data(), outRight.data(), bypassed.data(), bypassed.data(), 40, towardsBypass);
+
+        for (int i = 0; i < 40; ++i)
+        {
+            const float g = std::min (1.0f, (float) (i + 1) / 20.0f);
+            const float expected = 1.0f + 2.0f * (towardsBypass ? g : 1.0f - g);
+            ASSERT_NEAR (out[(size_t) i], expected, 1e-5) << (towardsBypass ? "towards the bypass, " : "back, ") << i;
+            ASSERT_EQ (outRight[(size_t) i], out[(size_t) i]) << i;
+        }
+        EXPECT_EQ (out[21], towardsBypass ? 3.0f : 1.0f) << "settled, one side passes exactly";
     }
-
-    EXPECT_FALSE (bypass.isSettledOnBypass());
-
-    // Settled on the chain, its output passes untouched.
-    out = { 0.25f, -0.5f };
-    outRight = out;
-    bypass.crossfade (out.data(), outRight.data(), bypassed.data(), bypassed.data(), 2, false);
-    EXPECT_EQ (out, (std::vector<float> { 0.25f, -0.5f }));
 }

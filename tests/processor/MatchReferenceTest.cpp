@@ -115,6 +115,67 @@ TEST (MatchReference, ASecondLoadSupersedesOneStuckInARead)
     ASSERT_TRUE (share.waitUntilClosed ("erste.wav"));
 }
 
+TEST (MatchReference, AResetOrARestoreSupersedesAnAnalysisStuckInARead)
+{
+    StalledShare share;
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (GlanzwerkProcessor&)> supersede;
+        bool valid;
+        const char* expectedName;
+    };
+
+    const Case cases[] = {
+        { "reset", [] (GlanzwerkProcessor& p) { p.clearReference(); }, false, "" },
+        { "restore naming another reference",
+          [] (GlanzwerkProcessor& p)
+          {
+              juce::MemoryBlock block;
+              p.getStateInformation (block);
+              auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+              auto* match = xml->getChildByName ("MATCH");
+              match->setAttribute ("refValid", 1);
+              match->setAttribute ("refName", "andere.wav");
+              match->setAttribute ("refLufs", -9.5);
+              juce::AudioProcessor::copyXmlToBinary (*xml, block);
+              p.setStateInformation (block.getData(), (int) block.getSize());
+          },
+          true, "andere.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String name = juce::String (c.name).removeCharacters (" ") + ".wav";
+        ASSERT_TRUE (testing_support::writeAudioFile (share.backingFolder().getChildFile (name), 48000.0, 1, 48000,
+                                                      [] (int, int i) { return sine (440.0, 0.3f, 48000.0, i); }, 16));
+
+        GlanzwerkProcessor processor;
+        share.holdRead (name);
+        ASSERT_TRUE (processor.loadReference (share.file (name)));
+        ASSERT_TRUE (share.waitForHeldRead (name));
+
+        c.supersede (processor);
+        EXPECT_FALSE (processor.referenceLoading.load()) << "nothing is being analysed any more";
+
+        // The read returns and the worker ends; what it measured is thrown away.
+        share.release (name);
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return ! ReferenceAnalysisTestAccess::workersRunning (processor); }, 20000));
+        processor.timerCallback();
+
+        EXPECT_EQ (processor.isReferenceValid(), c.valid);
+        EXPECT_EQ (processor.getReferenceName(), juce::String (c.expectedName));
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())
+                       ->getChildByName ("MATCH")->getStringAttribute ("refName"),
+                   juce::String (c.expectedName));
+    }
+}
+
 TEST (MatchReference, AFileOverTenMinutesIsMeasuredOverItsFirst600Seconds)
 {
     // 1 kHz for exactly 600 s, then a loud 250 Hz tone that must not be heard.
@@ -262,24 +323,44 @@ TEST (MatchReference, WhatIsNoRegularFileIsRefusedAtOnceAndLaterLoadsWork)
     EXPECT_LT (std::chrono::steady_clock::now() - closing, std::chrono::seconds (20));
 }
 
-TEST (MatchReference, AFileWhoseHeaderPromisesMoreIsMeasuredOverWhatItHolds)
+TEST (MatchReference, AFileWhoseHeaderPromisesMoreIsMeasuredOverWhatItHoldsAndShownAsCutOff)
 {
-    // One second of a tone under a header that claims 2 GB, as a file cut short (or a WAV written
-    // to a pipe) carries it.
     const auto sample = [] (juce::int64 i) { return sine (1000.0, 0.5f, 48000.0, i); };
-    juce::MemoryBlock bytes = pcmWav (48000, 0x7ffffff0u, 0);
 
-    for (juce::int64 i = 0; i < 48000; ++i)
-    {
-        const auto value = (juce::int16) std::lround (sample (i) * 32767.0f);
-        bytes.append (&value, 2);
-    }
+    const struct { const char* name; juce::uint32 claimedBytes; int frames; const char* shown; } cases[] = {
+        // A header that claims 2 GB, as a WAV written to a pipe carries it, promises nothing.
+        { "pipe.wav", 0x7ffffff0u, 48000, "pipe.wav" },
+        // 15 s announced, 0.52 s there: a file cut off inside its data.
+        { "cut-data.wav", 15 * 48000 * 2, 24960, "cut-data.wav (abgeschnitten, nur 0:01 von 0:15)" },
+    };
 
     testing_support::TemporaryFolder folder;
-    const auto analysis = analyseReferenceAudio (writeBytes (folder, "kurz.wav", bytes), [] { return false; });
-    ASSERT_TRUE (analysis.has_value());
-    expectMeasurementNear (*analysis, measure (48000.0, 48000, [&] (juce::int64 i) { return std::lround (sample (i) * 32767.0f) / 32768.0f; }),
-                           "the second that is there");
+    GlanzwerkProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryBlock bytes = pcmWav (48000, c.claimedBytes, 0);
+
+        for (juce::int64 i = 0; i < c.frames; ++i)
+        {
+            const auto value = (juce::int16) std::lround (sample (i) * 32767.0f);
+            bytes.append (&value, 2);
+        }
+
+        const auto file = writeBytes (folder, c.name, bytes);
+        const auto analysis = analyseReferenceAudio (file, [] { return false; });
+        ASSERT_TRUE (analysis.has_value());
+        expectMeasurementNear (*analysis, measure (48000.0, c.frames, [&] (juce::int64 i) { return std::lround (sample (i) * 32767.0f) / 32768.0f; }),
+                               "what is there");
+
+        // The Match-EQ takes it as its reference, and its name shows what it is.
+        ASSERT_TRUE (processor.loadReference (file));
+        ASSERT_TRUE (testing_support::waitForReference (processor));
+        EXPECT_TRUE (processor.isReferenceValid());
+        EXPECT_EQ (processor.getReferenceName(), c.shown);
+        EXPECT_EQ (processor.getReferenceError(), "");
+    }
 }
 
 TEST (MatchReference, NonFiniteSamplesCountAsSilence)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -174,6 +175,33 @@ TEST (StateDecoding, PathLinesEndAtLineFeedsCarriageReturnsOrBoth)
     EXPECT_TRUE (state::splitPathLines ("").isEmpty());
 }
 
+TEST (StateDecoding, AnyPathSurvivesTheListAndListsOfEarlierVersionsReadAsBefore)
+{
+    // Written and read back: names with line breaks, quotes and backslashes included.
+    const juce::StringArray paths { "/Musik/Zeile 1\nZeile 2.wav", juce::String::fromUTF8 ("/Musik/Wagen\rR\xc3\xbc" "cklauf.flac"), "/Musik/\"Zitat\".wav",
+                                    "C:\\Musik\\Mix\nFinal.wav", "/Musik/\\n ist kein Umbruch.wav", "/Musik/Ende\\",
+                                    "/Musik/gewoehnlich.mp3", "\"Anfuehrung am Anfang.wav" };
+    const auto written = state::joinPathLines (paths);
+    EXPECT_EQ (state::splitPathLines (written), paths) << written;
+
+    // Ordinary paths are written as they are: earlier versions read them.
+    EXPECT_EQ (state::joinPathLines ({ "/a.wav", "C:\\b.wav" }), "/a.wav\nC:\\b.wav");
+    EXPECT_EQ (state::joinPathLines ({ "/a\nb.wav" }), "\"/a\\nb.wav\"");
+
+    // Lines of earlier versions that only look quoted are taken as they stand.
+    struct Case { const char* line; const char* path; };
+    const Case earlier[] = {
+        { "\"", "\"" },
+        { "\"\"", "\"\"" },
+        { "\"/a\\x.wav\"", "\"/a\\x.wav\"" },
+        { "\"/a\\\"", "\"/a\\\"" },
+        { "/a\\n.wav", "/a\\n.wav" },
+    };
+
+    for (const auto& c : earlier)
+        EXPECT_EQ (state::splitPathLines (c.line), juce::StringArray (c.path)) << c.line;
+}
+
 TEST (ReferencePlayerPaths, SongsThatCouldNotBeLoadedKeepTheirPlaces)
 {
     struct Case
@@ -206,8 +234,10 @@ TEST (ReferencePlayerPaths, ARestoreTakesEverySavedSongOnceAndLoadsWhatThePlayer
 
     const Case cases[] = {
         { "four saved", { "/a", "/b", "/c", "/d" }, {}, { "/a", "/b", "/c", "/d" }, { "/a", "/b", "/c", "/d" } },
-        { "seven saved: all are loaded in turn, the player keeps the last four", { "/1", "/2", "/3", "/4", "/5", "/6", "/7" }, {},
-          { "/1", "/2", "/3", "/4", "/5", "/6", "/7" }, { "/1", "/2", "/3", "/4", "/5", "/6", "/7" } },
+        { "seven saved: the player keeps the last four, and only they are read", { "/1", "/2", "/3", "/4", "/5", "/6", "/7" }, {},
+          { "/4", "/5", "/6", "/7" }, { "/4", "/5", "/6", "/7" } },
+        { "repeats count once before the last four are taken", { "/1", "/2", "/3", "/4", "/2", "/5" }, { "/3" },
+          { "/2", "/3", "/4", "/5" }, { "/2", "/4", "/5" } },
         { "a song already in the player is not loaded again", { "/a", "/b" }, { "/b" }, { "/a", "/b" }, { "/a" } },
         { "repeats and empty lines", { "/a", "", "/a", "/b" }, {}, { "/a", "/b" }, { "/a", "/b" } },
         { "a relative path keeps its place but names no file to load", { "a.wav", "/b" }, {}, { "a.wav", "/b" }, { "/b" } },
@@ -216,7 +246,7 @@ TEST (ReferencePlayerPaths, ARestoreTakesEverySavedSongOnceAndLoadsWhatThePlayer
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto plan = planReferenceRestore (c.saved, c.player);
+        const auto plan = planReferenceRestore (c.saved, c.player, 4);
         EXPECT_EQ (plan.songs, c.expectedSongs);
         EXPECT_EQ (plan.load, c.expectedLoad);
     }
@@ -498,6 +528,83 @@ TEST (PluginState, ReferenceSongsReturnWithSelectionAndLoop)
     EXPECT_DOUBLE_EQ (restored.referencePlayer.loopStart.load(), 0.5);
     EXPECT_DOUBLE_EQ (restored.referencePlayer.loopEnd.load(), 1.25);
     EXPECT_EQ (saveState (restored), saveState (source));
+}
+
+TEST (PluginState, ASongWhoseNameHoldsALineBreakSurvivesASaveAndARestore)
+{
+    testing_support::TemporaryFolder folder;
+    const auto broken = folder.file ("Zeile eins\nZeile zwei.wav"), plain = folder.file ("schlicht.wav");
+    ASSERT_TRUE (writeSong (broken) && writeSong (plain));
+
+    GlanzwerkProcessor source;
+    for (auto& file : { broken, plain })
+    {
+        source.referencePlayer.load (file);
+        ASSERT_TRUE (testing_support::waitForLoads (source.referencePlayer));
+    }
+    source.referencePlayer.setActive (0);
+    source.timerCallback();
+
+    GlanzwerkProcessor restored;
+    restore (restored, saveState (source));
+    settle (restored);
+
+    EXPECT_EQ (restored.referencePlayer.paths(), juce::StringArray (broken.getFullPathName(), plain.getFullPathName()));
+    EXPECT_EQ (restored.referencePlayer.active.load(), 0);
+    EXPECT_EQ (saveState (restored), saveState (source));
+}
+
+TEST (PluginState, ARestoreNamingAThousandSongsReadsTheLastFourOnAFewThreads)
+{
+    // Tiny songs: the first ones would only be read to be pushed out again.
+    testing_support::TemporaryFolder folder;
+    juce::StringArray paths;
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto file = folder.file ("song" + juce::String (i).paddedLeft ('0', 4) + ".wav");
+        ASSERT_TRUE (testing_support::writeAudioFile (file, 48000.0, 1, 480, testing_support::sine (48000.0, 440.0, 0.25f)));
+        paths.add (file.getFullPathName());
+    }
+
+    GlanzwerkProcessor processor;
+    auto decoded = std::make_shared<std::atomic<int>> (0);
+    ReferencePlayerTestAccess::setDecode (processor.referencePlayer,
+                                          [decoded] (const juce::File& file, const referenceLoading::StopRequest& shouldStop)
+                                          {
+                                              ++*decoded;
+                                              return referenceLoading::decodeFile (file, shouldStop);
+                                          });
+
+    auto xml = xmlOf (processor);
+    xml->getChildByName ("REFPLAYER")->setAttribute ("dateien", paths.joinIntoString ("\n"));
+    xml->getChildByName ("REFPLAYER")->setAttribute ("auswahl", 999);
+
+    const auto threads = []
+    {
+        juce::StringArray lines;
+        juce::File ("/proc/self/status").readLines (lines);
+        for (const auto& line : lines)
+            if (line.startsWith ("Threads:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
+        return -1;
+    };
+
+    const int before = threads();
+    ASSERT_GT (before, 0);
+    int most = before;
+
+    restore (processor, wrapXml (*xml));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { most = std::max (most, threads()); return processor.referencePlayer.pendingLoads.load() == 0; },
+                                    20000));
+    processor.timerCallback();
+
+    EXPECT_LE (most - before, 8) << "threads started for the restore";
+    EXPECT_EQ (decoded->load(), 4) << "songs read";
+    const auto lastFour = juce::StringArray (paths.begin() + 996, 4);
+    EXPECT_EQ (processor.referencePlayer.paths(), lastFour);
+    EXPECT_EQ (processor.referencePlayer.active.load(), 3) << "the saved selection, the last song";
+    EXPECT_EQ (xmlOf (processor)->getChildByName ("REFPLAYER")->getStringAttribute ("dateien"), lastFour.joinIntoString ("\n"));
 }
 
 TEST (PluginState, MissingReferenceSongsStayInTheSavedListAndTheSelectionFollowsItsSong)

@@ -160,3 +160,115 @@ TEST (StalledShare, ASongAddedWhileTheUsersOwnLoadIsStuckIsSaved)
     share.release ("fern.wav");
     ASSERT_TRUE (testing_support::waitForLoads (processor.referencePlayer, watchdogMs));
 }
+
+// A song whose read was stuck lands after songs asked for later: it takes a free place or none,
+// and never pushes out a song the user sees (the player's list and the saved list alike).
+TEST (StalledShare, ASongThatLandsLateTakesAFreePlaceOrNoneAndNeverPushesOutASongTheUserSees)
+{
+    testing_support::StalledShare share;
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+    testing_support::TemporaryFolder local;
+
+    // Each far song in a folder of its own, so that a held stat holds no other song's look-up.
+    const auto farSong = [&share] (const juce::String& name)
+    {
+        const auto folder = share.backingFolder().getChildFile (name);
+        EXPECT_TRUE (folder.createDirectory());
+        EXPECT_TRUE (writeSong (folder.getChildFile (name + ".wav")));
+        return name + "/" + name + ".wav";
+    };
+
+    const auto nearSong = [&local] (const juce::String& name)
+    {
+        const auto file = local.file (name + ".wav");
+        EXPECT_TRUE (writeSong (file));
+        return file;
+    };
+
+    const auto names = [] (GlanzwerkProcessor& processor)
+    {
+        juce::StringArray result;
+        for (const auto& path : savedSongs (processor))
+            result.add (juce::File (path).getFileNameWithoutExtension());
+        return result;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray restoredFar, restoredNear; // a saved project: far songs first, each held at its stat
+        juce::StringArray userFar;                   // the user's own loads held at their read
+        juce::StringArray userNear;                  // then the user's loads that answer
+        juce::StringArray expected;                  // the player and the saved list once all landed
+        juce::StringArray dropped;                   // named in the player's messages
+    };
+
+    const Case cases[] = {
+        { "a restored song stuck, the user adds one", { "X" }, { "A", "B", "C" }, {}, { "D" }, { "A", "B", "C", "D" }, { "X" } },
+        { "four restored songs stuck, the user adds one", { "W1", "X1", "Y1", "Z1" }, {}, {}, { "E" }, { "E", "W1", "X1", "Y1" }, { "Z1" } },
+        { "the user's own stuck load, then four", {}, {}, { "F" }, { "A2", "B2", "C2", "D2" }, { "A2", "B2", "C2", "D2" }, { "F" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GlanzwerkProcessor processor;
+        juce::StringArray held;
+
+        if (! c.restoredFar.isEmpty())
+        {
+            juce::StringArray paths;
+            for (const auto& name : c.restoredFar)
+            {
+                const auto song = farSong (name);
+                share.holdStat (song);
+                held.add (song);
+                paths.add (share.file (song).getFullPathName());
+            }
+            for (const auto& name : c.restoredNear)
+                paths.add (nearSong (name).getFullPathName());
+
+            const auto project = projectWithSongs (processor, paths, 0);
+            processor.setStateInformation (project.getData(), (int) project.getSize());
+            ASSERT_TRUE (share.waitForHeldStat (held[0], watchdogMs));
+        }
+
+        for (const auto& name : c.userFar)
+        {
+            const auto song = farSong (name);
+            share.holdRead (song);
+            held.add (song);
+            processor.referencePlayer.load (share.file (song));
+            ASSERT_TRUE (share.waitForHeldRead (song, watchdogMs));
+        }
+
+        // The songs that answer load past the stuck ones (a few seconds each).
+        const int answering = c.restoredNear.size() + c.userNear.size();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.referencePlayer.numTracks() == c.restoredNear.size(); }, 60000));
+        for (const auto& name : c.userNear)
+            processor.referencePlayer.load (nearSong (name));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.referencePlayer.numTracks() == answering; }, 60000));
+
+        // The share answers the stuck songs one after another; each lands late.
+        for (int i = 0; i < held.size(); ++i)
+        {
+            const int waiting = processor.referencePlayer.pendingLoads.load();
+            share.release (held[i]);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.referencePlayer.pendingLoads.load() < waiting; }, watchdogMs)) << held[i];
+        }
+
+        ASSERT_TRUE (testing_support::waitForLoads (processor.referencePlayer, watchdogMs));
+        processor.timerCallback();
+
+        juce::StringArray playerNames;
+        for (const auto& track : processor.referencePlayer.snapshot())
+            playerNames.add (track.name);
+
+        EXPECT_EQ (playerNames.joinIntoString (" "), c.expected.joinIntoString (" "));
+        EXPECT_EQ (names (processor).joinIntoString (" "), c.expected.joinIntoString (" "));
+
+        for (const auto& name : c.dropped)
+            EXPECT_TRUE (processor.referencePlayer.lastError().contains (name + juce::String::fromUTF8 (".wav: kam zu sp\xc3\xa4t")))
+                << processor.referencePlayer.lastError();
+    }
+}

@@ -445,18 +445,34 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
     }
 
     // A header that promises more than the file holds plays what it does hold: 64 bytes of
-    // 16-bit stereo, and the 4800 samples of the FLAC file.
-    const struct { juce::File file; int frames; } partial[] = {
-        { writeWavHeader ("riesig.wav", 48000, 0xfffffff0u), 16 },
-        { lyingFlac, 4800 },
+    // 16-bit stereo, 0.52 s of a WAV announced at 15 s, and the 4800 samples of the FLAC file;
+    // the message line says that the file is cut off. A size of nearly 4 GB is what a writer that
+    // could not go back (to a pipe) leaves there: it promises nothing.
+    const auto cutData = folder.file ("cut-data.wav");
+    {
+        juce::MemoryOutputStream out;
+        out << canonicalWavHeader (48000, 2, 15 * 48000 * 4);
+        const auto tone = sine (48000.0, 997.0, sineAmplitude);
+        for (int i = 0; i < 24960; ++i)
+            for (int c = 0; c < 2; ++c)
+                out.writeShort ((short) std::lround (tone (c, i) * 32767.0f));
+        ASSERT_TRUE (cutData.replaceWithData (out.getData(), out.getDataSize()));
+    }
+
+    const struct { juce::File file; int frames; const char* message; } partial[] = {
+        { writeWavHeader ("riesig.wav", 48000, 0xfffffff0u), 16, "" },
+        { cutData, 24960, "cut-data.wav: abgeschnitten, nur 0:01 von 0:15" },
+        { lyingFlac, 4800, "luege.flac: abgeschnitten, nur 0:00 von 397:40:56" },
     };
 
     for (const auto& c : partial)
     {
+        SCOPED_TRACE (c.file.getFileName());
         player.clearErrors();
         loadAll (player, { c.file });
-        EXPECT_TRUE (player.lastError().isEmpty()) << c.file.getFileName() << ": " << player.lastError();
+        EXPECT_EQ (player.lastError(), c.message);
         EXPECT_EQ (ReferencePlayerTestAccess::track (player, player.numTracks() - 1)->audio.getNumSamples(), c.frames);
+        EXPECT_EQ (player.snapshot().back().path, c.file.getFullPathName());
     }
 }
 

@@ -45,6 +45,14 @@ namespace
             EXPECT_EQ (player.numTracks(), 1);
         }
 
+        /** What the waveform asks of the player: a loop region and a seek (−1: none). */
+        void ask (double seek, double loopStart, double loopEnd)
+        {
+            player.loopStart.store (loopStart);
+            player.loopEnd.store (loopEnd);
+            player.seekSeconds.store (seek);
+        }
+
         TemporaryFolder folder;
         ReferencePlayer player;
     };
@@ -99,10 +107,7 @@ TEST (ReferencePlayerPlayback, RendersTheRegionSeekAndHostPositionAsAsked)
         SCOPED_TRACE (c.name);
         PlayerWithTrack fixture;
         auto& player = fixture.player;
-
-        player.loopStart.store (c.loopStart);
-        player.loopEnd.store (c.loopEnd);
-        player.seekSeconds.store (c.seek);
+        fixture.ask (c.seek, c.loopStart, c.loopEnd);
 
         std::vector<float> left ((size_t) c.n, 9.0f), right ((size_t) c.n, 9.0f);
         player.render (left.data(), right.data(), c.n, c.transport, c.follow, c.lock, c.loop);
@@ -139,6 +144,55 @@ TEST (ReferencePlayerPlayback, PlayheadCarriesOverBlocksAndStaysAtTheEnd)
     player.loopEnd.store (2.0);
     player.setActive (0);
     EXPECT_EQ (player.loopEnd.load(), 2.0);
+}
+
+TEST (ReferencePlayerPlayback, WithoutLoopASeekBetweenTwoSamplesEndsInSilenceAtTheSongsLength)
+{
+    // A click in the waveform seeks to a time that rarely falls on a whole sample. The song plays on
+    // from there, one sample after the other, and must end at its length and stay silent: it used to
+    // run a fraction of a sample past the end, which the next block took for a seek beyond it and
+    // started the song again.
+    struct Case
+    {
+        const char* name;
+        double seek, loopStart, loopEnd;
+        double endSeconds; // where the sound stops
+    };
+
+    const Case cases[] = {
+        { "a quarter sample", 29.9 + 0.25 / rate, 0, 0, 30.0 },
+        { "half a sample", 29.5 + 0.5 / rate, 0, 0, 30.0 },
+        { "nine tenths of the last sample", (trackLength - 1 + 0.9) / rate, 0, 0, 30.0 },
+        { "a point of a 600 px strip", 25.0 * 587.0 / 600.0 + 4.0, 0, 0, 30.0 },
+        { "within a region that ends before the song", 19.7 + 0.4 / rate, 10, 20, 20.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PlayerWithTrack fixture;
+        auto& player = fixture.player;
+        fixture.ask (c.seek, c.loopStart, c.loopEnd);
+
+        const int firstIndex = (int) (c.seek * rate);
+        const int soundingSamples = (int) std::lround (c.endSeconds * rate) - firstIndex;
+        int expectedIndex = firstIndex, rendered = 0;
+
+        // On to one second beyond the end, in blocks of a size that splits no case evenly.
+        while (rendered < soundingSamples + (int) rate)
+        {
+            float left[333], right[333];
+            player.render (left, right, 333, freeRunning, false, false, false);
+
+            for (int i = 0; i < 333; ++i, ++rendered)
+            {
+                const int expected = rendered < soundingSamples ? expectedIndex++ : -1;
+                ASSERT_EQ (indexOf (left[i], right[i]), expected) << "sample " << rendered;
+            }
+        }
+
+        EXPECT_EQ (player.positionSeconds.load(), c.endSeconds);
+    }
 }
 
 TEST (ReferencePlayerPlayback, IsSilentWhenTheLockIsTakenOrNoTrackIsActive)

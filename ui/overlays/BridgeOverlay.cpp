@@ -154,6 +154,12 @@ void BridgeOverlay::refresh()
     auto* bridge = faces.bridgeSwitch.bridgeInstance();
     proposals = bridge != nullptr ? bridge->proposals : std::vector<Proposal>();
 
+    // A waiting proposal shows what it would replace now: an earlier one on the same parameter
+    // may have been accepted since it was made, or the knob turned.
+    for (auto& proposal : proposals)
+        if (proposal.status == Proposal::waiting)
+            bridge->takeCurrentValuesAsFrom (proposal);
+
     const bool running = bridge != nullptr && bridge->enabled.load();
     const bool failed = faces.bridgeSwitch.aiBridgeSwitchOnFailed();
     const bool forced = BridgeSwitchControl::isAiBridgeForcedOn();
@@ -201,7 +207,12 @@ void BridgeOverlay::refresh()
               << (bridge != nullptr ? bridge->log.joinIntoString ("|") : juce::String()) << '|' << copyStatus;
 
     for (const auto& proposal : proposals)
+    {
         signature << '|' << proposal.id << ':' << proposal.status;
+
+        for (const auto& change : proposal.changes)
+            signature << ':' << change.fromText;
+    }
 
     if (signature != repaintSignature)
     {

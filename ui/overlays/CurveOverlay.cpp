@@ -250,6 +250,7 @@ void CurveOverlay::loadCurve (int index)
 
                                              if (read.ok)
                                              {
+                                                 ui::curves::sortSongsForList (read.curve.songs);
                                                  shownCurve = std::move (read.curve);
                                                  shownFile = file;
                                                  curveLoaded = true;
@@ -407,22 +408,20 @@ void CurveOverlay::listBoxItemClicked (int row, const juce::MouseEvent&)
 
 void CurveOverlay::chooseFolder()
 {
-    auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-
-    if (! music.isDirectory())
-        music = juce::File();
-
-    ui::chooseFolderAsync (folderChooser, utf8 (texts::chooserTitle), music, ui::dialogParent (*this),
-                           [safe = juce::Component::SafePointer<CurveOverlay> (this)] (const juce::File& folder)
-                           {
-                               if (safe != nullptr)
-                                   safe->onFolderChosen (folder);
-                           });
+    ui::whenStartFolderFound (*this, ui::musicFolderOrHome, [this] (const juce::File& startFolder) {
+        ui::chooseFolderAsync (folderChooser, utf8 (texts::chooserTitle), startFolder, ui::dialogParent (*this),
+                               [safe = juce::Component::SafePointer<CurveOverlay> (this)] (const juce::File& folder)
+                               {
+                                   if (safe != nullptr)
+                                       safe->onFolderChosen (folder);
+                               });
+    });
 }
 
 void CurveOverlay::onFolderChosen (const juce::File& folder)
 {
-    if (folder.getFullPathName().isNotEmpty() && folder.exists())
+    // Whether the folder is still there the builder finds out on its worker, and says so.
+    if (folder.getFullPathName().isNotEmpty())
         learnFromFolder (folder);
 }
 
@@ -431,10 +430,7 @@ void CurveOverlay::learnFromFolder (const juce::File& folderOrFile)
     auto& builder = faces.assistant.targetCurveBuilder();
 
     if (! builder.isThreadRunning())
-    {
-        const auto baseName = folderOrFile.isDirectory() ? folderOrFile.getFileName() : folderOrFile.getFileNameWithoutExtension();
-        builder.startFromFolder (folderOrFile, baseName);
-    }
+        builder.startFromFolder (folderOrFile, ui::curves::learnedCurveBaseName (folderOrFile));
 
     statusText.clear();
     refresh();

@@ -66,6 +66,15 @@ namespace ui::curves
         return -1;
     }
 
+    void sortSongsForList (std::vector<targets::Song>& songs)
+    {
+        std::sort (songs.begin(), songs.end(), [] (const targets::Song& a, const targets::Song& b)
+                   {
+                       const int byName = a.name.compareNatural (b.name);
+                       return byName != 0 ? byName < 0 : a.path.compareNatural (b.path) < 0;
+                   });
+    }
+
     ButtonStates buttonStates (bool running, bool cancelRequested, bool curveLoaded, int songCount)
     {
         ButtonStates states;
@@ -119,6 +128,12 @@ namespace ui::curves
                 readable.add (format);
 
         return readable;
+    }
+
+    juce::String learnedCurveBaseName (const juce::File& folderOrSong)
+    {
+        return folderOrSong.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg") ? folderOrSong.getFileNameWithoutExtension()
+                                                                         : folderOrSong.getFileName();
     }
 
     namespace texts

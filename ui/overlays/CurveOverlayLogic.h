@@ -1,6 +1,10 @@
 #pragma once
 
+#include "assistant/TargetCurve.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+#include <vector>
 
 // What the target-curve overlay decides without drawing: where the saved curves' rows sit and
 // which of them are drawn (and so clickable), which buttons apply, the progress line and the
@@ -25,6 +29,12 @@ namespace ui::curves
 
     /** The curve index (firstRow + drawn row) under the position, or −1 where no row is drawn. */
     int curveAt (juce::Rectangle<float> listBounds, juce::Point<float> position, int firstRow, int count);
+
+    /** Puts a curve's songs in the order the list shows them: natural order of their names,
+        ignoring case, as the saved curves are listed (song2 before song10); songs of the same name
+        by their paths. Curves learned before the songs were collected in this order keep their
+        own in the file. */
+    void sortSongsForList (std::vector<targets::Song>& songs);
 
     /** Which buttons apply. */
     struct ButtonStates
@@ -54,6 +64,11 @@ namespace ui::curves
 
     /** Of WAV, AIFF, FLAC, MP3, OGG, M4A the formats this build decodes. */
     juce::StringArray readableSongFormats();
+
+    /** The name a curve learnt from the source asks for: a folder's name, a song's name without
+        its extension. Told apart by the name alone (the extensions of the songs the builder
+        reads), so that nothing is asked of a share that may not answer. */
+    juce::String learnedCurveBaseName (const juce::File& folderOrSong);
 
     namespace texts
     {

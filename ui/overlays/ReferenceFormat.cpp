@@ -1,5 +1,6 @@
 #include "ui/overlays/ReferenceFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui
@@ -12,15 +13,16 @@ juce::String formatLevel (float value, const char* unit)
     return juce::String (value, 1) + " " + unit;
 }
 
-juce::String formatTime (double seconds)
+juce::int64 roundedSeconds (double seconds)
 {
-    const auto whole = seconds > 0.0 && std::isfinite (seconds) ? (juce::int64) std::floor (seconds) : (juce::int64) 0;
-    return juce::String (whole / 60) + ":" + juce::String ((int) (whole % 60)).paddedLeft ('0', 2);
+    // Beyond some thirty million years a time is no longer a song's; the cap keeps the conversion defined.
+    return seconds > 0.0 && std::isfinite (seconds) ? (juce::int64) std::round (std::min (seconds, 1.0e15)) : (juce::int64) 0;
 }
 
-juce::String formatDuration (double seconds)
+juce::String formatTime (double seconds)
 {
-    return formatTime (std::isfinite (seconds) ? std::round (seconds) : seconds);
+    const auto whole = roundedSeconds (seconds);
+    return juce::String (whole / 60) + ":" + juce::String ((int) (whole % 60)).paddedLeft ('0', 2);
 }
 
 bool isReferenceAudioFile (const juce::File& file)

@@ -9,13 +9,13 @@ namespace ui
         decimal and the unit: formatLevel (-14.04f, "LUFS") → "-14.0 LUFS". */
     juce::String formatLevel (float value, const char* unit);
 
-    /** Whole minutes, ":" and the seconds of the minute with two digits; negative or non-finite
-        times count as 0: 185 → "3:05", 59.9 → "0:59". */
-    juce::String formatTime (double seconds);
+    /** The time rounded to the nearest second; negative or non-finite times count as 0. Positions
+        and lengths both count this way, so a song that has played to its end reads its length. */
+    juce::int64 roundedSeconds (double seconds);
 
-    /** A song's length as formatTime shows a time, but rounded to the nearest second: a song of
-        14.6 s reads "0:15" (a playing position counts whole seconds instead). */
-    juce::String formatDuration (double seconds);
+    /** Whole minutes, ":" and the seconds of the minute with two digits, of the rounded time:
+        185 → "3:05", a song of 14.6 s → "0:15", 59.6 → "1:00". */
+    juce::String formatTime (double seconds);
 
     /** The audio files the reference player takes, by extension in any letter case. */
     inline constexpr const char* referenceFileExtensions = "wav;aif;aiff;flac;mp3;ogg";

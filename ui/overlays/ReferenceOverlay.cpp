@@ -247,9 +247,14 @@ void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
     dragHover = false;
     faces.referencePlayer.clearErrors();
 
+    juce::Array<juce::File> songs;
+
     for (const auto& path : files)
         if (ui::isReferenceAudioFile (juce::File (path)))
-            faces.referencePlayer.load (juce::File (path));
+            songs.add (juce::File (path));
+
+    // The player keeps the last four; whether each is a file is asked on its worker.
+    faces.referencePlayer.loadLatest (songs);
 
     refresh();
     repaint (ui::overlay::cardArea (cardBounds));
@@ -257,12 +262,13 @@ void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
 
 void ReferenceOverlay::chooseFiles()
 {
-    ui::chooseFilesAsync (fileChooser, text (texts::dialogTitle), ui::musicFolderOrHome(), ui::referenceFilePattern, true,
-                          ui::dialogParent (*this),
-                          [safeThis = juce::Component::SafePointer<ReferenceOverlay> (this)] (const juce::Array<juce::File>& files) {
-                              if (safeThis != nullptr)
-                                  safeThis->onFilesChosen (files);
-                          });
+    ui::whenStartFolderFound (*this, ui::musicFolderOrHome, [this] (const juce::File& startFolder) {
+        ui::chooseFilesAsync (fileChooser, text (texts::dialogTitle), startFolder, ui::referenceFilePattern, true, ui::dialogParent (*this),
+                              [safeThis = juce::Component::SafePointer<ReferenceOverlay> (this)] (const juce::Array<juce::File>& files) {
+                                  if (safeThis != nullptr)
+                                      safeThis->onFilesChosen (files);
+                              });
+    });
 }
 
 void ReferenceOverlay::onFilesChosen (const juce::Array<juce::File>& files)
@@ -270,9 +276,15 @@ void ReferenceOverlay::onFilesChosen (const juce::Array<juce::File>& files)
     // Each file of this choice that fails shows its message until the user chooses again.
     faces.referencePlayer.clearErrors();
 
+    juce::Array<juce::File> songs;
+
     for (const auto& file : files)
-        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-            faces.referencePlayer.load (file);
+        if (file.getFullPathName().isNotEmpty())
+            songs.add (file);
+
+    // A folder or a file that has gone meanwhile is passed over by the player's worker: asked
+    // here, the question would hold the message thread while a share does not answer.
+    faces.referencePlayer.loadLatest (songs);
 
     refresh();
 }
@@ -297,7 +309,7 @@ void ReferenceOverlay::useAsMatchTarget()
 juce::String ReferenceOverlay::rowDetails (const ReferencePlayer::TrackInfo& track) const
 {
     return ui::formatLevel (track.lufs, "LUFS") + text (texts::dot) + "TP " + ui::formatLevel (track.truePeak, "dBTP") + text (texts::dot)
-           + ui::formatDuration (track.durationSeconds);
+           + ui::formatTime (track.durationSeconds);
 }
 
 juce::String ReferenceOverlay::playbackLine() const

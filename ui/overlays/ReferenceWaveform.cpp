@@ -15,6 +15,9 @@ namespace
     constexpr float amplitudeShare = 0.45f;     // of the height, each side of the middle
     constexpr float loopEdgeWidth = 1.5f;
     constexpr float cornerRadius = 12.0f;
+    constexpr float playLineWidth = 2.0f;
+    constexpr float playLineClearance = 3.0f;        // around the time text
+    const juce::Point<float> timeTextInset { 8.0f, 6.0f }; // from the top right corner
 } // namespace
 
 namespace ui::waveform
@@ -38,6 +41,19 @@ double xToTime (float x, float width, double duration)
 bool isLoopDrag (float pressX, float x)
 {
     return std::abs (x - pressX) >= dragThreshold;
+}
+
+juce::String timeText (double position, double duration)
+{
+    return ui::formatTime (position) + " / " + ui::formatTime (duration);
+}
+
+juce::Rectangle<float> timeTextBounds (float width, float height, float textWidth, float fontHeight)
+{
+    const juce::Rectangle<float> area (timeTextInset.x, timeTextInset.y, std::max (0.0f, width - 2.0f * timeTextInset.x),
+                                       std::max (0.0f, height - 2.0f * timeTextInset.y));
+    const float w = std::min (textWidth, area.getWidth());
+    return { area.getRight() - w, area.getY(), w, std::min (fontHeight, area.getHeight()) };
 }
 } // namespace ui::waveform
 
@@ -97,7 +113,7 @@ ReferenceWaveform::Shown ReferenceWaveform::currentlyShown() const
     shown.loopStart = player.loopStart.load();
     shown.loopEnd = player.loopEnd.load();
     shown.positionPixel = (int) std::floor (timeToX (position));
-    shown.positionSecond = position > 0.0 && std::isfinite (position) ? (juce::int64) position : 0;
+    shown.positionSecond = ui::roundedSeconds (position);
     return shown;
 }
 
@@ -196,14 +212,21 @@ void ReferenceWaveform::paint (juce::Graphics& g)
     g.fillPath (outline);
 
     const double position = player.positionSeconds.load();
-    g.setColour (colours::white);
-    g.fillRect (timeToX (position) - 1.0f, 0.0f, 2.0f, H);
+    const auto font = ui::makeFont (11.5f, ui::bold);
+    const auto time = ui::waveform::timeText (position, durationSeconds);
+    const auto timeArea = ui::waveform::timeTextBounds (W, H, font.getStringWidthFloat (time), font.getHeight());
+
+    {
+        // The play line passes behind the time, which stays readable wherever the song is.
+        const juce::Graphics::ScopedSaveState keepClip (g);
+        g.excludeClipRegion (timeArea.expanded (playLineClearance).getSmallestIntegerContainer());
+        g.setColour (colours::white);
+        g.fillRect (timeToX (position) - 0.5f * playLineWidth, 0.0f, playLineWidth, H);
+    }
 
     g.setColour (colours::text);
-    g.setFont (ui::makeFont (11.5f, ui::bold));
-    g.drawText (ui::formatTime (position) + " / " + ui::formatDuration (durationSeconds),
-                juce::Rectangle<float> (8.0f, 6.0f, std::max (0.0f, W - 16.0f), std::max (0.0f, H - 12.0f)),
-                juce::Justification::topRight, true);
+    g.setFont (font);
+    g.drawText (time, timeArea.withLeft (timeTextInset.x), juce::Justification::topRight, true);
 
     g.setColour (colours::border);
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (0.0f, W - 1.0f), std::max (0.0f, H - 1.0f), cornerRadius, 1.0f);

@@ -21,6 +21,15 @@ namespace ui::waveform
 
     /** The press has become a loop drag once the pointer moved dragThreshold or more. */
     bool isLoopDrag (float pressX, float x);
+
+    /** "position / length", both rounded to the second alike: a song of 14.6 s that has played
+        to its end reads "0:15 / 0:15". */
+    juce::String timeText (double position, double duration);
+
+    /** Where the time text stands in a strip of that size: at the top right, 8 px in from the
+        right and 6 px down, as wide as the text (at most the strip less 16 px) and as high as
+        its font. The play line leaves this area free. */
+    juce::Rectangle<float> timeTextBounds (float width, float height, float textWidth, float fontHeight);
 } // namespace ui::waveform
 
 // The waveform strip of the active reference track: its peak overview, the loop region and the

@@ -9,6 +9,9 @@
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
 
+#include <cmath>
+#include <vector>
+
 using namespace ui;
 
 namespace
@@ -37,16 +40,43 @@ namespace
 
     juce::String utf8 (const char* text) { return stringOrEmpty (text); }
 
-    /** The reference or source curve: a line through the bands that hold energy. */
-    void paintBandCurve (juce::Graphics& g, const PlotArea& plot, const BandCurve& curve, juce::Colour colour)
-    {
-        const auto points = bandCurvePoints (plot, curve);
+    // The value block of the card.
+    constexpr float rowHeight = 22.0f;
+    constexpr float valueIndent = 78.0f;       // where a row's value starts
+    constexpr float failureGap = 4.0f;         // below a failed analysis' message
+    constexpr float valuesBottomInset = 12.0f; // from the card's bottom
 
+    /** The reference or source curve: a line through the bands that hold energy. */
+    void paintBandCurve (juce::Graphics& g, const std::vector<juce::Point<float>>& points, juce::Colour colour)
+    {
         if (points.size() < 2)
             return;
 
         g.setColour (colour);
         g.strokePath (polylineThrough (points), juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    /** The two instruction lines, moved up or down the plot from their place when a curve runs there. */
+    void paintInstructions (juce::Graphics& g, const PlotArea& plot, const std::vector<std::vector<juce::Point<float>>>& curves)
+    {
+        const auto stepsFont = makeFont (15.0f, bold), explanationFont = makeFont (12.0f, plain);
+        const auto steps = utf8 (texts::steps), explanation = utf8 (texts::explanation);
+
+        // The steps stand on 45 % of the plot's height, the explanation from 48 % down, 20 px high.
+        const float stepsBottom = 0.45f * plot.h, explanationTop = 0.48f * plot.h, explanationHeight = 20.0f;
+        const float preferredTop = plot.y + stepsBottom - stepsFont.getHeight();
+        const float blockHeight = explanationTop + explanationHeight - (stepsBottom - stepsFont.getHeight());
+        const float blockWidth = juce::jmax (stepsFont.getStringWidthFloat (steps), explanationFont.getStringWidthFloat (explanation));
+        const float shift = match::instructionsTop (plot, preferredTop, blockWidth, blockHeight, curves) - preferredTop;
+
+        g.setColour (colours::text.withAlpha ((juce::uint8) 0xd9));
+        g.setFont (stepsFont);
+        g.drawText (steps, juce::Rectangle<float> (plot.x, plot.y + shift, plot.w, juce::jmax (stepsBottom, 0.0f)),
+                    juce::Justification::centredBottom, true);
+        g.setColour (colours::muted);
+        g.setFont (explanationFont);
+        g.drawText (explanation, juce::Rectangle<float> (plot.x, plot.y + explanationTop + shift, plot.w, explanationHeight),
+                    juce::Justification::centred, true);
     }
 } // namespace
 
@@ -79,8 +109,10 @@ MatchPanel::~MatchPanel() = default;
 
 void MatchPanel::chooseReferenceFile()
 {
-    ui::chooseFilesAsync (fileChooser, utf8 (texts::dialogTitle), match::referenceStartFolder(), match::referenceFilePatterns(), false,
-                          ui::dialogParent (*this), [this] (const juce::Array<juce::File>& files) { onReferenceChosen (files); });
+    ui::whenStartFolderFound (*this, match::referenceStartFolder, [this] (const juce::File& startFolder) {
+        ui::chooseFilesAsync (fileChooser, utf8 (texts::dialogTitle), startFolder, match::referenceFilePatterns(), false,
+                              ui::dialogParent (*this), [this] (const juce::Array<juce::File>& files) { onReferenceChosen (files); });
+    });
 }
 
 void MatchPanel::onReferenceChosen (const juce::Array<juce::File>& results)
@@ -157,11 +189,19 @@ void MatchPanel::paint (juce::Graphics& g)
     drawFrequencyGrid (g, plot);
     drawGainGrid (g, plotRect, curvePlotRangeDb, 3.0f);
 
+    std::vector<std::vector<juce::Point<float>>> curves;
+
     if (referenceValid)
-        paintBandCurve (g, plot, referenceCurve, colours::accent.withAlpha ((juce::uint8) 0xb2));
+    {
+        curves.push_back (bandCurvePoints (plot, referenceCurve));
+        paintBandCurve (g, curves.back(), colours::accent.withAlpha ((juce::uint8) 0xb2));
+    }
 
     if (sourceValid)
-        paintBandCurve (g, plot, sourceCurve, colours::titleBlue.withAlpha ((juce::uint8) 0xb2));
+    {
+        curves.push_back (bandCurvePoints (plot, sourceCurve));
+        paintBandCurve (g, curves.back(), colours::titleBlue.withAlpha ((juce::uint8) 0xb2));
+    }
 
     if (referenceValid && sourceValid)
     {
@@ -171,14 +211,7 @@ void MatchPanel::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (colours::text.withAlpha ((juce::uint8) 0xd9));
-        g.setFont (makeFont (15.0f, bold));
-        g.drawText (utf8 (texts::steps), juce::Rectangle<float> (plot.x, plot.y, plot.w, juce::jmax (0.45f * plot.h, 0.0f)),
-                    juce::Justification::centredBottom, true);
-        g.setColour (colours::muted);
-        g.setFont (makeFont (12.0f, plain));
-        g.drawText (utf8 (texts::explanation), juce::Rectangle<float> (plot.x, plot.y + 0.48f * plot.h, plot.w, 20.0f),
-                    juce::Justification::centred, true);
+        paintInstructions (g, plot, curves);
     }
 
     drawCurveLegendAndBorder (g, plot, plotBounds, { { utf8 (texts::legendReference), colours::accent, 12.0f, 80.0f },
@@ -190,22 +223,54 @@ void MatchPanel::paint (juce::Graphics& g)
     drawSectionTitle (g, utf8 (texts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
                       juce::Justification::centredLeft);
 
-    auto values = juce::Rectangle<float> (card.getX() + 240.0f, card.getY() + 34.0f, 330.0f, 100.0f);
-    g.setFont (makeFont (12.5f, plain));
+    // The value block runs down to the card's bottom, so that a failed analysis has room for its
+    // whole message under the reference row; the tip takes what is left below the rows.
+    auto values = juce::Rectangle<float> (card.getX() + 240.0f, card.getY() + 34.0f, 330.0f,
+                                          juce::jmax (card.getBottom() - valuesBottomInset - (card.getY() + 34.0f), 0.0f));
+    const auto valueFont = makeFont (12.5f, plain);
+    g.setFont (valueFont);
 
+    const auto valueArea = [] (juce::Rectangle<float> line)
+    { return line.withTrimmedLeft (valueIndent).withWidth (juce::jmax (line.getWidth() - valueIndent, 0.0f)); };
     const auto paintRow = [&] (const char* label, const match::Row& row)
     {
-        const auto line = values.removeFromTop (juce::jmin (values.getHeight(), 22.0f));
+        const auto line = values.removeFromTop (juce::jmin (values.getHeight(), rowHeight));
         g.setColour (colours::muted);
         g.drawText (utf8 (label), line, juce::Justification::centredLeft, true);
-        g.setColour (row.error ? colours::warning : row.bright ? colours::white : colours::muted);
-        g.drawText (row.text, line.withTrimmedLeft (78.0f).withWidth (juce::jmax (line.getWidth() - 78.0f, 0.0f)),
-                    juce::Justification::centredLeft, true);
+        g.setColour (row.bright ? colours::white : colours::muted);
+        g.drawText (row.text, valueArea (line), juce::Justification::centredLeft, true);
     };
 
-    paintRow (texts::referenceRow, match::referenceRow (faces.match.referenceLoading.load(), referenceValid, faces.match.getReferenceName(),
-                                                        faces.match.getReferenceLufs(), faces.match.getReferenceError()));
+    const bool loading = faces.match.referenceLoading.load();
+    const auto name = faces.match.getReferenceName();
+    paintRow (texts::referenceRow, match::referenceRow (loading, referenceValid, name, faces.match.getReferenceLufs()));
+
+    if (const auto failure = match::referenceFailure (loading, referenceValid, name, faces.match.getReferenceError()); failure.isNotEmpty())
+    {
+        // Every line of it, leaving room for the source row; only a message longer than the card
+        // could ever hold ends in an ellipsis.
+        const float lineHeight = std::ceil (valueFont.getHeight());
+        const int room = juce::jmax (1, (int) ((values.getHeight() - rowHeight - failureGap) / lineHeight));
+        auto lines = wrapLines (failure, valueFont, valueArea (values).getWidth());
+
+        if (lines.size() > room)
+        {
+            lines.set (room - 1, lines.joinIntoString (" ", room - 1));
+            lines.removeRange (room, lines.size());
+        }
+
+        g.setColour (colours::warning);
+
+        for (const auto& line : lines)
+            g.drawText (line, valueArea (values.removeFromTop (juce::jmin (values.getHeight(), lineHeight))),
+                        juce::Justification::centredLeft, true);
+
+        values.removeFromTop (juce::jmin (values.getHeight(), failureGap));
+    }
+
     paintRow (texts::sourceRow, match::sourceRow (faces.match.matchLearning.load(), sourceValid));
 
-    drawHint (g, utf8 (texts::tip), { values.getX(), values.getY() + 6.0f, values.getWidth(), juce::jmax (values.getHeight() - 6.0f, 0.0f) });
+    // The tip gives way to a message that needs its room.
+    if (values.getHeight() - 6.0f >= rowHeight)
+        drawHint (g, utf8 (texts::tip), { values.getX(), values.getY() + 6.0f, values.getWidth(), values.getHeight() - 6.0f });
 }

@@ -20,10 +20,13 @@ namespace match
         *.waV; … *.WAV; …"), since the file filter compares case-sensitively where file names are. */
     juce::String referenceFilePatterns();
 
-    /** The user's music folder when it exists, else the home folder. */
+    /** The user's music folder when it exists, else the home folder. Asks the file system: call
+        it on a worker. */
     juce::File referenceStartFolder();
 
-    /** True when a chosen file is worth analysing: it exists as a file, not a folder. */
+    /** True when the dialog gave a file. Whether it still is one the analysis finds out on its
+        worker, and says so: asked on the message thread, the question would hold it while a
+        share does not answer. */
     bool isChosenReference (const juce::File&);
 
     /** "Lernen beenden" while the processor learns, "Quelle lernen" otherwise. */
@@ -34,12 +37,23 @@ namespace match
     {
         juce::String text;
         bool bright = false;
-        bool error = false; // drawn in the warning colour
     };
 
-    /** "wird analysiert …" while loading; the last analysis's error when it failed; the name and
-        "· -9.3 LUFS" of a valid reference; "keine" otherwise. */
-    Row referenceRow (bool loading, bool valid, const juce::String& name, float lufs, const juce::String& error);
+    /** "wird analysiert …" while loading; the name and "· -9.3 LUFS" of the reference in use
+        (also after a later analysis failed); "keine" otherwise. */
+    Row referenceRow (bool loading, bool valid, const juce::String& name, float lufs);
+
+    /** The whole message of a failed analysis for the lines under the reference row, and when an
+        earlier reference stays in use, which one: "… kein lesbares Audioformat. In Gebrauch bleibt
+        »Vorbild.wav«." Empty without a failure and while a new analysis runs. */
+    juce::String referenceFailure (bool loading, bool valid, const juce::String& name, const juce::String& error);
+
+    /** Top of the block of instruction lines (blockWidth wide, centred over the plot, blockHeight
+        high): preferredTop while no curve runs through it, else the nearest top up or down the
+        plot that the curves leave free, so that the instructions never sit over a curve. Stays
+        at preferredTop when no place is free. */
+    float instructionsTop (const ui::PlotArea&, float preferredTop, float blockWidth, float blockHeight,
+                           const std::vector<std::vector<juce::Point<float>>>& curves);
 
     /** "lernt … (Song abspielen)" while learning, "gelernt" with a valid source, else
         "noch nicht gelernt". */

@@ -4,6 +4,7 @@
 #include "ui/widgets/Palette.h"
 
 #include <cmath>
+#include <utility>
 
 namespace ui
 {
@@ -12,6 +13,47 @@ void drawHint (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
     g.setColour (colours::muted);
     g.setFont (makeFont (12.0f, italic));
     g.drawFittedText (text, area.toNearestInt(), juce::Justification::topLeft, 6, 1.0f);
+}
+
+juce::StringArray wrapLines (const juce::String& text, const juce::Font& font, float width)
+{
+    const auto fits = [&font, width] (const juce::String& line) { return font.getStringWidthFloat (line) <= width; };
+    juce::StringArray lines;
+    juce::String line;
+
+    for (auto word : juce::StringArray::fromTokens (text, " ", {}))
+    {
+        if (word.isEmpty())
+            continue;
+
+        if (const auto longer = line.isEmpty() ? word : line + " " + word; fits (longer))
+        {
+            line = longer;
+            continue;
+        }
+
+        if (line.isNotEmpty())
+            lines.add (std::exchange (line, {}));
+
+        // A word wider than a line (a long file name) breaks where it reaches the edge.
+        while (word.length() > 1 && ! fits (word))
+        {
+            int length = word.length() - 1;
+
+            while (length > 1 && ! fits (word.substring (0, length)))
+                --length;
+
+            lines.add (word.substring (0, length));
+            word = word.substring (length);
+        }
+
+        line = word;
+    }
+
+    if (line.isNotEmpty())
+        lines.add (line);
+
+    return lines;
 }
 
 std::vector<float> gainGridSteps (float range, float step)

@@ -9,6 +9,11 @@ namespace ui
         pixels), at most six lines and never squeezed. */
     void drawHint (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area);
 
+    /** The text broken into lines no wider than width in the font: at a blank where the next word
+        would not fit, and within a word that alone is wider than a line. Nothing is left out:
+        the lines hold every character of the text but the blanks they were broken at. */
+    juce::StringArray wrapLines (const juce::String& text, const juce::Font& font, float width);
+
     /** The dB steps of a symmetric gain grid: −range, −range + step, … up to +range (0.01 slack
         for rounding). Empty for a range or step that is not positive. */
     std::vector<float> gainGridSteps (float range, float step);

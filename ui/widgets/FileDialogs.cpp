@@ -1,8 +1,12 @@
 #include "ui/widgets/FileDialogs.h"
 
 #include "processor/GermanJuceTexts.h"
+#include "ui/widgets/BackgroundRead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <utility>
 
 namespace ui
 {
@@ -30,6 +34,26 @@ juce::File musicFolderOrHome()
         return music;
 
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+void whenStartFolderFound (juce::Component& owner, std::function<juce::File()> lookUp, std::function<void (const juce::File&)> open)
+{
+    // Both callbacks run on the message thread; whichever comes first opens the dialog.
+    auto openOnce = std::make_shared<std::function<void (const juce::File&)>> (std::move (open));
+    const auto openWith = [openOnce] (const juce::File& folder)
+    {
+        if (auto call = std::exchange (*openOnce, nullptr))
+            call (folder);
+    };
+
+    readInBackground<juce::File> (owner, std::move (lookUp), openWith);
+
+    juce::Timer::callAfterDelay (startFolderWaitMs, [safe = juce::Component::SafePointer<juce::Component> (&owner), openWith]
+                                 {
+                                     // The home folder is named by the environment: nothing is asked of a share.
+                                     if (safe != nullptr)
+                                         openWith (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+                                 });
 }
 
 juce::Component* dialogParent (juce::Component& component)

@@ -10,8 +10,19 @@
 // working directory and environment, and their pattern ignores extensions in another letter case.
 namespace ui
 {
-    /** The user's music folder, or the home folder where there is none. */
+    /** The user's music folder, or the home folder where there is none. Asks the file system:
+        call it on a worker (whenStartFolderFound). */
     juce::File musicFolderOrHome();
+
+    /** Runs lookUp (a dialog's start folder) on a worker and then calls open with its answer on
+        the message thread. The look-up asks the file system, and a music folder on a share that
+        stopped answering would hold the message thread (the host's whole window) for as long:
+        when no answer has come within startFolderWaitMs, open gets the home folder instead and
+        the late answer is dropped. open runs once, and not after owner has gone. */
+    void whenStartFolderFound (juce::Component& owner, std::function<juce::File()> lookUp,
+                               std::function<void (const juce::File&)> open);
+
+    constexpr int startFolderWaitMs = 1000;
 
     /** Where a dialog of the component opens: the editor it sits in, else its top-level component. */
     juce::Component* dialogParent (juce::Component&);

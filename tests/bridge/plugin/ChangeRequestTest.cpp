@@ -44,6 +44,16 @@ TEST_F (RequestTest, ChangeRulesClampLimitSnapAndSkip)
               {"id": "dyn_on", "name": "Dynamik aktiv", "von": "Off", "nach": "On"}])",
           "ungültiger Text für max_mode: »{\"x\": 1}«. Erlaubt: Transparent, Ausgewogen, Druckvoll, Clipper" },
         { R"([{"id": "dyn_on", "text": "true"}])", R"([{"id": "dyn_on", "name": "Dynamik aktiv", "von": "Off", "nach": "On"}])", nullptr },
+        // A number's text is read as the parameter shows it (decimal comma, unit, "k"); a text that
+        // is no number is skipped with the range, never read as "nothing to change".
+        { R"([{"id": "out_gain", "text": "+2,5 dB"}, {"id": "eq_b1_freq", "text": "1.2 kHz"}, {"id": "dyn_bands", "text": "2"}])",
+          R"([{"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "+2.5 dB"},
+              {"id": "eq_b1_freq", "name": "EQ 1 Frequenz", "von": "60 Hz", "nach": "1.20 kHz"},
+              {"id": "dyn_bands", "name": "Dynamik Bänder", "von": "3", "nach": "2"}])", nullptr },
+        { R"([{"id": "out_gain", "text": "etwas lauter"}, {"id": "dyn_bands", "text": "drei"}, {"id": "in_gain", "text": ""}])", nullptr,
+          "ungültiger Text für out_gain: »etwas lauter« ist keine Zahl. Erlaubt: -24.0 dB bis +24.0 dB; "
+          "ungültiger Text für dyn_bands: »drei« ist keine Zahl. Erlaubt: 1 bis 4; "
+          "ungültiger Text für in_gain: »« ist keine Zahl. Erlaubt: -24.0 dB bis +24.0 dB" },
         // Values from the request come back as their JSON text, never as an object's address.
         { R"([{"id": {"a": [1]}}, {"id": "out_gain", "wert": {"b": 2}}, {"id": ["x"]}])", nullptr,
           "unbekannt oder gesperrt: {\"a\": [1]}; ungültiger Wert für out_gain: »{\"b\": 2}«; unbekannt oder gesperrt: [\"x\"]" },

@@ -79,7 +79,7 @@ namespace
         SilentCrowd (int port, int count) : targetPort (port), sockets ((std::size_t) count, -1)
         {
             for (auto& fd : sockets)
-                fd = open();
+                fd = startConnection (targetPort);
 
             thread = std::thread ([this] { run(); });
         }
@@ -100,17 +100,6 @@ namespace
         std::atomic<long> reopened { 0 };
 
     private:
-        int open() const
-        {
-            const auto fd = ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_in address {};
-            address.sin_family = AF_INET;
-            address.sin_port = htons ((uint16_t) targetPort);
-            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-            ::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)); // completes later
-            return fd;
-        }
-
         void run()
         {
             std::vector<pollfd> waits (sockets.size());
@@ -128,7 +117,7 @@ namespace
                         continue;
 
                     ::close (sockets[i]);
-                    sockets[i] = open();
+                    sockets[i] = startConnection (targetPort);
                     ++reopened;
                 }
             }

@@ -130,6 +130,22 @@ private:
     int fd = -1;
 };
 
+/** Starts a connection to 127.0.0.1:`port` without waiting for it to stand (it completes later),
+    as a program that opens many at once does; returns its descriptor, or -1. */
+inline int startConnection (int port)
+{
+    const auto fd = ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons ((uint16_t) port);
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+
+    if (fd >= 0)
+        ::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)); // in progress
+
+    return fd;
+}
+
 /** Connects, sends the bytes and returns what came back before the server closed. */
 inline std::optional<std::string> exchangeLine (int port, const std::string& bytes, int timeoutMs = 20000)
 {

@@ -1,4 +1,5 @@
 #include "bridge/program/InstanceClient.h"
+#include "bridge/program/McpServer.h"
 
 #include "bridge/program/AnnouncementFiles.h"
 #include "bridge/program/FakeInstance.h"
@@ -19,11 +20,11 @@
 // whose backlog a flood has filled is still there.
 namespace
 {
-    const std::string busyLine = R"({"ok": false, "fehler": "Instanz ausgelastet – Anfrage bitte wiederholen", "belegt": true})" "\n";
+    const std::string& busyLine = FakeInstance::busyLine;
     const std::string answerLine = R"({"ok": true, "ergebnis": {"lufs": -14}})" "\n";
 } // namespace
 
-TEST (BusyInstance, ABusyReplyIsSentAgainUntilTheInstanceAnswersOrTheTimeOutEnds)
+TEST (BusyInstance, ABusyReplyIsSentAgainUntilTheInstanceAnswers)
 {
     std::atomic<int> busyRepliesLeft { 3 };
     FakeInstance busyThreeTimes (FakeInstance::Behaviour::answer,
@@ -35,21 +36,82 @@ TEST (BusyInstance, ABusyReplyIsSentAgainUntilTheInstanceAnswersOrTheTimeOutEnds
     EXPECT_EQ (result["lufs"], juce::var (-14));
     EXPECT_EQ (busyThreeTimes.requests().size(), 4u);
 
-    // Busy for good: the instance's own message once the time-out is used up.
-    FakeInstance alwaysBusy (FakeInstance::Behaviour::answer, [] (const std::string&) { return busyLine; });
-    bool connected = false;
-    const auto none = bridge::sendRequest (alwaysBusy.port(), FakeInstance::token, "analyse", juce::var(), "KI", 300, error, &connected);
-    EXPECT_TRUE (none.isVoid());
-    EXPECT_TRUE (connected);
-    EXPECT_EQ (error, juce::String::fromUTF8 ("Instanz ausgelastet – Anfrage bitte wiederholen"));
-    EXPECT_GE (alwaysBusy.requests().size(), 2u);
-
     // A refusal that is not "busy" is not sent again.
     FakeInstance refusing (FakeInstance::Behaviour::answer,
                            [] (const std::string&) { return std::string (R"({"ok": false, "fehler": "Nein"})" "\n"); });
     bridge::sendRequest (refusing.port(), FakeInstance::token, "analyse", juce::var(), "KI", 20000, error);
     EXPECT_EQ (error, "Nein");
     EXPECT_EQ (refusing.requests().size(), 1u);
+}
+
+TEST (BusyInstance, ATryAfterABusyReplyThatRunsOutOfTimeEndsWithTheInstancesOwnMessage)
+{
+    // Busy at the first try; the second try is read and then held without a reply, so the time-out
+    // ends it (after exactly two requests, however long each step takes).
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    std::atomic<int> requestsRead { 0 };
+
+    std::thread instance ([&]
+    {
+        char request[65536];
+
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
+
+            if (connection == nullptr || connection->waitUntilReady (true, 60000) <= 0
+                || connection->read (request, (int) sizeof (request), false) <= 0)
+                return;
+
+            ++requestsRead;
+
+            if (attempt == 0)
+                connection->write (busyLine.data(), (int) busyLine.size());
+            else
+                connection->waitUntilReady (true, 60000); // held until the client gives up and closes
+        }
+    });
+
+    juce::String error;
+    bool connected = false;
+    const auto none = bridge::sendRequest (listener.getBoundPort(), FakeInstance::token, "analyse", juce::var(), "KI", 1500,
+                                           error, &connected);
+    instance.join();
+    listener.close();
+
+    EXPECT_TRUE (none.isVoid());
+    EXPECT_TRUE (connected);
+    EXPECT_EQ (error, juce::String::fromUTF8 ("Instanz ausgelastet – Anfrage bitte wiederholen")) << "not a bare time-out";
+    EXPECT_EQ (requestsRead.load(), 2);
+}
+
+TEST (BusyInstance, ALineSentTheMomentTheConnectionStandsIsReadHoweverLongTheOwnerLookupTakes)
+{
+    // An instance crowded by silent connections gives up each one that stays silent for a moment.
+    // The owner of its port is asked before connecting, so a slow lookup leaves no silent moment.
+    TestFolder scratch;
+    FakeInstance crowded (FakeInstance::Behaviour::busyWhenSilent, FakeInstance::answering ("da"));
+    writeAnnouncement (scratch.folder, makeAnnouncement ("66666666", crowded.port(), FakeInstance::token));
+
+    for (const int lookupMs : { 0, 200, 500 })
+    {
+        const bridge::ListenerOwnerLookup slowLookup = [lookupMs] (int port)
+        {
+            juce::Thread::sleep (lookupMs);
+            return bridge::lookUpListenerOwner (port);
+        };
+
+        bridge::McpServer server;
+        server.listenerOwner = slowLookup;
+        server.listInstances = [&] { return bridge::findLiveInstances (scratch.folder, bridge::liveProbeTimeoutMs, slowLookup); };
+
+        const auto result = server.callTool (juce::JSON::parse (R"({"name": "analyse"})"));
+        EXPECT_FALSE ((bool) result["isError"]) << lookupMs << " ms: " << result["content"][0]["text"].toString();
+        EXPECT_EQ (result["content"][0]["text"].toString(), "\"da\"") << lookupMs << " ms";
+    }
+
+    EXPECT_EQ (crowded.requests().size(), 3u);
 }
 
 TEST (BusyInstance, ABusyReplyIsReadEvenWhenTheInstanceResetsTheConnectionAfterIt)

@@ -2,7 +2,7 @@
 #include "bridge/program/StdioProgram.h"
 
 #include "bridge/program/FakeInstance.h"
-#include "helpers/WaitUntil.h"
+#include "bridge/program/HeldInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <istream>
 #include <ostream>
 #include <thread>
 
-// The server loop with one instance frozen (it takes the request and never answers): the other
-// instance, "initialize", "ping" and "tools/list" are answered meanwhile, and the frozen call ends
-// at its own deadline.
+// The server loop with one instance frozen (it takes the requests and holds them unanswered until
+// the test lets go): the other instance, "initialize", "ping" and "tools/list" are answered while
+// the frozen calls are still under way, which the order of events shows; no fixed time decides.
 namespace
 {
     /** The server loop on its own thread, fed and read through pipes as the program's standard
@@ -111,98 +113,188 @@ namespace
         return juce::JSON::parse (juce::String (line))["id"];
     }
 
+    /** A tool call; its number goes to the instance too (as "nr"), so that a request there can
+        be told apart. */
     std::string call (int id, const char* instance)
     {
         return R"({"jsonrpc": "2.0", "id": )" + std::to_string (id)
-             + R"(, "method": "tools/call", "params": {"name": "analyse", "arguments": {"instanz": ")" + instance + "\"}}}";
+             + R"(, "method": "tools/call", "params": {"name": "analyse", "arguments": {"instanz": ")" + instance
+             + R"(", "nr": )" + std::to_string (id) + "}}}";
     }
 
     std::string request (int id, const char* method)
     {
         return R"({"jsonrpc": "2.0", "id": )" + std::to_string (id) + R"(, "method": ")" + method + "\"}";
     }
+
+    std::string cancellation (int id)
+    {
+        return R"({"jsonrpc": "2.0", "method": "notifications/cancelled", "params": {"requestId": )" + std::to_string (id)
+             + R"(, "reason": "abgebrochen"}})";
+    }
+
+    /** The next `count` reply lines by their id, in whatever order they come; a missing one is
+        left out (the watchdog of each line ran out). */
+    std::map<int, juce::var> nextReplies (PipedServer& piped, int count)
+    {
+        std::map<int, juce::var> replies;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto line = piped.nextLine();
+
+            if (line.empty())
+                break;
+
+            const auto reply = juce::JSON::parse (juce::String (line));
+            replies[(int) reply["id"]] = reply;
+        }
+
+        return replies;
+    }
+
+    juce::String toolText (const juce::var& reply)
+    {
+        return reply["result"]["content"][0]["text"].toString();
+    }
+
+    /** Two instances as the server sees them: "aaaa0001" frozen, holding every request until
+        the test lets go (then answering -20), and "bbbb0002" answering -14 at once. */
+    struct FrozenAndLive
+    {
+        HeldInstance frozen { R"({"ok": true, "ergebnis": {"lufs": -20}})" "\n" };
+        FakeInstance live { FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"lufs": -14})")) };
+        bridge::McpServer server;
+
+        FrozenAndLive()
+        {
+            server.timeoutMs = 120000; // a watchdog: the frozen calls end when the test lets go
+            server.listInstances = [this] { return std::vector<bridge::Instance> { frozen.instance ("aaaa0001"),
+                                                                                   live.instance ("bbbb0002") }; };
+        }
+    };
 } // namespace
 
 TEST (ConcurrentCalls, AFrozenInstanceHoldsUpNeitherTheOtherInstanceNorTheServersOwnMethods)
 {
-    FakeInstance frozen (FakeInstance::Behaviour::hang);
-    FakeInstance live (FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"lufs": -14})")));
-
-    bridge::McpServer server;
-    server.timeoutMs = 2000;
-    server.listInstances = [&] { return std::vector<bridge::Instance> { frozen.instance ("aaaa0001"), live.instance ("bbbb0002") }; };
-
-    PipedServer piped (server);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    FrozenAndLive instances;
+    auto& frozen = instances.frozen;
+    PipedServer piped (instances.server);
     piped.send (call (1, "aaaa0001"));
 
     // The frozen instance has the request before anything else is asked.
-    ASSERT_TRUE (testing_support::waitUntil ([&] { return ! frozen.requests().empty(); }, 30000));
-    ASSERT_EQ (frozen.requests().size(), 1u);
+    ASSERT_TRUE (frozen.waitUntilRequests (1));
 
     const auto asked = juce::Time::getMillisecondCounterHiRes();
     piped.send (request (2, "tools/list"));
-    const auto listed = piped.nextLine();
-    const auto listMs = juce::Time::getMillisecondCounterHiRes() - asked;
-
     piped.send (request (3, "ping"));
-    const auto pinged = piped.nextLine();
     piped.send (request (4, "initialize"));
-    const auto initialized = piped.nextLine();
     piped.send (call (5, "bbbb0002"));
-    const auto otherInstance = piped.nextLine();
+    auto replies = nextReplies (piped, 4);
+    const auto answeredMs = juce::Time::getMillisecondCounterHiRes() - asked;
 
-    // Only now, and only after its deadline, the frozen call ends.
-    const auto frozenReply = piped.nextLine();
-    const auto frozenMs = juce::Time::getMillisecondCounterHiRes() - start;
+    // All four came while the frozen call was still held: it has not been answered.
+    EXPECT_EQ (replies.count (1), 0u) << "the frozen call ended before the others were answered";
+    EXPECT_EQ (frozen.requests(), 1);
+    EXPECT_TRUE (replies[2]["result"]["tools"].isArray());
+    EXPECT_TRUE (replies[3]["result"].isObject());
+    EXPECT_EQ (replies[4]["result"]["serverInfo"]["name"], juce::var ("glanzwerk"));
+    EXPECT_TRUE (toolText (replies[5]).contains ("-14")) << toolText (replies[5]);
 
-    std::printf ("tools/list answered after %.1f ms while the call to the frozen instance waited; that call ended after "
-                 "%.0f ms (deadline %d ms)\n", listMs, frozenMs, server.timeoutMs);
+    frozen.release();
+    const auto frozenReply = nextReplies (piped, 1);
+    ASSERT_EQ (frozenReply.count (1), 1u);
+    EXPECT_FALSE ((bool) frozenReply.at (1)["result"]["isError"]);
+    EXPECT_TRUE (toolText (frozenReply.at (1)).contains ("-20"));
 
-    EXPECT_EQ (idOf (listed), juce::var (2)) << listed;
-    EXPECT_TRUE (juce::JSON::parse (juce::String (listed))["result"]["tools"].isArray());
-    EXPECT_EQ (idOf (pinged), juce::var (3)) << pinged;
-    EXPECT_EQ (idOf (initialized), juce::var (4)) << initialized;
-    EXPECT_EQ (idOf (otherInstance), juce::var (5)) << otherInstance;
-    EXPECT_TRUE (juce::String (otherInstance).contains ("-14")) << otherInstance;
+    std::printf ("tools/list, ping, initialize and a call to the other instance answered within %.1f ms while the call "
+                 "to the frozen instance waited\n", answeredMs);
+}
 
-    const auto frozenResult = juce::JSON::parse (juce::String (frozenReply));
-    EXPECT_EQ (frozenResult["id"], juce::var (1)) << frozenReply;
-    EXPECT_TRUE ((bool) frozenResult["result"]["isError"]);
-    EXPECT_EQ (frozenResult["result"]["content"][0]["text"].toString(),
-               "Glanzwerk (Instanz aaaa0001): Keine Antwort (Zeitueberschreitung)");
-    EXPECT_GE (frozenMs, (double) server.timeoutMs);
+TEST (ConcurrentCalls, CallsBeyondAnInstancesPlacesWaitWhileEverythingElseGoesOnAndACancelledCallGivesItsPlaceUp)
+{
+    FrozenAndLive instances;
+    auto& frozen = instances.frozen;
+    PipedServer piped (instances.server);
+    constexpr int held = 40, places = bridge::CallPlaces::perInstance;
+    static_assert (held > places);
+
+    for (int id = 1; id <= held; ++id)
+        piped.send (call (id, "aaaa0001"));
+
+    ASSERT_TRUE (frozen.waitUntilRequests (places));
+
+    // The reader goes on past the calls that wait for a place: the server's own methods and a
+    // call to the other instance are answered while all forty are under way.
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    piped.send (request (100, "ping"));
+    piped.send (request (101, "tools/list"));
+    piped.send (call (102, "bbbb0002"));
+    auto replies = nextReplies (piped, 3);
+    const auto answeredMs = juce::Time::getMillisecondCounterHiRes() - asked;
+
+    std::set<int> ids;
+
+    for (const auto& reply : replies)
+        ids.insert (reply.first);
+
+    EXPECT_EQ (ids, (std::set<int> { 100, 101, 102 })) << "no call to the frozen instance has ended";
+    EXPECT_TRUE (toolText (replies[102]).contains ("-14")) << toolText (replies[102]);
+    EXPECT_EQ (frozen.requests(), places) << "only as many calls as the instance has places reach it";
+
+    // A cancelled call that holds a place gives it up at once: a waiting call takes it and
+    // reaches the instance, although none of the calls there has been answered.
+    const auto cancelled = (int) juce::JSON::parse (juce::String (frozen.lines().front()))["parameter"]["nr"];
+    piped.send (cancellation (cancelled));
+    ASSERT_TRUE (frozen.waitUntilRequests (places + 1));
+
+    frozen.release();
+    piped.endInput();
+    std::set<int> answered;
+
+    for (auto line = piped.nextLine(); ! line.empty(); line = piped.nextLine())
+    {
+        const auto reply = juce::JSON::parse (juce::String (line));
+        EXPECT_FALSE ((bool) reply["result"]["isError"]) << line;
+        answered.insert ((int) reply["id"]);
+    }
+
+    std::set<int> expected;
+
+    for (int id = 1; id <= held; ++id)
+        if (id != cancelled)
+            expected.insert (id);
+
+    EXPECT_EQ (answered, expected) << "every call but the cancelled one is answered, once";
+    EXPECT_EQ (frozen.requests(), held) << "the cancelled call was under way already; the others all went out";
+
+    std::printf ("ping, tools/list and a call to another instance answered within %.1f ms while %d calls waited "
+                 "for one instance\n", answeredMs, held);
 }
 
 TEST (ConcurrentCalls, EndOfInputStillWritesTheRepliesOfCallsUnderWayThenReturns)
 {
-    FakeInstance frozen (FakeInstance::Behaviour::neverRead);
-    FakeInstance live (FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"lufs": -9})")));
-
-    bridge::McpServer server;
-    server.timeoutMs = 1000;
-    server.listInstances = [&] { return std::vector<bridge::Instance> { frozen.instance ("aaaa0001"), live.instance ("bbbb0002") }; };
-
-    PipedServer piped (server);
+    FrozenAndLive instances;
+    auto& frozen = instances.frozen;
+    PipedServer piped (instances.server);
     piped.send (call (1, "aaaa0001"));
     piped.send (call (2, "bbbb0002"));
     piped.send (request (3, "ping"));
     piped.endInput();
 
-    std::vector<int> ids;
+    // The input has ended, yet the loop waits for the frozen call: the other two are answered,
+    // the loop has not returned.
+    const auto first = nextReplies (piped, 2);
+    EXPECT_EQ (first.count (2) + first.count (3), 2u);
+    ASSERT_TRUE (frozen.waitUntilRequests (1));
+    EXPECT_FALSE (piped.returned.load());
 
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto line = piped.nextLine();
-        ASSERT_FALSE (line.empty()) << "reply " << i + 1 << " of 3 is missing";
-        ids.push_back ((int) idOf (line));
+    frozen.release();
+    const auto last = piped.nextLine();
+    EXPECT_EQ (idOf (last), juce::var (1)) << last;
+    EXPECT_TRUE (juce::JSON::parse (juce::String (last)).isObject()) << last;
 
-        // Every reply is one whole line of JSON.
-        EXPECT_TRUE (juce::JSON::parse (juce::String (line)).isObject()) << line;
-    }
-
-    // The frozen call ends last; the loop returns once its reply is out, and writes nothing more.
-    EXPECT_EQ (ids.back(), 1);
-    EXPECT_EQ (piped.nextLine (30000), "");
+    // Then the loop returns, and writes nothing more.
+    EXPECT_EQ (piped.nextLine(), "");
     EXPECT_TRUE (piped.returned.load());
 }

@@ -2,6 +2,11 @@
 
 #include "bridge/program/Platform.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 
@@ -25,6 +30,7 @@ namespace
 } // namespace
 
 const juce::String FakeInstance::token = "0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string FakeInstance::busyLine = R"({"ok": false, "fehler": "Instanz ausgelastet – Anfrage bitte wiederholen", "belegt": true})" "\n";
 
 FakeInstance::FakeInstance (Behaviour b, Script s)
     : behaviour (b), script (std::move (s))
@@ -60,11 +66,25 @@ std::vector<std::string> FakeInstance::requests() const
     return received;
 }
 
-int FakeInstance::unusedPort()
+UnusedPort::UnusedPort()
 {
-    juce::StreamingSocket socket;
-    socket.createListener (0, "127.0.0.1");
-    return socket.getBoundPort();
+    // Without SO_REUSEADDR, which would let a later socket share the port.
+    fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+
+    if (fd < 0 || ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
+        || ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+        throw std::runtime_error ("no port to hold");
+
+    number = (int) ntohs (address.sin_port);
+}
+
+UnusedPort::~UnusedPort()
+{
+    ::close (fd);
 }
 
 bridge::Instance FakeInstance::instance (const juce::String& id, const juce::String& trackName) const
@@ -115,6 +135,13 @@ void FakeInstance::serve (juce::StreamingSocket& connection)
     if (behaviour == Behaviour::neverRead)
         return waitForStop();
 
+    if (behaviour == Behaviour::busyWhenSilent && connection.waitUntilReady (true, silentLimitMs) == 0)
+    {
+        ++silentPushedOut;
+        sendAll (connection, busyLine);
+        return;
+    }
+
     std::string line;
 
     if (! readRequestLine (connection, line))
@@ -130,7 +157,7 @@ void FakeInstance::serve (juce::StreamingSocket& connection)
     if (behaviour == Behaviour::hang)
         return waitForStop();
 
-    if (behaviour == Behaviour::answer && script)
+    if ((behaviour == Behaviour::answer || behaviour == Behaviour::busyWhenSilent) && script)
     {
         sendAll (connection, script (line));
     }

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
     using Behaviour = FakeInstance::Behaviour;
@@ -87,11 +94,12 @@ TEST (InstanceClient, RepliesBecomeResultsOrTheInstancesOwnMessage)
 TEST (InstanceClient, ASilentInstanceRunsIntoTheTimeOutAndOneThatClosesSaysSo)
 {
     {
+        // The instance holds the request until it is destroyed: the call returns by its time-out.
         FakeInstance fake (Behaviour::hang);
-        const auto outcome = request (fake.port(), 250);
+        const auto outcome = request (fake.port(), 500);
         EXPECT_EQ (outcome.error, "Keine Antwort (Zeitueberschreitung)");
-        EXPECT_GE (outcome.elapsedMs, 240u);
-        EXPECT_LT (outcome.elapsedMs, 2500u); // watchdog: ten times the time-out
+        EXPECT_GE (outcome.elapsedMs, 490u);
+        EXPECT_LT (outcome.elapsedMs, 5000u); // watchdog: ten times the time-out
         EXPECT_EQ (fake.requests().size(), 1u);
     }
     {
@@ -104,8 +112,8 @@ TEST (InstanceClient, ASilentInstanceRunsIntoTheTimeOutAndOneThatClosesSaysSo)
         EXPECT_LT (outcome.elapsedMs, (juce::uint32) timeoutMs);
     }
 
-    const auto port = FakeInstance::unusedPort();
-    EXPECT_EQ (request (port, 2000).error, "Instanz antwortet nicht (Port " + juce::String (port) + ")");
+    const UnusedPort unused;
+    EXPECT_EQ (request (unused.port(), 2000).error, "Instanz antwortet nicht (Port " + juce::String (unused.port()) + ")");
 }
 
 TEST (InstanceClient, AReplyLineOfUpToFourMebibytesIsReadAndALongerOneAbandoned)
@@ -144,11 +152,18 @@ TEST (InstanceClient, ALargeRequestGoesOutWholeOrFailsWithinTheTimeOut)
         EXPECT_EQ (fake.requests()[0].size() + 1, static_cast<size_t> (bridge::makeRequestLine (FakeInstance::token, "analyse", parameter, "Claude").getNumBytesAsUTF8()));
     }
     {
-        // An instance that never reads: the send buffers fill and the time-out ends the wait.
+        // An instance that never reads: the send buffers fill and the time-out ends the wait. The
+        // line is made before the time-out starts; how long that takes on this machine just now
+        // counts into the watchdog, ten times it all.
+        const auto makingStart = juce::Time::getMillisecondCounter();
+        bridge::makeRequestLine (FakeInstance::token, "analyse", parameter, "Claude");
+        const auto makingMs = juce::Time::getMillisecondCounter() - makingStart;
+
+        const int timeoutMs = 300;
         FakeInstance fake (Behaviour::neverRead);
-        const auto outcome = request (fake.port(), 300, parameter);
+        const auto outcome = request (fake.port(), timeoutMs, parameter);
         EXPECT_EQ (outcome.error, "Senden fehlgeschlagen");
-        EXPECT_LT (outcome.elapsedMs, 3000u); // watchdog: ten times the time-out
+        EXPECT_LT (outcome.elapsedMs, 10 * (timeoutMs + makingMs)) << "making the line took " << makingMs << " ms";
     }
     {
         // An instance that closes while the request is still going out: a failure, not a signal
@@ -163,10 +178,10 @@ TEST (InstanceClient, LiveInstancesAreKeptAndTheAnnouncementsOfDeadOnesDeleted)
 {
     TestFolder scratch;
     FakeInstance live (Behaviour::answer);
-    const auto deadPort = FakeInstance::unusedPort();
+    const UnusedPort deadPort;
 
     const auto liveFile = writeAnnouncement (scratch.folder, makeAnnouncement ("11111111", live.port(), FakeInstance::token, "Mix"));
-    const auto deadFile = writeAnnouncement (scratch.folder, makeAnnouncement ("22222222", deadPort, FakeInstance::token));
+    const auto deadFile = writeAnnouncement (scratch.folder, makeAnnouncement ("22222222", deadPort.port(), FakeInstance::token));
     const auto foreignFile = writeAnnouncementText (scratch.folder, "notiz.json", "{\"protokoll\": 2}");
 
     const auto instances = bridge::findLiveInstances (scratch.folder);
@@ -278,8 +293,104 @@ TEST (ListenerOwner, TheRealLookupKnowsThisProcesssOwnListener)
     FakeInstance ours (Behaviour::answer);
    #if JUCE_LINUX
     EXPECT_EQ (bridge::lookUpListenerOwner (ours.port()), bridge::ListenerOwner::ours);
-    EXPECT_EQ (bridge::lookUpListenerOwner (FakeInstance::unusedPort()), bridge::ListenerOwner::foreign) << "nobody listens there";
+    EXPECT_EQ (bridge::lookUpListenerOwner (UnusedPort().port()), bridge::ListenerOwner::none) << "nobody listens there";
    #else
     EXPECT_EQ (bridge::lookUpListenerOwner (ours.port()), bridge::ListenerOwner::unknown);
    #endif
+}
+
+namespace
+{
+    /** Listens on port 0 of the address (IPv4 or IPv6 text) and returns the port, or -1. */
+    int listenOn (const char* address)
+    {
+        const bool v6 = std::strchr (address, ':') != nullptr;
+        const auto fd = ::socket (v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        sockaddr_storage storage {};
+        auto* v4Address = reinterpret_cast<sockaddr_in*> (&storage);
+        auto* v6Address = reinterpret_cast<sockaddr_in6*> (&storage);
+        socklen_t length = v6 ? sizeof (sockaddr_in6) : sizeof (sockaddr_in);
+
+        if (v6)
+        {
+            v6Address->sin6_family = AF_INET6;
+            ::inet_pton (AF_INET6, address, &v6Address->sin6_addr);
+        }
+        else
+        {
+            v4Address->sin_family = AF_INET;
+            ::inet_pton (AF_INET, address, &v4Address->sin_addr);
+        }
+
+        if (fd < 0 || ::bind (fd, reinterpret_cast<sockaddr*> (&storage), length) != 0 || ::listen (fd, 1) != 0
+            || ::getsockname (fd, reinterpret_cast<sockaddr*> (&storage), &length) != 0)
+            return -1;
+
+        return (int) ntohs (v6 ? v6Address->sin6_port : v4Address->sin_port);
+    }
+} // namespace
+
+TEST (ListenerOwner, TheRealLookupKnowsAnotherUsersListenerOnEveryAddressThatTakesTheConnection)
+{
+    // A child process listens as the user "nobody": only root can start one.
+    const auto* nobody = ::getpwnam ("nobody");
+
+    if (::geteuid() != 0 || nobody == nullptr)
+        GTEST_SKIP() << "only root can listen as another user";
+
+    const struct
+    {
+        const char* address;
+        bridge::ListenerOwner expected;
+    } cases[] = {
+        { "127.0.0.1", bridge::ListenerOwner::foreign },
+        { "0.0.0.0", bridge::ListenerOwner::foreign },
+        { "::", bridge::ListenerOwner::foreign },                // both families unless it is IPv6 only
+        { "::ffff:127.0.0.1", bridge::ListenerOwner::foreign },
+        { "::1", bridge::ListenerOwner::none },                  // never reached by a connection to 127.0.0.1
+        { "127.0.0.2", bridge::ListenerOwner::none },
+    };
+    constexpr int count = (int) std::size (cases);
+
+    int ports[2], hold[2];
+    ASSERT_EQ (::pipe (ports), 0);
+    ASSERT_EQ (::pipe (hold), 0);
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        if (::setgid (nobody->pw_gid) != 0 || ::setuid (nobody->pw_uid) != 0)
+            ::_exit (1);
+
+        for (const auto& c : cases)
+        {
+            const auto port = listenOn (c.address);
+
+            if (::write (ports[1], &port, sizeof (port)) != (ssize_t) sizeof (port))
+                ::_exit (1);
+        }
+
+        char ignored;
+        ::close (hold[1]);
+        [[maybe_unused]] const auto n = ::read (hold[0], &ignored, 1); // until the test is done
+        ::_exit (0);
+    }
+
+    ::close (ports[1]);
+    ::close (hold[0]);
+
+    for (int i = 0; i < count; ++i)
+    {
+        int port = -1;
+        ASSERT_EQ (::read (ports[0], &port, sizeof (port)), (ssize_t) sizeof (port));
+
+        if (port < 0)
+            continue; // this system has no such address (IPv6 switched off)
+
+        EXPECT_EQ (bridge::lookUpListenerOwner (port), cases[i].expected) << cases[i].address;
+    }
+
+    ::close (ports[0]);
+    ::close (hold[1]);
+    ::waitpid (child, nullptr, 0);
 }

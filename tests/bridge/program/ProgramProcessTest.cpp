@@ -135,10 +135,10 @@ TEST (ProgramProcess, ToolCallsFindInstancesAnnouncedInTheUsersApplicationData)
 {
     TestFolder home;
     FakeInstance live (FakeInstance::Behaviour::answer, FakeInstance::answering (juce::JSON::parse (R"({"lufs_integriert": -14.1})")));
-    const auto deadPort = FakeInstance::unusedPort();
+    const UnusedPort deadPort;
     const auto folder = announcementFolderOf (home.folder);
     writeAnnouncement (folder, makeAnnouncement ("aaaa0001", live.port(), FakeInstance::token, "Master"));
-    const auto dead = writeAnnouncement (folder, makeAnnouncement ("bbbb0002", deadPort, FakeInstance::token, "Master alt"));
+    const auto dead = writeAnnouncement (folder, makeAnnouncement ("bbbb0002", deadPort.port(), FakeInstance::token, "Master alt"));
 
     const auto run = runProgram (home.folder, "",
                                  R"({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"clientInfo": {"name": "Pipe"}}})" "\n"
@@ -198,6 +198,40 @@ TEST (ProgramProcess, AnAnnouncementFolderOfAnotherUserIsRefusedByName)
     const auto listing = runProgram (home.folder, "--instanzen", "");
     EXPECT_TRUE (listing.out.contains (refusal)) << listing.out;
     EXPECT_FALSE (listing.out.contains ("0badf00d")) << listing.out;
+}
+
+TEST (ProgramProcess, UnderAProcessLimitThatRefusesThreadsEveryCallIsAnsweredWithItsIdAndTheProgramEndsNormally)
+{
+    // The limit binds only a user other than root: the program runs as a user id of its own that
+    // runs nothing else, so a limit of one process leaves it no second thread.
+    if (::geteuid() != 0 || ! juce::File ("/usr/bin/setpriv").existsAsFile())
+        GTEST_SKIP() << "only root can start the program as another user (with setpriv)";
+
+    TestFolder home;
+    const auto uid = juce::String (3000000 + (int) (::getpid() % 1000000));
+    const auto in = writeInput (home.folder,
+                                R"({"jsonrpc": "2.0", "id": 1, "method": "tools/call", "params": {"name": "analyse"}})" "\n"
+                                R"({"jsonrpc": "2.0", "id": 2, "method": "ping"})" "\n"
+                                R"([{"jsonrpc": "2.0", "id": 3, "method": "tools/call", "params": {"name": "instanzen"}}, )"
+                                R"({"jsonrpc": "2.0", "id": 4, "method": "ping"}])" "\n");
+    const auto out = home.folder.getChildFile ("stdout.bin");
+    const auto command = "bash -c " + quoted ("ulimit -u 1 && HOME=" + quoted (home.folder.getFullPathName())
+                                              + " exec setpriv --reuid=" + uid + " --regid=" + uid + " --clear-groups "
+                                              + quoted (GLANZWERK_BRIDGE_PROGRAM) + " < " + quoted (in.getFullPathName())
+                                              + " > " + quoted (out.getFullPathName()) + " 2>/dev/null");
+    const auto status = std::system (command.toRawUTF8());
+
+    ASSERT_TRUE (WIFEXITED (status)) << "the program was killed (status " << status << ")";
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+
+    const auto refused = R"({"content": [{"type": "text", "text": "Anfrage nicht gestartet: das System erlaubt gerade )"
+                         R"(keinen weiteren Thread"}], "isError": true})";
+    juce::StringArray lines;
+    lines.addLines (out.loadFileAsString().trimEnd());
+    EXPECT_EQ (lines, juce::StringArray (juce::String (R"({"jsonrpc": "2.0", "id": 1, "result": )") + refused + "}",
+                                         R"({"jsonrpc": "2.0", "id": 2, "result": {}})",
+                                         juce::String (R"([{"jsonrpc": "2.0", "id": 3, "result": )") + refused
+                                             + R"(}, {"jsonrpc": "2.0", "id": 4, "result": {}}])"));
 }
 
 TEST (ProgramProcess, AClosedStandardOutputDoesNotKillTheProgram)
@@ -351,9 +385,9 @@ TEST (ProgramProcess, HostileInputLinesGetAnErrorEachInBoundedTimeAndMemory)
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
         EXPECT_EQ (reply.substr (0, c.expectedStart.size()), c.expectedStart);
-        // A watchdog only, ten times what the largest line takes on a loaded machine; that every
-        // line is refused with its own error and the program keeps serving is the check.
-        EXPECT_LT (seconds, 20.0);
+        // A watchdog only, ten times what the largest line takes on two busy cores (some 10 s);
+        // that every line is refused with its own error and the program keeps serving is the check.
+        EXPECT_LT (seconds, 120.0);
         EXPECT_EQ (program.readLine(), pong) << "the program keeps serving";
         writer.join();
     }

@@ -117,26 +117,28 @@ TEST (ToolCall, FailuresOfTheInstanceBecomeToolErrorsNamingIt)
     FakeInstance refusing (Behaviour::answer, [blocked] (const std::string&)
                            { return "{\"ok\": false, \"fehler\": \"" + blocked.toStdString() + "\"}\n"; });
     FakeInstance silent (Behaviour::hang);
-    const auto gonePort = FakeInstance::unusedPort();
+    const UnusedPort gonePort;
     bridge::Instance gone;
     gone.id = "cccc0003";
     gone.token = FakeInstance::token;
-    gone.port = gonePort;
+    gone.port = gonePort.port();
 
+    // Only the silent instance needs its time-out to end the call; for the others it is a watchdog.
     const struct
     {
         bridge::Instance instance;
+        int timeoutMs;
         juce::String expectedText;
     } cases[] = {
-        { refusing.instance ("aaaa0001", "Mix"), juce::String::fromUTF8 ("Glanzwerk (Spur »Mix«, Instanz aaaa0001): ") + blocked },
-        { silent.instance ("bbbb0002"), "Glanzwerk (Instanz bbbb0002): Keine Antwort (Zeitueberschreitung)" },
-        { gone, "Glanzwerk (Instanz cccc0003): Instanz antwortet nicht (Port " + juce::String (gonePort) + ")" },
+        { refusing.instance ("aaaa0001", "Mix"), 60000, juce::String::fromUTF8 ("Glanzwerk (Spur »Mix«, Instanz aaaa0001): ") + blocked },
+        { silent.instance ("bbbb0002"), 300, "Glanzwerk (Instanz bbbb0002): Keine Antwort (Zeitueberschreitung)" },
+        { gone, 60000, "Glanzwerk (Instanz cccc0003): Instanz antwortet nicht (Port " + juce::String (gonePort.port()) + ")" },
     };
 
     for (const auto& c : cases)
     {
         bridge::McpServer server;
-        server.timeoutMs = 300;
+        server.timeoutMs = c.timeoutMs;
         serveOnly (server, { c.instance });
 
         const auto result = call (server, R"({"name": "assistent_status"})");
@@ -208,9 +210,9 @@ TEST (ToolCall, TheAnnouncementOfAnInstanceThatStoppedListeningDisappearsAtTheNe
 {
     TestFolder scratch;
     FakeInstance live (Behaviour::answer, FakeInstance::answering ("da"));
-    const auto deadPort = FakeInstance::unusedPort();
+    const UnusedPort deadPort;
     writeAnnouncement (scratch.folder, makeAnnouncement ("aaaa0001", live.port(), FakeInstance::token, "Mix"));
-    const auto dead = writeAnnouncement (scratch.folder, makeAnnouncement ("bbbb0002", deadPort, FakeInstance::token, "Mix alt"));
+    const auto dead = writeAnnouncement (scratch.folder, makeAnnouncement ("bbbb0002", deadPort.port(), FakeInstance::token, "Mix alt"));
 
     bridge::McpServer server;
     const auto folder = scratch.folder;
@@ -231,8 +233,9 @@ TEST (ToolCall, TerminalListingReportsEachAnnouncedInstanceAndDeletesNothing)
                                                                                juce::String::fromUTF8 ("Gesang – Lead")));
     const auto hungFile = writeAnnouncement (scratch.folder, makeAnnouncement ("bbbb0002", hung.port(), FakeInstance::token));
 
+    // The time-out ends the hung instance's request; the live one answers far within it.
     const auto start = juce::Time::getMillisecondCounter();
-    const auto listing = bridge::describeAnnouncements (scratch.folder, 300);
+    const auto listing = bridge::describeAnnouncements (scratch.folder, 2000);
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
 
     juce::StringArray lines;
@@ -243,7 +246,7 @@ TEST (ToolCall, TerminalListingReportsEachAnnouncedInstanceAndDeletesNothing)
     EXPECT_EQ (lines[0], "Bruecken-Ordner: " + scratch.folder.getFullPathName());
     EXPECT_TRUE (lines.contains ("  aaaa0001  Port " + juce::String (live.port()) + juce::String::fromUTF8 ("  Spur 'Gesang – Lead'  erreichbar")));
     EXPECT_TRUE (lines.contains ("  bbbb0002  Port " + juce::String (hung.port()) + "  Spur ''  erreichbar, aber info scheiterte: Keine Antwort (Zeitueberschreitung)"));
-    EXPECT_GE (elapsed, 290u); // a lower bound only: the hung instance was given its whole time-out
+    EXPECT_GE (elapsed, 1990u); // a lower bound only: the hung instance was given its whole time-out
     EXPECT_TRUE (liveFile.existsAsFile());
     EXPECT_TRUE (hungFile.existsAsFile());
 

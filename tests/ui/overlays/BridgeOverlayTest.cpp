@@ -149,6 +149,45 @@ TEST_F (BridgeOverlayTest, AProposalIsDecidedOnlyOnceItWasPaintedAndShownFor600M
     EXPECT_FALSE (overlay.rejectButton.isVisible());
 }
 
+TEST_F (BridgeOverlayTest, AWaitingProposalShowsTheValueItWouldReplaceNowAndKeepsTheOneItReplacedOnceDecided)
+{
+    // Two proposals on the output gain, both made while it stood at 0 dB.
+    juce::String error;
+    bridge.proposeChanges (juce::JSON::parse (R"({"aenderungen": [{"id": "out_gain", "wert": -3}]})"), "KI", error);
+    bridge.proposeChanges (juce::JSON::parse (R"({"aenderungen": [{"id": "out_gain", "wert": 4}]})"), "KI", error);
+    ASSERT_EQ (bridge.pendingProposalCount(), 2) << error;
+    const int first = bridge.proposals[0].id, second = bridge.proposals[1].id;
+
+    const auto shownValues = [this] { return look::changeRows (*look::firstWaitingProposal (overlay.proposals))[0].values; };
+    const auto aiSees = [this] (int id) { return bridge.getProposals (juce::JSON::parse ("{\"vorschlag\": " + juce::String (id) + "}"))
+                                                     ["vorschlaege"][0]["aenderungen"][0]["von"].toString(); };
+
+    tickAt (1000.0);
+    paintOverlay ("bridge-overlay-from-first");
+    tickAt (1600.0);
+    overlay.acceptShownProposal();
+    ASSERT_EQ (status (first), Proposal::applied);
+
+    // The second now replaces the -3 dB the first set, on the card and for the AI alike.
+    EXPECT_EQ (shownValues(), utf8 ("-3.0 dB  →  +4.0 dB"));
+    EXPECT_EQ (aiSees (second), "-3.0 dB");
+    paintOverlay ("bridge-overlay-from-after-first");
+
+    // The user turns the knob meanwhile: the card follows at the next tick.
+    processor.setParameterValue ("out_gain", -4.0f);
+    tickAt (1700.0);
+    EXPECT_EQ (shownValues(), utf8 ("-4.0 dB  →  +4.0 dB"));
+    paintOverlay ("bridge-overlay-from-after-knob");
+
+    // Decided, a proposal keeps the value it replaced then; the first one keeps its 0 dB.
+    tickAt (2300.0);
+    overlay.acceptShownProposal();
+    ASSERT_EQ (status (second), Proposal::applied);
+    processor.setParameterValue ("out_gain", 1.0f);
+    EXPECT_EQ (aiSees (second), "-4.0 dB");
+    EXPECT_EQ (aiSees (first), "0.0 dB");
+}
+
 TEST_F (BridgeOverlayTest, AProposalThatChangedUnderThePointerIsNeverDecidedUnseen)
 {
     const int first = propose ("KI");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace curves = ui::curves;
 
@@ -146,4 +148,42 @@ TEST (CurveOverlayLogic, StatusTexts)
     EXPECT_EQ (curves::texts::silentFiles ({ "a.json", "b.json", "c.json", "d.json", "e.json" }),
                utf8 ("Die Kurvendateien \xc2\xbb" "a.json\xc2\xab, \xc2\xbb" "b.json\xc2\xab, \xc2\xbb" "c.json\xc2\xab und 2 weitere "
                      "antworten nicht (Netzlaufwerk?) und fehlen in der Liste."));
+}
+
+TEST (CurveOverlayLogic, SongsSortInNaturalOrderIgnoringCaseAndThenByPath)
+{
+    const std::pair<const char*, const char*> songs[] = {
+        { "song10", "/b/song10.wav" }, { "Song2", "/b/Song2.wav" }, { "song1", "/b/song1.flac" }, { "song1", "/a/song1.wav" },
+        { "Track 9", "/b/Track 9.wav" }, { "track 11", "/b/track 11.wav" }, { "Ballade", "/b/Ballade.wav" },
+    };
+    std::vector<targets::Song> list;
+    for (const auto& [name, path] : songs)
+    {
+        list.emplace_back();
+        list.back().name = name;
+        list.back().path = path;
+    }
+
+    curves::sortSongsForList (list);
+
+    juce::StringArray paths;
+    for (const auto& song : list)
+        paths.add (song.path);
+    EXPECT_EQ (paths, juce::StringArray ({ "/b/Ballade.wav", "/a/song1.wav", "/b/song1.flac", "/b/Song2.wav", "/b/song10.wav",
+                                           "/b/Track 9.wav", "/b/track 11.wav" }));
+}
+
+TEST (CurveOverlayLogic, ALearntCurveIsNamedAfterItsFolderOrSongWithoutAskingTheFileSystem)
+{
+    struct Case { const char* path; const char* name; };
+    const Case cases[] = {
+        { "/Musik/Lieblings-Masters", "Lieblings-Masters" },
+        { "/Musik/Best.Of.2020", "Best.Of.2020" }, // a dot in a folder's name is no extension
+        { "/Musik/Mix FINAL.WAV", "Mix FINAL" },
+        { "/Musik/Stueck.flac", "Stueck" },
+        { "/Musik/Notizen.txt", "Notizen.txt" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ui::curves::learnedCurveBaseName (juce::File (c.path)), c.name) << c.path;
 }

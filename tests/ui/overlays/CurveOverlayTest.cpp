@@ -4,6 +4,7 @@
 #include "helpers/MessagePump.h"
 #include "helpers/SongFiles.h"
 #include "helpers/StalledShare.h"
+#include "helpers/WaitUntil.h"
 #include "ui/EditorHarness.h"
 #include "ui/overlays/CurveOverlay.h"
 #include "ui/overlays/CurveOverlayLogic.h"
@@ -327,6 +328,39 @@ TEST (CurveOverlay, SwitchingSongsSavesTheCurveAndTheProjectFollowsWhileSongsRem
     EXPECT_EQ (overlay.statusText, utf8 ("Die Auswahl der Songs von \xc2\xbbPop\xc2\xab konnte nicht gespeichert werden."));
 }
 
+TEST (CurveOverlay, SongsAreListedInNaturalOrderAndARowSwitchesTheSongItShows)
+{
+    EditorFixture fixture;
+
+    // A curve learned before its songs were collected in natural order keeps theirs in the file.
+    auto curve = makeCurve ("Album", 4);
+    const char* const stored[] = { "song1", "song10", "Song3", "song2" };
+    for (size_t s = 0; s < curve.songs.size(); ++s)
+    {
+        curve.songs[s].name = stored[s];
+        curve.songs[s].path = "/songs/" + curve.songs[s].name + ".wav";
+    }
+    saveCurves ({ curve });
+
+    Overlay o (fixture.processor);
+    auto& overlay = o.view;
+    ASSERT_TRUE (settle (overlay));
+    ASSERT_EQ (overlay.getNumRows(), 4);
+
+    juce::StringArray listed;
+    for (const auto& song : overlay.shownCurve.songs)
+        listed.add (song.name);
+    EXPECT_EQ (listed.joinIntoString ("|"), "song1|song2|Song3|song10");
+    ui_test::renderAndSave (overlay, "curve-overlay-songs-in-natural-order");
+
+    // The last row is song10: that is the song the click takes out of the curve.
+    overlay.listBoxItemClicked (3, ui_test::mouseAt (overlay, {}, {}, false));
+    targets::Curve saved;
+    ASSERT_TRUE (targets::loadCurve ("Album", saved));
+    for (const auto& song : saved.songs)
+        EXPECT_EQ (song.use, song.name != "song10") << song.name;
+}
+
 TEST (CurveOverlay, SpectrumIsRequestedOnlyWhileTheOverlayIsShown)
 {
     EditorFixture fixture;
@@ -627,18 +661,29 @@ TEST (CurveOverlay, ACurveFileThatDoesNotAnswerIsNamedAndTheOthersAreListed)
 
     const juce::String silent = "home/.config/Brannvik Audio/Glanzwerk/Zielkurven/Stumm.json";
     ASSERT_TRUE (fixture.home.pointTo (share.file ("home")));
-    share.holdRead (silent);
 
-    Overlay overlay (fixture.processor);
-    ASSERT_TRUE (settle (overlay.view));
+    // The file stops answering when it is read, or already when it is looked at (its stat).
+    for (const bool statStalls : { false, true })
+    {
+        SCOPED_TRACE (statStalls ? "stat held" : "read held");
 
-    EXPECT_EQ (share.heldNow (silent), 1) << "listed while the silent file's read was still held";
-    ASSERT_EQ (overlay.view.curves.size(), 1u);
-    EXPECT_EQ (overlay.view.curves[0].name, "Pop");
-    EXPECT_EQ (overlay.view.shownCurve.name, "Pop");
-    EXPECT_EQ (overlay.view.silentFilesText, ui::curves::texts::silentFiles ({ "Stumm.json" }));
-    ui_test::renderAndSave (overlay.view, "curve-overlay-silent-file");
+        if (statStalls)
+            share.holdStat (silent);
+        else
+            share.holdRead (silent);
 
-    share.release (silent);
-    ASSERT_TRUE (share.waitUntilClosed (silent));
+        Overlay overlay (fixture.processor);
+        ASSERT_TRUE (settle (overlay.view));
+
+        EXPECT_EQ (share.heldNow (silent), 1) << "listed while the silent file's request was still held";
+        ASSERT_EQ (overlay.view.curves.size(), 1u);
+        EXPECT_EQ (overlay.view.curves[0].name, "Pop");
+        EXPECT_EQ (overlay.view.shownCurve.name, "Pop");
+        EXPECT_EQ (overlay.view.silentFilesText, ui::curves::texts::silentFiles ({ "Stumm.json" }));
+        ui_test::renderAndSave (overlay.view, statStalls ? "curve-overlay-silent-stat" : "curve-overlay-silent-file");
+
+        share.release (silent);
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return share.heldNow (silent) == 0; }, 20000));
+        ASSERT_TRUE (share.waitUntilClosed (silent));
+    }
 }

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace
@@ -145,6 +147,52 @@ TEST (ReferenceOverlay, TheDialogStartsInTheMusicFolderOrHomeAndTakesOnlyExistin
     ASSERT_TRUE (testing_support::waitForLoads (f.player()));
     EXPECT_EQ (f.names(), juce::StringArray ({ "Gewaehlt" }));
     EXPECT_TRUE (f.player().lastError().isEmpty()) << f.player().lastError();
+}
+
+TEST (ReferenceOverlay, AHundredDroppedOrChosenSongsReadOnlyTheFourThePlayerKeeps)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ReferenceOverlay&, const juce::Array<juce::File>&)> give;
+    };
+
+    const Case cases[] = {
+        { "dropped", [] (ReferenceOverlay& o, const juce::Array<juce::File>& songs)
+          {
+              juce::StringArray paths;
+              for (const auto& song : songs)
+                  paths.add (song.getFullPathName());
+              o.filesDropped (paths, 500, 300);
+          } },
+        { "chosen", [] (ReferenceOverlay& o, const juce::Array<juce::File>& songs) { o.onFilesChosen (songs); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OverlayFixture f;
+        auto decoded = std::make_shared<std::atomic<int>> (0);
+        ReferencePlayerTestAccess::setDecode (f.player(), [decoded] (const juce::File& file, const referenceLoading::StopRequest& shouldStop)
+                                              {
+                                                  ++*decoded;
+                                                  return referenceLoading::decodeFile (file, shouldStop);
+                                              });
+
+        juce::Array<juce::File> songs;
+        for (int i = 0; i < 100; ++i)
+        {
+            songs.add (f.folder.file ("Song" + juce::String (i).paddedLeft ('0', 3) + ".wav"));
+            ASSERT_TRUE (testing_support::writeAudioFile (songs.getLast(), 48000.0, 2, 480, testing_support::sine (48000.0, 440.0, 0.25f)));
+        }
+
+        c.give (f.overlay(), songs);
+        ASSERT_TRUE (testing_support::waitForLoads (f.player()));
+
+        EXPECT_EQ (f.names(), juce::StringArray ({ "Song096", "Song097", "Song098", "Song099" }));
+        EXPECT_EQ (f.activeName(), "Song099");
+        EXPECT_EQ (decoded->load(), 4) << "songs read";
+    }
 }
 
 TEST (ReferenceOverlay, ClicksActOnTheSongThatWasDrawnEvenAfterTheListMoved)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "helpers/ReferenceFiles.h"
 #include "ui/EditorHarness.h"
 #include "ui/overlays/ReferenceFormat.h"
 #include "ui/overlays/ReferenceWaveform.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/Palette.h"
 
 #include <cmath>
 #include <limits>
@@ -71,20 +74,28 @@ TEST (ReferenceFormat, LevelsAndTimesReadAsTheCardShowsThem)
         const char* expected;
     };
 
-    for (const auto& c : { TimeCase { 185.0, "3:05" }, TimeCase { -3.0, "0:00" }, TimeCase { 0.0, "0:00" }, TimeCase { 59.9, "0:59" },
+    // Positions and lengths round to the nearest second alike: 15.000 s stays "0:15" however its
+    // samples were converted.
+    for (const auto& c : { TimeCase { 185.0, "3:05" }, TimeCase { -3.0, "0:00" }, TimeCase { 0.0, "0:00" }, TimeCase { 59.9, "1:00" },
                            TimeCase { 60.0, "1:00" }, TimeCase { 3599.0, "59:59" }, TimeCase { 3725.0, "62:05" },
+                           TimeCase { 15.0, "0:15" }, TimeCase { 12.0, "0:12" }, TimeCase { 661499.0 / 44100.0, "0:15" },
+                           TimeCase { 14.49, "0:14" }, TimeCase { 14.5, "0:15" }, TimeCase { 59.4, "0:59" },
+                           TimeCase { 719.7, "12:00" }, TimeCase { 0.4, "0:00" }, TimeCase { 1.0e300, "16666666666666:40" },
                            TimeCase { std::numeric_limits<double>::quiet_NaN(), "0:00" },
                            TimeCase { std::numeric_limits<double>::infinity(), "0:00" } })
         EXPECT_EQ (ui::formatTime (c.seconds), juce::String (c.expected)) << c.seconds;
 
-    // A song's length rounds to the nearest second: 15.000 s stays "0:15" however its samples were
-    // converted, where the position clock counts whole seconds.
-    for (const auto& c : { TimeCase { 15.0, "0:15" }, TimeCase { 12.0, "0:12" }, TimeCase { 661499.0 / 44100.0, "0:15" },
-                           TimeCase { 14.49, "0:14" }, TimeCase { 14.5, "0:15" }, TimeCase { 59.6, "1:00" },
-                           TimeCase { 719.7, "12:00" }, TimeCase { 0.4, "0:00" }, TimeCase { -3.0, "0:00" },
-                           TimeCase { std::numeric_limits<double>::quiet_NaN(), "0:00" },
-                           TimeCase { std::numeric_limits<double>::infinity(), "0:00" } })
-        EXPECT_EQ (ui::formatDuration (c.seconds), juce::String (c.expected)) << c.seconds;
+    struct ClockCase
+    {
+        double position, duration;
+        const char* expected;
+    };
+
+    // At the end a song reads its length, which the position used to fall short of (floored
+    // against rounded: "0:14 / 0:15").
+    for (const auto& c : { ClockCase { 14.6, 14.6, "0:15 / 0:15" }, ClockCase { 14.49, 14.6, "0:14 / 0:15" },
+                           ClockCase { 14.4, 14.4, "0:14 / 0:14" }, ClockCase { 0.0, 14.6, "0:00 / 0:15" } })
+        EXPECT_EQ (ui::waveform::timeText (c.position, c.duration), juce::String (c.expected)) << c.position;
 }
 
 TEST (ReferenceWaveform, XAndTimeMapWithClampingAndNarrowWidths)
@@ -233,4 +244,71 @@ TEST (ReferenceWaveform, RepaintsOnlyWhenWhatItShowsChanged)
         EXPECT_EQ (w.repaintIfChanged(), step.repaints) << step.name;
         EXPECT_FALSE (w.repaintIfChanged()) << step.name << ", asked again";
     }
+}
+
+TEST (ReferenceWaveform, AClickAnywhereWithTheLoopOffPlaysToTheEndAndStaysThereReadingTheLength)
+{
+    // A song of 14.6 s at 44.1 kHz, converted for the player's 48 kHz: the strip's points fall
+    // between two samples, and the song's own length lies a fraction of a sample beyond them. It
+    // holds a steady level, so silence means its end.
+    WaveformFixture f (0.0);
+    testing_support::TemporaryFolder folder;
+    const int frames = 643860; // 14.6 s
+    const auto file = testing_support::writeAudioFileIn (folder, "Lied.wav", 44100.0, 2, frames, [] (int, int) { return 0.25f; });
+    ASSERT_TRUE (file.existsAsFile());
+    f.player().load (file);
+    ASSERT_TRUE (testing_support::waitForLoads (f.player()));
+
+    const auto tracks = f.player().snapshot();
+    ASSERT_EQ (tracks.size(), 1u);
+    f.waveform.setTrack (&tracks[0]);
+    const TransportSnapshot freeRunning {};
+
+    for (const float x : { 599.0f, 597.3f, 590.0f, 581.0f })
+    {
+        SCOPED_TRACE (x);
+        ui_test::click (f.waveform, at (x));
+        const double from = f.player().seekSeconds.load();
+        ASSERT_GT (from, 13.5);
+
+        // On to two seconds beyond the end; after the first silent sample every later one is silent.
+        bool ended = false;
+
+        for (int block = 0; block < (int) ((14.6 - from + 2.0) * 48000.0 / 512.0); ++block)
+        {
+            float left[512], right[512];
+            f.player().render (left, right, 512, freeRunning, false, false, false);
+
+            for (int i = 0; i < 512; ++i)
+            {
+                ended = ended || (left[i] == 0.0f && right[i] == 0.0f);
+                ASSERT_FALSE (ended && (left[i] != 0.0f || right[i] != 0.0f)) << "sounds again in block " << block;
+            }
+        }
+
+        EXPECT_TRUE (ended);
+        EXPECT_EQ (f.player().positionSeconds.load(), tracks[0].durationSeconds);
+        EXPECT_EQ (ui::waveform::timeText (f.player().positionSeconds.load(), tracks[0].durationSeconds), "0:15 / 0:15");
+    }
+
+    // The play line at the end, and where it crosses the time: it passes behind the text.
+    const auto font = ui::makeFont (11.5f, ui::bold);
+    const auto text = ui::waveform::timeText (f.player().positionSeconds.load(), tracks[0].durationSeconds);
+    const auto textArea = ui::waveform::timeTextBounds (600.0f, 120.0f, font.getStringWidthFloat (text), font.getHeight()).toNearestInt();
+    ASSERT_GT (textArea.getWidth(), 40);
+    ui_test::renderAndSave (f.waveform, "reference-waveform-at-the-end");
+
+    f.player().positionSeconds.store (tracks[0].durationSeconds * textArea.getCentreX() / 600.0);
+    const auto crossing = ui_test::renderAndSave (f.waveform, "reference-waveform-line-behind-the-time");
+    const auto whitePixels = [&] (int top, int bottom)
+    {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = textArea.getCentreX() - 2; x <= textArea.getCentreX() + 2; ++x)
+                count += ui_test::colourDistance (crossing.getPixelAt (x, y), ui::colours::white) <= 12 ? 1 : 0;
+        return count;
+    };
+
+    EXPECT_EQ (whitePixels (textArea.getY(), textArea.getBottom()), 0) << "the line over the time";
+    EXPECT_GT (whitePixels (textArea.getBottom() + 6, 110), 100) << "the line below it";
 }

@@ -7,7 +7,11 @@
 #include "assistant/ModuleTable.h"
 #include "ui/panels/CurvePlot.h"
 #include "ui/panels/MatchPanel.h"
+#include "ui/panels/MatchTexts.h"
 #include "ui/panels/ModulePanels.h"
+#include "ui/widgets/Fonts.h"
+
+#include <cmath>
 
 namespace
 {
@@ -117,15 +121,22 @@ TEST_F (MatchPanelTest, ReferenceAnalysedLearntAndResetWithScreenshots)
     render ("match-source-only");
 }
 
-TEST_F (MatchPanelTest, FailedAnalysisShowsItsErrorAndCancelledOrFolderLoadsNothing)
+TEST_F (MatchPanelTest, FailedAnalysisShowsItsErrorAndCancelledLoadsNothing)
 {
     auto& p = build();
 
     p.onReferenceChosen ({});
-    p.onReferenceChosen ({ folder.folder });
-    p.onReferenceChosen ({ folder.file ("fehlt.wav") });
     EXPECT_FALSE (processor.referenceLoading.load());
     EXPECT_TRUE (processor.getReferenceError().isEmpty());
+
+    // A folder or a file gone since the dialog is refused by the analysis on its worker, by name.
+    for (const auto& refused : { folder.folder, folder.file ("fehlt.wav") })
+    {
+        p.onReferenceChosen ({ refused });
+        ASSERT_TRUE (testing_support::waitForReference (processor));
+        EXPECT_TRUE (processor.getReferenceError().contains (refused.getFileName())) << processor.getReferenceError();
+        EXPECT_FALSE (processor.isReferenceValid());
+    }
 
     const auto broken = folder.file ("kaputt.wav");
     ASSERT_TRUE (broken.replaceWithText ("kein Audio"));
@@ -137,8 +148,8 @@ TEST_F (MatchPanelTest, FailedAnalysisShowsItsErrorAndCancelledOrFolderLoadsNoth
     EXPECT_FALSE (processor.isReferenceValid());
 
     const auto image = render ("match-reference-failed");
-    const juce::Rectangle<int> row (p.cardBounds.getX() + 318, p.cardBounds.getY() + 34, 250, 22);
-    EXPECT_GT (warm (image, row), 20) << "the error in the reference row";
+    const juce::Rectangle<int> row (p.cardBounds.getX() + 318, p.cardBounds.getY() + 56, 250, 17);
+    EXPECT_GT (warm (image, row), 20) << "the error under the reference row";
 
     // Zurücksetzen clears it, and so does the next analysis that starts.
     p.resetMatch();
@@ -155,6 +166,65 @@ TEST_F (MatchPanelTest, FailedAnalysisShowsItsErrorAndCancelledOrFolderLoadsNoth
     EXPECT_EQ (warm (render ("match-reference-after-failure"), row), 0);
 }
 
+TEST_F (MatchPanelTest, AFailedAnalysisAfterAGoodOneIsToldInFullAndTheReferenceInUseIsNamed)
+{
+    auto& p = build();
+    p.onReferenceChosen ({ writeReference ("Vorbild.WAV") });
+    ASSERT_TRUE (testing_support::waitForReference (processor));
+    ASSERT_TRUE (processor.isReferenceValid());
+
+    // A WAV whose header promises audio that the file does not hold.
+    const auto cut = folder.file ("cut-header.wav");
+    ASSERT_TRUE (cut.replaceWithData (testing_support::canonicalWavHeader (44100, 2, 1000000).getData(), 44));
+    p.onReferenceChosen ({ cut });
+    ASSERT_TRUE (testing_support::waitForReference (processor));
+    ASSERT_TRUE (processor.getReferenceError().contains ("abgeschnitten")) << processor.getReferenceError();
+    ASSERT_TRUE (processor.isReferenceValid()) << "the earlier reference stays in use";
+
+    p.refresh();
+    const auto image = render ("match-failed-after-a-good-reference");
+    const auto card = p.cardBounds;
+
+    // The row names the reference in use, in white; the whole message follows in lines of its own,
+    // each drawn, none beyond them, and the source row below.
+    EXPECT_GT (pixelsNear (image, { card.getX() + 318, card.getY() + 34, 150, 22 }, ui::colours::white, 60), 40) << "Vorbild.WAV in use";
+
+    const auto font = ui::makeFont (12.5f, ui::plain);
+    const auto failure = match::referenceFailure (false, true, "Vorbild.WAV", processor.getReferenceError());
+    ASSERT_TRUE (failure.endsWith (juce::String::fromUTF8 ("In Gebrauch bleibt \xc2\xbbVorbild.WAV\xc2\xab.")));
+    const auto lines = ui::wrapLines (failure, font, 252.0f);
+    ASSERT_GE (lines.size(), 3) << "the message the row used to cut off";
+
+    const int lineHeight = (int) std::ceil (font.getHeight());
+    int y = card.getY() + 56;
+
+    for (int i = 0; i < lines.size(); ++i, y += lineHeight)
+        EXPECT_GT (warm (image, { card.getX() + 318, y, 252, lineHeight }), 10) << "line " << i << ": " << lines[i];
+
+    EXPECT_EQ (warm (image, { card.getX() + 240, y, 330, card.getBottom() - 12 - y }), 0) << "nothing beyond the message";
+    EXPECT_GT (pixelsNear (image, { card.getX() + 318, y + 4, 150, 22 }, ui::colours::muted, 30), 20) << "the source row below it";
+
+    // The instructions stand where the reference curve leaves room: no pixel of the curve (yellow)
+    // within a few pixels of their text (light blue).
+    const auto plot = ui::curvePlotArea (p.plotBounds);
+    juce::Rectangle<int> text;
+
+    for (int py = (int) plot.y + 2; py < (int) (plot.y + plot.h) - 2; ++py)
+        for (int px = (int) plot.x + 5; px < (int) (plot.x + plot.w) - 5; ++px)
+            if (const auto c = image.getPixelAt (px, py); c.getBlue() > 180 && c.getBlue() > c.getRed() + 20)
+                text = text.isEmpty() ? juce::Rectangle<int> (px, py, 1, 1) : text.getUnion ({ px, py, 1, 1 });
+
+    ASSERT_GT (text.getWidth(), 200) << "the instructions are drawn";
+    int curvePixels = 0;
+
+    for (int py = text.getY() - 3; py < text.getBottom() + 3; ++py)
+        for (int px = text.getX() - 3; px < text.getRight() + 3; ++px)
+            if (const auto c = image.getPixelAt (px, py); c.getRed() > 120 && c.getRed() > c.getBlue() + 60)
+                ++curvePixels;
+
+    EXPECT_EQ (curvePixels, 0) << "the curve runs through the instructions at " << text.toString();
+}
+
 TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDirectory)
 {
     // The panel stands in for the editor here: it is its own top-level component.
@@ -169,21 +239,25 @@ TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDire
         return nullptr;
     };
 
+    // It opens once its start folder has been looked up on a worker.
     p.loadButton.onClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return openBox() != nullptr; }, 20000));
     ASSERT_NE (p.fileChooser, nullptr);
     auto* box = openBox();
-    ASSERT_NE (box, nullptr) << "JUCE's own box, open without blocking the caller";
     EXPECT_TRUE (box->isVisible());
     EXPECT_TRUE (p.getLocalBounds().contains (box->getBounds()));
     EXPECT_TRUE (pumpMessagesUntil ([box] { return ui_test::hasListedItsFolder (*box); }));
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory);
 
     // A second click replaces the chooser and its box.
+    const auto* first = p.fileChooser.get();
     p.loadButton.onClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.fileChooser.get() != first; }, 20000));
     int boxes = 0;
     for (auto* child : p.getChildren())
         boxes += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
     EXPECT_EQ (boxes, 1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return openBox() != nullptr && ui_test::hasListedItsFolder (*openBox()); }));
     render ("match-dialog");
 
     // The box closes with the panel and never calls back into it.
@@ -203,8 +277,13 @@ TEST (MatchPanelInEditor, DialogOpensInsideTheEditor)
     ASSERT_NE (panel, nullptr) << "the editor built no Match-EQ panel";
     panel->loadButton.onClick();
 
-    int boxes = 0;
-    for (auto* child : editor.getChildren())
-        boxes += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
-    EXPECT_EQ (boxes, 1) << "a child of the editor, not a window of the host's desktop";
+    const auto boxes = [&editor]
+    {
+        int count = 0;
+        for (auto* child : editor.getChildren())
+            count += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return boxes() > 0; }, 20000));
+    EXPECT_EQ (boxes(), 1) << "a child of the editor, not a window of the host's desktop";
 }

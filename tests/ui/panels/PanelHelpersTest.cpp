@@ -3,6 +3,7 @@
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/EditorHarness.h"
 #include "ui/panels/PanelHelpers.h"
+#include "ui/widgets/Fonts.h"
 #include "ui/widgets/Palette.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,41 @@ TEST (GainGrid, DrawsFiveLinesForTwelveDbInSixDbStepsWithTheZeroLineStronger)
             labelInk = labelInk || ui_test::colourDistance (image.getPixelAt (x, y), ui::colours::background) > 60;
 
     EXPECT_TRUE (labelInk);
+}
+
+TEST (WrapLines, BreaksAtBlanksAndWithinTooLongWordsAndLosesNothing)
+{
+    const auto font = ui::makeFont (12.5f, ui::plain);
+    const float width = 252.0f;
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        int lines;
+    };
+
+    const Case cases[] = {
+        { "empty", "", 0 },
+        { "blanks only", "   ", 0 },
+        { "one short line", "Analyse fehlgeschlagen", 1 },
+        { "a cut-off message", "Analyse fehlgeschlagen: cut-header.wav: abgeschnitten, keine Audiodaten enthalten", 2 },
+        { "a file name longer than a line", "Analyse fehlgeschlagen: " + juce::String::repeatedString ("abcdefghij", 12) + ".wav: kein lesbares Audioformat", 4 },
+        { "runs of blanks", "eins  zwei   drei", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto lines = ui::wrapLines (c.text, font, width);
+        EXPECT_EQ (lines.size(), c.lines) << lines.joinIntoString ("|");
+
+        for (const auto& line : lines)
+            EXPECT_LE (font.getStringWidthFloat (line), width) << line;
+
+        // Every character but the blanks broken at, in order.
+        EXPECT_EQ (lines.joinIntoString ("").removeCharacters (" "), c.text.removeCharacters (" "));
+    }
 }
 
 TEST (ParameterWithGesture, SnapsIntoTheRangeAndReachesTheHostAsOneGesture)

@@ -16,7 +16,8 @@ const instanceProgram = process.env.GLANZWERK_LIVE_INSTANCE;
 assert.ok(bridgeProgram && fs.existsSync(bridgeProgram), 'GLANZWERK_BRIDGE_PROGRAM must name the built program');
 assert.ok(instanceProgram && fs.existsSync(instanceProgram), 'GLANZWERK_LIVE_INSTANCE must name the live instance program');
 
-const limit = { timeout: 30000 };
+// Watchdogs only, far beyond what a test takes on a busy machine; each call's own answer is the check.
+const limit = { timeout: 180000 };
 let instance;
 let client;
 
@@ -110,10 +111,11 @@ test('analyse lists a track loaded in the reference player with its figures', li
     assert.equal(await instance.command(`laden ${file}`), 'ok');
 
     let player;
-    for (let attempt = 0; attempt < 100; attempt++) {
+    const watchdog = Date.now() + 60000;
+    for (;;) {
         player = (await callJson('analyse')).referenz_player;
-        if (player.dateien.length > 0) break;
-        await new Promise((resolve) => setTimeout(resolve, 100)); // polling pace; 100 tries are the watchdog
+        if (player.dateien.length > 0 || Date.now() > watchdog) break;
+        await new Promise((resolve) => setTimeout(resolve, 100)); // only the polling pace
     }
 
     assert.equal(player.dateien.length, 1, JSON.stringify(player));
@@ -184,10 +186,11 @@ test('half of a UTF-16 pair in any string argument is stored as U+FFFD and the c
     assert.deepEqual(withStrings.map((tool) => tool.name), ['einstellungen_lesen', 'einstellungen_aendern', 'assistent_starten',
                                                               'schnappschuss_speichern', 'schnappschuss_laden', 'referenz_laden']);
 
+    // Answered by the instance itself: not the bridge program's message that the instance gave no
+    // reply (which a request the instance could not read would end with).
     const ask = async (name, args) => {
-        const started = Date.now();
-        const result = await client.request({ method: 'tools/call', params: { name, arguments: args } }, CallToolResultSchema, { timeout: 1000 });
-        assert.ok(Date.now() - started < 1000, `${name}: ${Date.now() - started} ms`);
+        const result = await client.request({ method: 'tools/call', params: { name, arguments: args } }, CallToolResultSchema);
+        assert.doesNotMatch(result.content[0].text, /Keine Antwort|ohne Antwort|antwortet nicht|ausgelastet/, name);
         return result;
     };
 

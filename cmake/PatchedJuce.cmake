@@ -1,6 +1,6 @@
 # JUCE sources that compile from copies with a small fix applied (each patch's header says why): the
-# VST3 wrapper, the Linux window peer, the standalone window, the audio settings, the ALSA device
-# scan and the ALSA and Windows audio devices' channel names. The copies live in the build tree.
+# VST3 wrapper, the Linux window peer, the file browser, the standalone window, the audio settings, the
+# ALSA device scan and the ALSA and Windows audio devices' channel names. The copies live in the build tree.
 # Each patch names the JUCE version it was made for, and configure stops on any other version or
 # when a patch no longer applies, rather than build JUCE's unpatched file. A copy is rewritten only
 # when its content changes, so configuring again recompiles nothing.
@@ -62,12 +62,15 @@ function(glanzwerk_patch_juce_file module file)
     endforeach()
     glanzwerk_place_juce_copy("${work_dir}/${file}" "${GLANZWERK_PATCHED_JUCE_DIR}/${module}/${file}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY GLANZWERK_PATCHED_FILES_${module} "${file}")
 endfunction()
 
 # Has the module's target compile its <unit> from an unchanged copy next to the patched files, so
 # that the unit's includes find the patched copies first; the include folder added here finds
 # JUCE's own files for everything else. Stops when the target does not compile JUCE's unit, since
-# the patched files would then never be built.
+# the patched files would then never be built. The unit's command line carries a digest of the names
+# of the module's patched files: a copy added later shadows JUCE's file unseen by the lists of
+# includes that the build and the compiler cache keep, while a changed command line is seen by both.
 function(glanzwerk_compile_juce_unit_from_copy target module unit include_dir)
     set(copy "${GLANZWERK_PATCHED_JUCE_DIR}/${module}/${unit}")
     glanzwerk_copy_juce_file(${module} ${unit})
@@ -79,7 +82,10 @@ function(glanzwerk_compile_juce_unit_from_copy target module unit include_dir)
     endif()
     set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES ${sources})
     target_include_directories(${target} INTERFACE "${include_dir}")
-    set_source_files_properties("${copy}" PROPERTIES COMPILE_OPTIONS -w SKIP_UNITY_BUILD_INCLUSION ON)
+    get_property(patched_files GLOBAL PROPERTY GLANZWERK_PATCHED_FILES_${module})
+    string(MD5 patched_digest "${patched_files}")
+    set_source_files_properties("${copy}" PROPERTIES COMPILE_OPTIONS -w SKIP_UNITY_BUILD_INCLUSION ON
+                                COMPILE_DEFINITIONS "GLANZWERK_PATCHED_JUCE_COPIES=${patched_digest}")
 endfunction()
 
 glanzwerk_patch_juce_file(juce_audio_plugin_client VST3/juce_VST3_Wrapper.cpp
@@ -90,6 +96,8 @@ glanzwerk_compile_juce_unit_from_copy(juce_audio_plugin_client_VST3 juce_audio_p
 
 glanzwerk_patch_juce_file(juce_gui_basics native/juce_linux_Windowing.cpp
     "${CMAKE_CURRENT_LIST_DIR}/juce-linux-idle-vblank.patch")
+glanzwerk_patch_juce_file(juce_gui_basics filebrowser/juce_FileBrowserComponent.cpp
+    "${CMAKE_CURRENT_LIST_DIR}/juce-file-browser-thread-stop.patch")
 glanzwerk_compile_juce_unit_from_copy(juce_gui_basics juce_gui_basics
     juce_gui_basics.cpp "${JUCE_MODULES_DIR}/juce_gui_basics")
 

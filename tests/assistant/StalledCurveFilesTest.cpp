@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
+#include <memory>
 
 // Curves and songs on a network share that stopped answering: one silent file must neither hide
 // the other curves nor keep the builder from ending a build or starting the next.
@@ -19,6 +19,7 @@ namespace
 {
     constexpr int watchdogMs = 20000;
 
+    float tone (int, juce::int64 n) { return 0.3f * (float) std::sin (0.3 * (double) n); }
 
     targets::Curve curveNamed (const juce::String& name)
     {
@@ -42,15 +43,15 @@ namespace
 
             const auto backingHome = share.backingFolder().getChildFile ("home");
             backingHome.createDirectory();
-            ::setenv ("HOME", backingHome.getFullPathName().toRawUTF8(), 1);
+            saved = home.pointTo (backingHome);
 
             for (const auto* name : { "Pop", "Rock", "Stumm" })
                 saved = targets::saveCurve (curveNamed (name)) && saved;
 
-            ::setenv ("HOME", share.file ("home").getFullPathName().toRawUTF8(), 1);
+            saved = home.pointTo (share.file ("home")) && saved;
         }
 
-        ScopedHome home; // brings the old HOME back at the end
+        ScopedHome home; // an empty folder of its own again at the end
         testing_support::StalledShare share;
         bool saved = true;
         const juce::String silent = "home/.config/Brannvik Audio/Glanzwerk/Zielkurven/Stumm.json";
@@ -100,8 +101,6 @@ TEST (StalledCurveFiles, CancelEndsABuildStuckInAReadAtOnceAndTheNextBuildRuns)
     ScopedHome home;
     testing_support::StalledShare share;
     ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
-
-    const auto tone = [] (int, juce::int64 n) { return 0.3f * (float) std::sin (0.3 * (double) n); };
     ASSERT_TRUE (song_files::writeWav (share.backingFolder().getChildFile ("fern.wav"), 8000.0, 1, 11 * 8000, tone, 16));
     song_files::TempFolder temp;
     const auto near = temp.file ("nah.wav");
@@ -133,4 +132,25 @@ TEST (StalledCurveFiles, CancelEndsABuildStuckInAReadAtOnceAndTheNextBuildRuns)
     // The first worker ends on its own once its read returns, writing nothing the builder shows.
     share.release ("fern.wav");
     ASSERT_TRUE (share.waitUntilClosed ("fern.wav"));
+}
+
+TEST (StalledCurveFiles, DestroyingABuilderStuckInAReadReturnsWhileTheReadIsHeldAndSavesNothing)
+{
+    ScopedHome home;
+    testing_support::StalledShare share;
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+    ASSERT_TRUE (song_files::writeWav (share.backingFolder().getChildFile ("fern.wav"), 8000.0, 1, 11 * 8000, tone, 16));
+
+    auto builder = std::make_unique<targets::Builder>();
+    share.holdRead ("fern.wav");
+    ASSERT_TRUE (builder->start ({ share.file ("fern.wav").getFullPathName() }, "Ende"));
+    ASSERT_TRUE (share.waitForHeldRead ("fern.wav"));
+
+    // The destructor only cancels: it returns while the worker is still in its read.
+    builder.reset();
+    EXPECT_EQ (share.heldNow ("fern.wav"), 1);
+
+    share.release ("fern.wav");
+    ASSERT_TRUE (share.waitUntilClosed ("fern.wav"));
+    EXPECT_FALSE (targets::curveExists ("Ende"));
 }

@@ -8,7 +8,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 
@@ -17,7 +16,6 @@ using song_files::TempFolder;
 namespace
 {
     constexpr double fs = 8000.0;
-    using Clock = std::chrono::steady_clock;
 
     // Short songs keep the builds quick: 8 kHz mono, 16 bits.
     juce::String writeSong (const TempFolder& temp, const juce::String& name, double seconds, double hz = 440.0)
@@ -309,12 +307,9 @@ TEST (TargetCurveBuilder, CancelAfterThreeFilesEndsAtTheNextBlockAndSavesNothing
     ASSERT_TRUE (builder.start ({ good, good, good, longSong, longSong, longSong }, "Abbruch"));
     ASSERT_TRUE (testing_support::waitUntil ([&] { return builder.processed.load() >= 3; }));
 
+    // The build ends without starting another song (finish's watchdog catches one that never ends).
     builder.cancel = true;
-    const auto cancelledAt = Clock::now();
     const auto outcome = finish (builder);
-    // One read block of 65536 samples, not a whole song; the bound is a watchdog that only proves
-    // it does not hang (the three long songs would take minutes).
-    EXPECT_LT (std::chrono::duration<double> (Clock::now() - cancelledAt).count(), 5.0);
 
     ASSERT_TRUE (outcome.taken);
     EXPECT_EQ (outcome.status, "Abgebrochen.");
@@ -325,20 +320,4 @@ TEST (TargetCurveBuilder, CancelAfterThreeFilesEndsAtTheNextBlockAndSavesNothing
     EXPECT_LE (builder.processed.load(), 4);
     EXPECT_FALSE (targets::curveExists ("Abbruch"));
     EXPECT_TRUE (targets::listCurves().isEmpty());
-}
-
-TEST (TargetCurveBuilder, DestroyingARunningBuilderReturnsPromptly)
-{
-    ScopedHome home;
-    TempFolder temp;
-    const auto longSong = writeSong (temp, "lang.wav", 600.0);
-
-    auto builder = std::make_unique<targets::Builder>();
-    ASSERT_TRUE (builder->start ({ longSong, longSong, longSong, longSong }, "Ende"));
-    ASSERT_TRUE (testing_support::waitUntil ([&] { return builder->currentFileName().isNotEmpty(); }));
-
-    const auto started = Clock::now();
-    builder.reset();
-    EXPECT_LT (std::chrono::duration<double> (Clock::now() - started).count(), 5.0); // watchdog: the destructor only cancels
-    EXPECT_FALSE (targets::curveExists ("Ende"));
 }

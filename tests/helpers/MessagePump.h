@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 
 // JUCE runs modal loops only when built for them; the plug-in is not, so the tests step the
 // message queue through the same entry point JUCE's own plug-in message thread uses.
@@ -11,9 +12,9 @@ namespace juce
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-/** Runs the test thread's message loop (it is JUCE's message thread) until the condition holds
-    or the time is up. Returns whether the condition held. */
-inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
+/** Runs the test thread's message loop (it is JUCE's message thread) until the condition holds.
+    Returns false only when the watchdog time ran out first. */
+inline bool pumpMessagesUntil (const std::function<bool()>& condition, int watchdogMs = 20000)
 {
     // Wakes the loop regularly, so that the condition is looked at even when nothing is posted.
     struct Ticker : juce::Timer
@@ -22,7 +23,7 @@ inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeo
     } ticker;
 
     ticker.startTimer (10);
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + watchdogMs;
 
     while (! condition())
     {
@@ -35,6 +36,16 @@ inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeo
     return true;
 }
 
+/** Runs every message posted to the message thread before the call: a marker posted now runs after
+    them. False only when the watchdog time ran out first. */
+inline bool pumpMessagesPostedSoFar (int watchdogMs = 20000)
+{
+    const auto markerRan = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([markerRan] { *markerRan = true; });
+    return pumpMessagesUntil ([markerRan] { return *markerRan; }, watchdogMs);
+}
+
+/** Runs the message loop for a while, for tests that vary where things land; never a wait. */
 inline void pumpMessagesFor (int milliseconds)
 {
     pumpMessagesUntil ([] { return false; }, milliseconds);

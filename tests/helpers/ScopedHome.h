@@ -1,46 +1,49 @@
 #pragma once
 
-#include "helpers/UniqueTempName.h"
-
 #include <juce_core/juce_core.h>
 
-#include <cstdlib>
+#include <unistd.h>
 
-// Gives one test its own, empty home folder (and with it its own application-data folder), so
-// that tests running side by side never see each other's files. The old HOME comes back after.
+namespace testing_support
+{
+    /** The home folder the test main made for this process and set as HOME before any thread
+        started (JuceTestMain.cpp); HOME never changes after that. */
+    juce::File processHome();
+} // namespace testing_support
+
+// Gives one test the process's home folder empty (and with it an empty application-data folder),
+// or, through pointTo, makes it lead to another folder. At the end it is an empty folder again.
 class ScopedHome
 {
 public:
-    ScopedHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile (uniqueTempName ("glanzwerk-home"), "", false))
-    {
-        if (const char* old = std::getenv ("HOME"))
-        {
-            previous = old;
-            hadPrevious = true;
-        }
-
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        if (hadPrevious)
-            ::setenv ("HOME", previous.toRawUTF8(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        folder.deleteRecursively();
-    }
+    ScopedHome() { makeEmpty(); }
+    ~ScopedHome() { makeEmpty(); }
 
     ScopedHome (const ScopedHome&) = delete;
     ScopedHome& operator= (const ScopedHome&) = delete;
 
-    const juce::File folder;
+    /** Makes the home folder a link to target until the end of the test: a folder on a test share. */
+    bool pointTo (const juce::File& target) const
+    {
+        remove();
+        return ::symlink (target.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    const juce::File folder { testing_support::processHome() };
 
 private:
-    juce::String previous;
-    bool hadPrevious = false;
+    // A link is removed without being followed: it may lead into a share that no longer answers.
+    void remove() const
+    {
+        if (folder.isSymbolicLink())
+            ::unlink (folder.getFullPathName().toRawUTF8());
+        else
+            folder.deleteRecursively();
+    }
+
+    void makeEmpty() const
+    {
+        remove();
+        folder.createDirectory();
+    }
 };

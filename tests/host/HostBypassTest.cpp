@@ -11,6 +11,13 @@ namespace
 {
     constexpr int blockSize = 512;
 
+    // The look-ahead, the true-peak alignment, the maximizer's band limit and the exciter's
+    // oversampler (stood in for while it is off).
+    int expectedLatency (double rate)
+    {
+        return std::max (8, (int) std::lround (0.0015 * rate)) + 24 + 32 + 4;
+    }
+
     struct Hosted
     {
         std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -26,9 +33,7 @@ namespace
             {
                 bypass = plugin->getBypassParameter();
                 plugin->prepareToPlay (rate, blockSize);
-
-                // The plug-in announces its latency through the host's restart callback on the message thread.
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+                EXPECT_TRUE (host::waitForLatency (*plugin, expectedLatency (rate))) << plugin->getLatencySamples();
             }
         }
 
@@ -96,9 +101,6 @@ TEST (HostBypass, AnImpulseIsDelayedByTheReportedLatencyActiveAndBypassed)
             ASSERT_NE (hosted.bypass, nullptr) << "the VST3 wrapper offers the host a bypass parameter";
 
             const int latency = hosted.plugin->getLatencySamples();
-            // The look-ahead, the true-peak alignment, the maximizer's band limit and the exciter's
-            // oversampler (stood in for while it is off).
-            EXPECT_EQ (latency, std::max (8, (int) std::lround (0.0015 * rate)) + 24 + 32 + 4);
 
             // The impulse comes after the 20 ms fade of a bypass switched on at the start.
             std::vector<float> input ((size_t) (rate * 0.5), 0.0f);

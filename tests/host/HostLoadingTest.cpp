@@ -100,9 +100,7 @@ TEST_F (HostLoading, ReportsItsLatencyAtEachRate)
     for (auto [rate, latency] : cases)
     {
         plugin->prepareToPlay (rate, 512);
-        // The plug-in announces a new latency through the host's restart callback on the message thread.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        EXPECT_EQ (plugin->getLatencySamples(), latency) << rate;
+        EXPECT_TRUE (host::waitForLatency (*plugin, latency)) << rate << " Hz: " << plugin->getLatencySamples();
         plugin->releaseResources();
     }
 }

@@ -147,9 +147,8 @@ TEST (ModuleChain, DefaultSettingsPassTheSignalDelayedByTheReportedLatency)
     const auto input = makeProgramMaterial (48000, -20.0f);
     const auto output = chain.run (input);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (host::waitForLatency (*chain.plugin, 132)) << chain.plugin->getLatencySamples();
     const int latency = chain.plugin->getLatencySamples();
-    ASSERT_EQ (latency, 132);
 
     // The equaliser without bands and the maximizer below its ceiling are transparent; the
     // maximizer's look-ahead and the switched-off exciter's stand-in delay are the only change.

@@ -1,5 +1,7 @@
 #include "host/PluginHostFixture.h"
 
+#include "helpers/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 namespace host
@@ -37,5 +39,10 @@ juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& i
             return parameter;
 
     return nullptr;
+}
+
+bool waitForLatency (juce::AudioPluginInstance& instance, int expectedSamples)
+{
+    return pumpMessagesUntil ([&] { return instance.getLatencySamples() == expectedSamples; });
 }
 } // namespace host

@@ -18,4 +18,9 @@ namespace host
 
     /** The parameter with the given name among the instance's parameters, or null. */
     juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& instance, const juce::String& name);
+
+    /** Runs the message loop until the host reads the expected latency: the plug-in announces a new
+        one through the host's restart callback on the message thread. False only when the watchdog
+        time ran out first. */
+    bool waitForLatency (juce::AudioPluginInstance& instance, int expectedSamples);
 } // namespace host

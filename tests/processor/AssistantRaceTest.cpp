@@ -1,4 +1,5 @@
 #include "helpers/ProcessorRunner.h"
+#include "helpers/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,18 @@ TEST (AssistantRace, StartsAndCancelsAtRandomMomentsNeverLeaveTheAssistantStuck)
     const auto state = [&] { return processor.assistantState.load(); };
 
     // Ticks (with a short pause each, so the audio thread moves on) until the state is at least
-    // wanted; the time limit is only a watchdog.
-    const auto tickUntil = [&] (int wanted, juce::Random& random, int timeoutMs)
+    // wanted or the time is up.
+    const auto tickUntil = [&] (int wanted, juce::Random& random, int watchdogMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (state() < wanted && juce::Time::getMillisecondCounter() < end)
+        testing_support::waitUntil ([&]
         {
+            if (state() >= wanted)
+                return true;
+
             processor.timerCallback();
             std::this_thread::sleep_for (std::chrono::microseconds (200 + random.nextInt (800))); // pace, not a wait
-        }
+            return false;
+        }, watchdogMs, 0);
     };
 
     juce::Random random (7);

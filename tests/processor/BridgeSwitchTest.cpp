@@ -68,8 +68,6 @@ TEST (BridgeSwitchPacing, SwitchesOnAtOnceAndRetriesAFailureQuietlyAfterThePause
 class BridgeSwitch : public ::testing::Test
 {
 protected:
-    void SetUp() override { ::unsetenv (ScopedBridgeVariable::name); }
-
     void setStateProperty (const char* name, bool value)
     {
         processor.apvts.state.setProperty (name, value, nullptr);

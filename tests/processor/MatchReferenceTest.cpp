@@ -315,9 +315,12 @@ TEST (MatchReference, WhatIsNoRegularFileIsRefusedAtOnceAndLaterLoadsWork)
     EXPECT_TRUE (processor->isReferenceValid());
     EXPECT_TRUE (processor->getReferenceError().isEmpty());
 
+    // Nothing is left in the pipe for the closing to wait on. That closing never waits for an
+    // analysis is shown by order in DestroyingTheProcessorDuringAnAnalysisReturnsPromptly; here the
+    // bound is a watchdog only.
     const auto closing = std::chrono::steady_clock::now();
     processor.reset();
-    EXPECT_LT (std::chrono::steady_clock::now() - closing, std::chrono::seconds (2)); // watchdog: closing never waits seconds
+    EXPECT_LT (std::chrono::steady_clock::now() - closing, std::chrono::seconds (20));
 }
 
 TEST (MatchReference, AFileWhoseHeaderPromisesMoreIsMeasuredOverWhatItHoldsAndShownAsCutOff)

@@ -1,32 +1,20 @@
+#include "helpers/AllocationCounter.h"
 #include "helpers/ProcessorRunner.h"
 #include "helpers/ReferenceFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <dlfcn.h>
-#include <new>
 #include <pthread.h>
 
-// This test executable counts every heap allocation and every mutex taken on a thread while that
-// thread asks for it: the audio path must neither allocate nor lock once prepared.
+// This test executable counts every heap allocation (helpers/AllocationCounter.cpp) and every mutex
+// taken on a thread while that thread asks for it: the audio path must neither allocate nor lock
+// once prepared.
 namespace
 {
-    thread_local bool countingAllocations = false;
-    std::atomic<int> allocationsSeen { 0 };
+    namespace allocations = testing_support::allocations;
     std::atomic<int> locksSeen { 0 };
-
-    void* allocate (std::size_t size)
-    {
-        if (countingAllocations)
-            allocationsSeen.fetch_add (1);
-
-        if (auto* memory = std::malloc (size == 0 ? 1 : size))
-            return memory;
-
-        throw std::bad_alloc();
-    }
 } // namespace
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
@@ -34,18 +22,11 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
     using LockFunction = int (*) (pthread_mutex_t*);
     static const auto realLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
 
-    if (countingAllocations)
+    if (allocations::countedOnThisThread())
         locksSeen.fetch_add (1);
 
     return realLock (mutex);
 }
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
 
 TEST (AudioPath, AllocatesAndLocksNothingOncePrepared)
 {
@@ -88,14 +69,14 @@ TEST (AudioPath, AllocatesAndLocksNothingOncePrepared)
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, (ch == 0 ? signal.left : signal.right).data() + (block % 10) * 2048, 2048);
 
-            countingAllocations = true;
+            allocations::countOnThisThread (true);
 
             if (bypassed)
                 processor.processBlockBypassed (buffer, midi);
             else
                 processor.processBlock (buffer, midi);
 
-            countingAllocations = false;
+            allocations::countOnThisThread (false);
         }
     };
 
@@ -129,7 +110,7 @@ TEST (AudioPath, AllocatesAndLocksNothingOncePrepared)
     processor.setParameterValue ("ref_lock", 1.0f);
     run (5);
 
-    EXPECT_EQ (allocationsSeen.load(), 0);
+    EXPECT_EQ (allocations::counted(), 0);
     EXPECT_EQ (locksSeen.load(), 0);
 }
 
@@ -146,7 +127,7 @@ TEST (AudioPath, CrossfadesAndResetAllocateNothing)
     const auto signal = testing_support::makeMusicLikeSignal (48000.0, 0.5);
     juce::AudioBuffer<float> buffer (2, 2048);
     juce::MidiBuffer midi;
-    const int before = allocationsSeen.load();
+    const int before = allocations::counted();
 
     // Every kind of crossfade starts while the music plays: band counts, a filter type and slope,
     // gains and module switches, each followed by blocks long enough for the crossfade to end.
@@ -167,13 +148,13 @@ TEST (AudioPath, CrossfadesAndResetAllocateNothing)
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, (ch == 0 ? signal.left : signal.right).data() + ((round + block) % 10) * 2048, 2048);
 
-            countingAllocations = true;
+            allocations::countOnThisThread (true);
             processor.processBlock (buffer, midi);
             if (round == 3 && block == 1)
                 processor.reset();
-            countingAllocations = false;
+            allocations::countOnThisThread (false);
         }
     }
 
-    EXPECT_EQ (allocationsSeen.load() - before, 0);
+    EXPECT_EQ (allocations::counted() - before, 0);
 }

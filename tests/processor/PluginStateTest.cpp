@@ -59,12 +59,18 @@ namespace
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
-    /** Lets the processor's timer run until the reference player has loaded everything queued and
-        a few ticks have passed since. */
+    /** One tick of the processor's timer, run here on the message thread instead of waited for:
+        the tree's children then show what the reference player and the Match-EQ hold. */
+    void tick (GlanzwerkProcessor& processor)
+    {
+        processor.timerCallback();
+    }
+
+    /** Waits until the reference player has loaded everything queued, then ticks. */
     void settle (GlanzwerkProcessor& processor)
     {
         ASSERT_TRUE (testing_support::waitForLoads (processor.referencePlayer));
-        pumpMessagesFor (250);
+        tick (processor);
     }
 
     bool writeSong (const juce::File& file, double seconds = 2.0)
@@ -293,7 +299,7 @@ TEST (PluginState, ARestoredSongNeverPushesOutASongTheUserKept)
         first.referencePlayer.load (file);
         ASSERT_TRUE (testing_support::waitForLoads (first.referencePlayer));
     }
-    pumpMessagesFor (200);
+    tick (first);
     const auto firstState = saveState (first);
     EXPECT_EQ (savedFiles (first), pathsOf ({ a, b, c, d }));
 
@@ -413,7 +419,7 @@ TEST (PluginState, ParameterValuesThatAreNoFiniteNumberTakeTheirDefaults)
 TEST (PluginState, FreshInstanceRoundTripsWithTheDocumentedForm)
 {
     GlanzwerkProcessor source;
-    pumpMessagesFor (200);
+    tick (source);
     const auto block = saveState (source);
 
     const auto* bytes = static_cast<const char*> (block.getData());
@@ -445,7 +451,7 @@ TEST (PluginState, FreshInstanceRoundTripsWithTheDocumentedForm)
 
     GlanzwerkProcessor restored;
     restore (restored, block);
-    pumpMessagesFor (200);
+    tick (restored);
 
     for (auto* p : source.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
@@ -503,7 +509,7 @@ TEST (PluginState, ReferenceSongsReturnWithSelectionAndLoop)
     source.referencePlayer.setActive (1);
     source.referencePlayer.loopStart.store (0.5);
     source.referencePlayer.loopEnd.store (1.25);
-    pumpMessagesFor (200);
+    tick (source);
 
     const auto saved = xmlOf (source);
     auto* child = saved->getChildByName ("REFPLAYER");
@@ -660,7 +666,7 @@ TEST (PluginState, MissingReferenceSongsStayInTheSavedListAndTheSelectionFollows
 
         // Removing a loaded song drops it from the list; the missing one stays in its place.
         processor.referencePlayer.remove (0);
-        pumpMessagesFor (200);
+        tick (processor);
         EXPECT_EQ (xmlOf (processor)->getChildByName ("REFPLAYER")->getStringAttribute ("dateien"),
                    missing + "\n" + c.getFullPathName()) << k.name;
     }
@@ -782,7 +788,7 @@ TEST (PluginState, MatchCurvesNameAndLoudnessReturnAndAreSavedInTheFormInUse)
         }
 
         // The timer writes the child again from what is in use.
-        pumpMessagesFor (200);
+        tick (processor);
         const auto saved = xmlOf (processor);
         const auto* match = saved->getChildByName ("MATCH");
         ASSERT_NE (match, nullptr) << c.name;

@@ -249,10 +249,14 @@ TEST (StalledShare, ASongThatLandsLateTakesAFreePlaceOrNoneAndNeverPushesOutASon
             processor.referencePlayer.load (nearSong (name));
         ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.referencePlayer.numTracks() == answering; }, 60000));
 
+        // A song shows in the list a moment before its load counts as ended: wait until only the
+        // stuck songs are pending, so that each count below belongs to the song just released.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.referencePlayer.pendingLoads.load() == held.size(); }, watchdogMs));
+
         // The share answers the stuck songs one after another; each lands late.
         for (int i = 0; i < held.size(); ++i)
         {
-            const int waiting = processor.referencePlayer.pendingLoads.load();
+            const int waiting = held.size() - i;
             share.release (held[i]);
             ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.referencePlayer.pendingLoads.load() < waiting; }, watchdogMs)) << held[i];
         }

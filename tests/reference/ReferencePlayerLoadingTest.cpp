@@ -272,7 +272,9 @@ TEST (ReferencePlayerLoading, TheFifthSongDropsTheOldestAndALoadedFileIsReplaced
 
     EXPECT_EQ (names (player), juce::StringArray ({ "B", "C", "D", "E" }));
     EXPECT_EQ (player.active.load(), 3);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return changes == 5; }, 5000)); // one notification per insertion
+    // One notification per insertion, each posted before its load counted as done.
+    EXPECT_TRUE (pumpMessagesPostedSoFar());
+    EXPECT_EQ (changes, 5);
     EXPECT_NEAR (player.activeLufs.load(), 20.0 * std::log10 (0.25), 0.05);
 
     // C again, louder now: it stays at its place and E stays active.
@@ -283,7 +285,8 @@ TEST (ReferencePlayerLoading, TheFifthSongDropsTheOldestAndALoadedFileIsReplaced
     EXPECT_EQ (names (player), juce::StringArray ({ "B", "C", "D", "E" }));
     EXPECT_EQ (player.active.load(), 3);
     EXPECT_NEAR (player.snapshot()[1].lufs, sineLevel, 0.05);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return changes == 6; }, 5000));
+    EXPECT_TRUE (pumpMessagesPostedSoFar());
+    EXPECT_EQ (changes, 6);
 }
 
 TEST (ReferencePlayerLoading, RemovalPicksTheNextActiveSongByTheRules)

@@ -1,14 +1,12 @@
 #include "reference/ReferencePlayer.h"
+#include "helpers/HeldGate.h"
 #include "helpers/ReferenceFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 using namespace testing_support;
@@ -104,49 +102,19 @@ TEST (ReferencePlayerStress, ListChangesAndRateChangesWhileTheAudioThreadRenders
 namespace
 {
     // Holds the decoding of one file, as a read that nothing interrupts would, until released.
-    struct ReadGate
+    struct ReadGate : testing_support::HeldGate
     {
         explicit ReadGate (bool armedAtStart) : armed (armedAtStart) {}
 
         void holdWhileArmed()
         {
-            std::unique_lock<std::mutex> lock (mutex);
-            if (! armed)
-                return;
-
-            entered = true;
-            changed.notify_all();
-            changed.wait (lock, [&] { return released; });
+            if (armed.load())
+                pass();
         }
 
-        void arm()
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            armed = true;
-        }
+        void arm() { armed.store (true); }
 
-        bool waitUntilEntered()
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            return changed.wait_for (lock, std::chrono::seconds (20), [&] { return entered; }); // watchdog
-        }
-
-        void release()
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            released = true;
-            changed.notify_all();
-        }
-
-        bool isReleased()
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            return released;
-        }
-
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool armed, entered = false, released = false;
+        std::atomic<bool> armed;
     };
 
     // Decodes every file as the player would, the stuck one only once the gate lets it (and then

@@ -74,6 +74,16 @@ void click (juce::Component& component, juce::Point<float> at)
     dragThrough (component, at, {});
 }
 
+bool hasListedItsFolder (juce::FileChooserDialogBox& box)
+{
+    if (auto* content = box.getContentComponent())
+        for (auto* child : content->getChildren())
+            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (child))
+                return ! browser->getDisplayComponent()->directoryContentsList.isStillLoading();
+
+    return false;
+}
+
 EditorFixture::EditorFixture()
 {
     processor.setRateAndBufferSizeDetails (48000.0, 512);

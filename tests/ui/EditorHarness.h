@@ -34,6 +34,9 @@ namespace ui_test
 
     void click (juce::Component& component, juce::Point<float> at);
 
+    /** Whether a file dialog box has read its folder, which its browser does on a thread of its own. */
+    bool hasListedItsFolder (juce::FileChooserDialogBox& box);
+
     /** A processor prepared at 48 kHz with its editor, in a home folder of its own. */
     struct EditorFixture
     {

@@ -44,7 +44,7 @@ namespace
         {
             button.triggerClick();
 
-            if (pumpMessagesUntil (until, 2000))
+            if (pumpMessagesUntil (until))
                 return ::testing::AssertionSuccess();
 
             return ::testing::AssertionFailure() << "nothing happened on \"" << button.getButtonText() << "\"";
@@ -207,7 +207,7 @@ TEST_F (EditorWiring, DialogsSpeakGermanAndLeaveTheWorkingDirectoryAndEnvironmen
     for (const auto& dialog : dialogs)
     {
         dialog.open();
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return openDialog() != nullptr; }, 2000)) << dialog.name;
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return openDialog() != nullptr; })) << dialog.name;
         auto& box = *openDialog();
 
         // The box's own texts, looked up by JUCE through its translation.
@@ -221,11 +221,13 @@ TEST_F (EditorWiring, DialogsSpeakGermanAndLeaveTheWorkingDirectoryAndEnvironmen
         EXPECT_NE (findLabel (box, "Datei:"), nullptr) << dialog.name;
         EXPECT_EQ (findLabel (box, "file:"), nullptr) << dialog.name;
 
-        pumpMessagesFor (50);
+        // Drawn with its folder listed: the listing arrives as a message once the scan is done.
+        EXPECT_TRUE (pumpMessagesUntil ([&box] { return ui_test::hasListedItsFolder (box); })) << dialog.name;
+        EXPECT_TRUE (pumpMessagesPostedSoFar()) << dialog.name;
         ui_test::renderAndSave (e, dialog.name);
 
         EXPECT_TRUE (press (*cancel, [this] { return openDialog() == nullptr; })) << dialog.name;
-        pumpMessagesFor (50);
+        EXPECT_TRUE (pumpMessagesPostedSoFar()) << dialog.name;
         EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory) << dialog.name;
         EXPECT_TRUE (environment() == variables) << dialog.name;
     }

@@ -57,7 +57,7 @@ namespace
 
             button.addListener (&watch);
             button.triggerClick();
-            pumpMessagesUntil ([&] { return clicked; }, 2000);
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return clicked; }));
             button.removeListener (&watch);
         }
     };

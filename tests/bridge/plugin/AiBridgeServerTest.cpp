@@ -1,4 +1,5 @@
 #include "BridgeFixture.h"
+#include "helpers/ForcedKillWatch.h"
 
 #include "assistant/BoundedJson.h"
 #include "bridge/plugin/AnnouncementWriter.h"
@@ -210,12 +211,12 @@ TEST_F (BridgeTest, KeepsAnsweringAfterResetsAndLeaksNoFileDescriptors)
     {
         for (int i = 0; i < 10000; ++i)
         {
-            const auto received = exchangeLine (targetPort, line, 5000);
+            const auto received = exchangeLine (targetPort, line);
 
             if (! received || ! (bool) parseReply (*received)["ok"])
                 ++failures;
         }
-    }, 120000));
+    }, 300000)); // watchdog: about fifteen times the normal run
 
     EXPECT_EQ (failures, 0);
 
@@ -262,10 +263,8 @@ TEST_F (BridgeTest, DestroyingTheBridgeWhileARequestWaitsLeavesTheLateCallHarmle
     EXPECT_EQ (parseReply (*received)["fehler"].toString(), bridge::text (bridge::texts::noAnswer));
     EXPECT_FALSE (file.exists());
 
-    // The late call was posted before this marker, so it has run once the marker has.
-    bool markerRan = false;
-    juce::MessageManager::callAsync ([&] { markerRan = true; });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return markerRan; }, 20000)); // watchdog
+    // The late call was posted before now, so it has run once the messages posted so far have.
+    ASSERT_TRUE (pumpMessagesPostedSoFar());
     EXPECT_FALSE (processor.resetLoudnessRequest.load()) << "no handler runs for a destroyed bridge";
 }
 
@@ -319,19 +318,18 @@ TEST_F (BridgeTest, AHugeObjectWithoutTheTokenIsRefusedBeforeItEnds)
     EXPECT_EQ (parseReply (*received)["fehler"].toString(), bridge::text (bridge::texts::accessDenied));
 }
 
-TEST_F (BridgeTest, SwitchingOffDuringTheLargestRequestsReturnsWithinOneSlice)
+TEST_F (BridgeTest, SwitchingOffDuringTheLargestRequestsEndsTheServerThreadWithoutKillingIt)
 {
     const auto heavy = heaviestParameter();
     const auto withoutToken = manyKeysLine (320000);
 
-    // Checked alone first: what the server thread does with the line in one go.
+    // The heavy line fits the limits and is accepted: the server thread checks it in one go.
     const auto token = switchOn();
     const auto heavyLine = request (token, "vorschlag", ", \"parameter\": " + juce::String (heavy));
     ASSERT_LT (heavyLine.size(), bridge::maxLineBytes);
-    const auto checkStart = juce::Time::getMillisecondCounterHiRes();
     EXPECT_TRUE (bridge::interpretRequestLine (heavyLine, token).accepted);
-    const auto checkMs = juce::Time::getMillisecondCounterHiRes() - checkStart;
     aiBridge->setEnabled (false);
+    const testing_support::ForcedKillWatch kills;
 
     for (const auto delayMs : { 0, 5, 20, 40, 80 })
     {
@@ -343,18 +341,16 @@ TEST_F (BridgeTest, SwitchingOffDuringTheLargestRequestsReturnsWithinOneSlice)
                                          : withoutToken;
             const auto targetPort = aiBridge->port.load();
 
-            std::thread client ([&] { exchangeLine (targetPort, line, 5000); });
+            std::thread client ([&] { exchangeLine (targetPort, line); });
             juce::Thread::sleep (delayMs); // a pause to vary where the switch-off lands; nothing waits on it
 
-            const auto start = juce::Time::getMillisecondCounterHiRes();
+            // The server thread sees the stop between two slices or request checks and ends on its
+            // own; killed instead, it would take the host down.
             aiBridge->setEnabled (false);
-            const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
             client.join();
 
-            // One wait slice or one request check on a quiet machine. The bound is a watchdog: the
-            // four seconds after which the switch-off would kill the thread instead of ending it.
-            EXPECT_LT (elapsed, 4000.0) << "checking the heaviest request alone takes " << checkMs << " ms";
             EXPECT_FALSE (aiBridge->isThreadRunning());
+            EXPECT_EQ (kills.kills(), 0);
         }
     }
 }

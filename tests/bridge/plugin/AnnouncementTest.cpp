@@ -126,14 +126,13 @@ TEST_F (BridgeTest, ATrackNameFromAnotherThreadIsWrittenOnTheMessageThread)
     EXPECT_EQ (findAnnouncement (aiBridge->instanceId)->trackName, "");
     EXPECT_EQ (aiBridge->getTrackName(), "Bass");
 
-    pumpMessagesUntil ([this] { return findAnnouncement (aiBridge->instanceId)->trackName == "Bass"; }, 2000);
-    EXPECT_EQ (findAnnouncement (aiBridge->instanceId)->trackName, "Bass");
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return findAnnouncement (aiBridge->instanceId)->trackName == "Bass"; }));
 
     // A rename that arrives after the switch-off must not bring the file back.
     std::thread lateHost ([this] { aiBridge->setTrackName ("Drums"); });
     lateHost.join();
     aiBridge->setEnabled (false);
-    pumpMessagesFor (200);
+    EXPECT_TRUE (pumpMessagesPostedSoFar()); // the late rename's own message among them
     EXPECT_FALSE (findAnnouncement (aiBridge->instanceId).has_value());
     EXPECT_EQ (bridge::announcementFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
 }

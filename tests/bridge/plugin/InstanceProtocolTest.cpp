@@ -1,8 +1,13 @@
+#include "helpers/AllocationCounter.h"
+#include "assistant/BoundedJson.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/LineFraming.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -100,15 +105,36 @@ TEST (RequestLine, TheFirstBytesOfALineTellWhetherItCarriesTheToken)
         EXPECT_EQ (bridge::checkTokenInPrefix (c.prefix, token), c.verdict) << c.prefix.substr (0, 60);
 }
 
-TEST (RequestLine, WithoutTheTokenEveryLineIsDeniedQuicklyWhateverItHolds)
+TEST (RequestLine, WithoutTheTokenEveryLineIsDeniedWithoutBuildingItsValue)
 {
-    std::string manyKeys = "{";
+    namespace allocations = testing_support::allocations;
+    const auto allocationsOf = [] (const std::function<void()>& work)
+    {
+        allocations::countOnThisThread (true);
+        const auto before = allocations::counted();
+        work();
+        const auto made = allocations::counted() - before;
+        allocations::countOnThisThread (false);
+        return made;
+    };
 
-    for (int i = 0; i < 320000; ++i)
-        manyKeys += (i ? ",\"" : "\"") + std::to_string (i) + "\":0";
+    const auto objectWithKeys = [] (int keys)
+    {
+        std::string object = "{";
 
-    manyKeys += "}";
+        for (int i = 0; i < keys; ++i)
+            object += (i ? ",\"" : "\"") + std::to_string (i) + "\":0";
+
+        return object + "}";
+    };
+
+    const auto manyKeys = objectWithKeys (320000);
     ASSERT_LE (manyKeys.size(), bridge::maxLineBytes);
+
+    // A reader that builds the value allocates for each key (JUCE's own also takes time growing
+    // with the square of the keys): the counter sees it.
+    const auto someKeys = objectWithKeys (2000);
+    EXPECT_GT (allocationsOf ([&] { bridge::readBoundedJson (someKeys.data(), someKeys.size()); }), 2000);
 
     const std::string lines[] = {
         manyKeys,
@@ -117,17 +143,15 @@ TEST (RequestLine, WithoutTheTokenEveryLineIsDeniedQuicklyWhateverItHolds)
         std::string ("{\"x\":\"") + std::string (bridge::maxLineBytes - 9, 'a') + "\"}",
     };
 
+    // Without the token a line costs one pass over its bytes that builds nothing, whatever it
+    // holds: a few buffers grow and the refusal has its text, but nothing is made per key or element.
     for (const auto& line : lines)
     {
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        const auto check = bridge::interpretRequestLine (line, token);
-        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+        bridge::RequestCheck check;
+        const auto made = allocationsOf ([&] { check = bridge::interpretRequestLine (line, token); });
 
         EXPECT_EQ (check.error, bridge::text (bridge::texts::accessDenied)) << line.substr (0, 40);
-        // A watchdog only, far above the milliseconds a line takes (the figures are in
-        // bench/bridge_requests): it still catches a check that builds the value with a reader
-        // whose time grows with the square of the keys, as JUCE's own does.
-        EXPECT_LT (elapsed, 5000.0) << line.substr (0, 40);
+        EXPECT_LT (made, 64) << line.substr (0, 40);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "bridge/plugin/AiBridge.h"
 #include "bridge/plugin/BridgeProgramLocation.h"
 #include "bridge/plugin/RawClient.h"
+#include "helpers/ForcedKillWatch.h"
 #include "helpers/ScopedBridgeVariable.h"
 #include "helpers/ScopedNoNewDescriptors.h"
 #include "ui/EditorHarness.h"
@@ -330,7 +331,7 @@ TEST_F (BridgeOverlayTest, ProposalCardWithManyLimitedChangesAndAnOrder)
     ui_test::renderAndSave (overlay, "bridge-overlay-assistant-proposal");
 }
 
-TEST_F (BridgeOverlayTest, SwitchShowsTheRealStateAndSwitchingOffReturnsAtOnce)
+TEST_F (BridgeOverlayTest, SwitchShowsTheRealStateAndSwitchingOffEndsTheServerThreadOnItsOwn)
 {
     editor().showBridgeOverlay (true);
     EXPECT_EQ (overlay.bridgeToggle.getButtonText(), utf8 ("Brücke aus"));
@@ -346,17 +347,16 @@ TEST_F (BridgeOverlayTest, SwitchShowsTheRealStateAndSwitchingOffReturnsAtOnce)
     EXPECT_TRUE (overlay.bridgeToggle.getToggleState());
     ui_test::renderAndSave (overlay, "bridge-overlay-on-idle");
 
-    // Switching off with a client connected that never sends its line: the editor does not
-    // freeze and the server thread ends on its own.
+    // Switching off with a client connected that never sends its line: the server thread sees the
+    // stop within one wait slice and ends on its own; killed instead, it would take the host down.
     RawClient silent (bridge.port.load());
     ASSERT_TRUE (silent.isConnected());
     overlay.bridgeToggle.onClick();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    processor.timerCallback();
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-    // Normally one wait slice of the server loop. The bound is a watchdog: the four seconds after
-    // which switching off would kill the thread instead of letting it end.
-    EXPECT_LT (elapsed, 4000.0);
+    {
+        const testing_support::ForcedKillWatch kills;
+        processor.timerCallback();
+        EXPECT_EQ (kills.kills(), 0);
+    }
     EXPECT_FALSE (bridge.isThreadRunning());
     tickAt (1033.0);
     EXPECT_EQ (overlay.bridgeToggle.getButtonText(), utf8 ("Brücke aus"));

@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -89,7 +88,7 @@ namespace
     // messages, so the tests step the message loop until nothing asked for is still on its way.
     bool settle (CurveOverlay& overlay)
     {
-        return pumpMessagesUntil ([&] { return ! overlay.isReading(); }, 10000);
+        return pumpMessagesUntil ([&] { return ! overlay.isReading(); });
     }
 
     bool waitForBuilder (CurveOverlay& overlay, int timeoutMs = 120000)
@@ -372,8 +371,7 @@ TEST (CurveOverlay, SpectrumIsRequestedOnlyWhileTheOverlayIsShown)
     editor.showCurveOverlay (true);
     EXPECT_TRUE (open.load());
     overlayOf (fixture).closeButton.triggerClick();
-    pumpMessagesFor (50);
-    EXPECT_FALSE (overlayOf (fixture).isVisible());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! overlayOf (fixture).isVisible(); }));
     EXPECT_FALSE (open.load());
 
     editor.showCurveOverlay (true);
@@ -405,7 +403,7 @@ TEST (CurveOverlay, LearnsFromAFolderWithProgressAndShowsTheNewCurve)
     EXPECT_FALSE (overlay.useButton.isEnabled());
 
     ASSERT_TRUE (waitForBuilder (overlay));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.curveLoaded; }, 5000)); // the editor's timer takes the result
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.curveLoaded; })); // the editor's timer takes the result
 
     EXPECT_EQ (overlay.statusText, utf8 ("\xc2\xbbLieblinge\xc2\xab aus 4 Songs gelernt."));
     ASSERT_EQ (overlay.curves.size(), 1u);
@@ -457,7 +455,7 @@ TEST (CurveOverlay, CancelEndsTheBuildAtOnce)
     // The build is over as the click returns: no waiting for the builder's thread, which ends on
     // its own at its next read block.
     overlay.cancelButton.triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 20000)); // watchdog
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }));
     EXPECT_EQ (overlay.statusText, "Abgebrochen.");
     EXPECT_FALSE (builder.isThreadRunning());
     EXPECT_TRUE (overlay.learnButton.isVisible());
@@ -478,7 +476,7 @@ TEST (CurveOverlay, AFolderWithoutSongsSaysSoAfterTheSearch)
     overlay.learnFromFolder (folder);
 
     ASSERT_TRUE (waitForBuilder (overlay, 30000));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.statusText.isNotEmpty(); }));
     EXPECT_EQ (overlay.statusText, utf8 ("In \xc2\xbbLeer\xc2\xab keine Audiodateien gefunden."));
     EXPECT_TRUE (overlay.curves.empty());
 }
@@ -644,10 +642,8 @@ TEST (CurveOverlay, AFolderThatHangsHoldsNeitherTheOverlayNorItsClosing)
 
     // The reading thread lets go of the listing only after handing its result to the message
     // queue; a message posted after that runs after the result's, which must find no overlay.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return reader.expired(); }, 10000));
-    bool after = false;
-    juce::MessageManager::callAsync ([&after] { after = true; });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return after; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return reader.expired(); }));
+    ASSERT_TRUE (pumpMessagesPostedSoFar());
 }
 
 // The curve folder on a network share where one file stopped answering: the other curves are
@@ -658,20 +654,13 @@ TEST (CurveOverlay, ACurveFileThatDoesNotAnswerIsNamedAndTheOthersAreListed)
     testing_support::StalledShare share;
     ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
 
-    struct HomeOnShare
-    {
-        explicit HomeOnShare (const juce::File& home) { ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1); }
-        ~HomeOnShare() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
-        const juce::String previous { juce::String (std::getenv ("HOME")) };
-    };
-
-    {
-        const HomeOnShare writing (share.backingFolder().getChildFile ("home"));
-        saveCurves ({ makeCurve ("Pop", 3), makeCurve ("Stumm", 2) });
-    }
+    // The curves are written through the share's backing folder and read through the mount.
+    const auto backingHome = share.backingFolder().getChildFile ("home");
+    ASSERT_TRUE (backingHome.createDirectory() && fixture.home.pointTo (backingHome));
+    saveCurves ({ makeCurve ("Pop", 3), makeCurve ("Stumm", 2) });
 
     const juce::String silent = "home/.config/Brannvik Audio/Glanzwerk/Zielkurven/Stumm.json";
-    const HomeOnShare reading (share.file ("home"));
+    ASSERT_TRUE (fixture.home.pointTo (share.file ("home")));
 
     // The file stops answering when it is read, or already when it is looked at (its stat).
     for (const bool statStalls : { false, true })

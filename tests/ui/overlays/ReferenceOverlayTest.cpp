@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/ReferenceFiles.h"
+#include "helpers/WaitUntil.h"
 #include "ui/EditorHarness.h"
 #include "ui/overlays/ReferenceFormat.h"
 #include "ui/overlays/ReferenceOverlay.h"
@@ -364,11 +365,9 @@ TEST (ReferenceOverlay, TheSidechainSourceHidesTheWaveformAndDisablesTheFileOpti
 
     // The toggles follow their parameters both ways.
     overlay.loopButton.triggerClick();
-    pumpMessagesFor (30);
-    EXPECT_GT (f.processor.apvts.getRawParameterValue ("ref_loop")->load(), 0.5f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return f.processor.apvts.getRawParameterValue ("ref_loop")->load() > 0.5f; }));
     f.setParameter ("ref_listen", 1.0f);
-    pumpMessagesFor (30);
-    EXPECT_TRUE (overlay.listenButton.getToggleState());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return overlay.listenButton.getToggleState(); }));
 }
 
 TEST (ReferenceOverlay, RepaintsOnlyWhenWhatTheCardShowsChanged)
@@ -436,7 +435,7 @@ TEST (ReferenceOverlay, TheMatchEqHandOverSaysWhatReallyHappened)
     // A second click while the first analysis may still run starts it anew: nothing is refused.
     overlay.useAsMatchTarget();
     EXPECT_EQ (overlay.statusText, analysing);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! f.processor.referenceLoading.load(); }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! f.processor.referenceLoading.load(); }, 60000));
     EXPECT_EQ (f.processor.getReferenceName(), "Lang.wav");
     EXPECT_TRUE (f.processor.getReferenceError().isEmpty());
 }
@@ -483,15 +482,14 @@ TEST (ReferenceOverlay, TheAudioThreadPlaysOnWhileTheOverlayRefreshesEvery33Ms)
     // Counted, not timed: the overlay refreshes at the editor's pace until both sides have done
     // their share side by side, however slowly the machine runs them.
     constexpr int wantedRefreshes = 60, wantedChunks = 1500;
-    const auto watchdogEnd = juce::Time::getMillisecondCounterHiRes() + 60000.0;
     int refreshes = 0;
 
-    while ((refreshes < wantedRefreshes || chunks.load() < wantedChunks) && juce::Time::getMillisecondCounterHiRes() < watchdogEnd)
+    testing_support::waitUntil ([&]
     {
         overlay.refresh();
         ++refreshes;
-        std::this_thread::sleep_for (std::chrono::milliseconds (33)); // the editor's pace; nothing waits on it
-    }
+        return refreshes >= wantedRefreshes && chunks.load() >= wantedChunks;
+    }, 60000, 33); // at the editor's pace
 
     running.store (false);
     audio.join();

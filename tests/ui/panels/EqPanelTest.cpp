@@ -488,7 +488,7 @@ TEST_F (EqPanelFixture, RightClickSelectsAndOpensTheMenuInTheEditorsLookWhichClo
         return nullptr;
     };
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return menuWindow() != nullptr; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return menuWindow() != nullptr; }));
     EXPECT_EQ (&menuWindow()->getLookAndFeel(), static_cast<juce::LookAndFeel*> (&lookAndFeel));
     EXPECT_GT (menuWindow()->getHeight(), 200);
 
@@ -496,7 +496,7 @@ TEST_F (EqPanelFixture, RightClickSelectsAndOpensTheMenuInTheEditorsLookWhichClo
     juce::Component::SafePointer<juce::Component> window (menuWindow());
     panel.reset();
     EXPECT_TRUE (window == nullptr || ! window->isVisible());
-    pumpMessagesUntil ([] { return false; }, 100);
+    EXPECT_TRUE (pumpMessagesPostedSoFar());
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()); // none left open
 }
 

@@ -246,7 +246,7 @@ TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDire
     auto* box = openBox();
     EXPECT_TRUE (box->isVisible());
     EXPECT_TRUE (p.getLocalBounds().contains (box->getBounds()));
-    pumpMessagesFor (50);
+    EXPECT_TRUE (pumpMessagesUntil ([box] { return ui_test::hasListedItsFolder (*box); }));
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory);
 
     // A second click replaces the chooser and its box.
@@ -257,12 +257,13 @@ TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDire
     for (auto* child : p.getChildren())
         boxes += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
     EXPECT_EQ (boxes, 1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return openBox() != nullptr && ui_test::hasListedItsFolder (*openBox()); }));
     render ("match-dialog");
 
     // The box closes with the panel and never calls back into it.
     panel->setLookAndFeel (nullptr);
     panel.reset();
-    pumpMessagesFor (50);
+    EXPECT_TRUE (pumpMessagesPostedSoFar());
     EXPECT_FALSE (processor.referenceLoading.load());
 }
 

@@ -31,9 +31,14 @@ const points = {
     assistantCancel: { x: 428 + 65, y: overlayTop + 526 + 16 },
     assistantClose: { x: 702 + 70, y: overlayTop + 526 + 16 },
 };
-// The overlay opens by itself at the editor's next tick; its buttons take clicks 600 ms later.
-const armedAfterMs = 1200;
-const limit = { timeout: 60000 };
+// Points inside the orange buttons, clear of their texts: "Zuhören starten" in the assistant
+// overlay and "Übernehmen" in the bridge overlay.
+const orange = {
+    start: { x: 258 + 12, y: overlayTop + 526 + 16 },
+    accept: { x: 162 + 12, y: overlayTop + 512 + 16 },
+};
+// A watchdog only: a test takes a few seconds, a wait inside it at most waitFor's watchdog.
+const limit = { timeout: 180000 };
 
 let home;
 let app;
@@ -44,8 +49,10 @@ function xdotool(...args) {
     return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
 }
 
-async function waitFor(what, probe, timeoutMs = 30000) {
-    const end = Date.now() + timeoutMs;
+/** Looks until the probe finds what it waits for; the time is only a watchdog, ten times what the
+    slowest wait (the program's start) takes on a busy machine. */
+async function waitFor(what, probe, watchdogMs = 90000) {
+    const end = Date.now() + watchdogMs;
     for (;;) {
         const value = await probe();
         if (value) return value;
@@ -74,6 +81,25 @@ async function clickAt(point) {
     await sleep(150);
 }
 
+/** The colour on the screen at a point of the editor, grabbed as a one-pixel PPM image whose
+    last three bytes are its red, green and blue. */
+function pixelAt(point) {
+    const file = path.join(home, 'pixel.ppm');
+    const x = Math.round(editorOrigin.x + point.x);
+    const y = Math.round(editorOrigin.y + point.y);
+    execFileSync('scrot', ['-o', '-a', `${x},${y},1,1`, file]);
+    const bytes = fs.readFileSync(file);
+    const [red, green, blue] = bytes.subarray(bytes.length - 3);
+    return { red, green, blue };
+}
+
+/** Whether an orange button is on the screen at full strength at the point: shown, and taking
+    clicks (a dimmed one is dark brown). */
+function showsOrangeButton(point) {
+    const { red, green, blue } = pixelAt(point);
+    return red > 200 && green > 70 && green < 180 && blue < 110;
+}
+
 function screenshot(name) {
     const file = path.join(screenshots, `${name}.png`);
     fs.rmSync(file, { force: true });
@@ -92,19 +118,20 @@ async function ceiling() {
     return settings.Maximizer.parameter.find((p) => p.id === 'max_ceiling').wert;
 }
 
-/** Clicks the point once the proposal had time to show, and again should the first click have
-    come too early for a slow machine, until the proposal has the wanted status. */
+/** Waits until the bridge overlay shows the proposal and its buttons take clicks: they do once it
+    has been on the screen for a moment, and "Übernehmen" then shows in full colour. */
+async function waitUntilDecidable() {
+    await waitFor('the proposal to take clicks', () => showsOrangeButton(orange.accept));
+}
+
+/** Clicks the point of the decidable proposal once and waits until the proposal is decided. */
 async function decide(proposal, point) {
-    for (let attempt = 0; attempt < 3; ++attempt) {
-        await sleep(armedAfterMs);
-        await clickAt(point);
-        const decided = await waitFor('the decision', async () => {
-            const status = (await callJson('vorschlag_status', { vorschlag: proposal })).vorschlaege[0].status;
-            return status !== 'wartet_auf_bestaetigung' ? status : null;
-        }, 2500).catch(() => null);
-        if (decided) return decided;
-    }
-    return 'wartet_auf_bestaetigung';
+    await waitUntilDecidable();
+    await clickAt(point);
+    return waitFor('the decision', async () => {
+        const status = (await callJson('vorschlag_status', { vorschlag: proposal })).vorschlaege[0].status;
+        return status !== 'wartet_auf_bestaetigung' ? status : null;
+    });
 }
 
 before(async () => {
@@ -139,17 +166,21 @@ after(async () => {
 
 test('the assistant overlay starts and cancels listening from the real window', limit, async () => {
     await clickAt(points.assistantButton);
-    await sleep(300);
+    await waitFor('the assistant overlay', () => showsOrangeButton(orange.start));
     screenshot('window-assistant-overlay');
 
     await clickAt(points.assistantStart);
-    await waitFor('listening', async () => (await callJson('assistent_status')).zustand === 'hoert_zu', 30000); // watchdog
+    await waitFor('listening', async () => (await callJson('assistent_status')).zustand === 'hoert_zu');
+    // "Jetzt auswerten" (not orange) now lies where Start was, and "Abbrechen" beside it.
+    await waitFor('the listening buttons', () => !showsOrangeButton(orange.start));
     screenshot('window-assistant-overlay-listening');
 
-    // "Jetzt auswerten" now lies where Start was; "Abbrechen" beside it brings the assistant back.
+    // "Abbrechen" brings the assistant back, and Start with it.
     await clickAt(points.assistantCancel);
-    await waitFor('the cancel', async () => (await callJson('assistent_status')).zustand === 'bereit', 30000); // watchdog
+    await waitFor('the cancel', async () => (await callJson('assistent_status')).zustand === 'bereit');
+    await waitFor('the start button back', () => showsOrangeButton(orange.start));
     await clickAt(points.assistantClose);
+    await waitFor('the overlay to close', () => !showsOrangeButton(orange.start));
 });
 
 test('a proposal accepted with a click in the window changes the parameter', limit, async () => {
@@ -161,7 +192,7 @@ test('a proposal accepted with a click in the window changes the parameter', lim
     assert.equal(proposal.status, 'wartet_auf_bestaetigung');
     assert.equal(await ceiling(), -1, 'nothing changes before the user accepts');
 
-    await sleep(armedAfterMs);
+    await waitUntilDecidable();
     screenshot('window-bridge-overlay-proposal');
     assert.equal(await decide(proposal.vorschlag, points.accept), 'uebernommen');
     assert.equal(await ceiling(), -2);

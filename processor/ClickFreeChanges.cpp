@@ -9,7 +9,7 @@
 // over 20 ms along a half cosine, so neither the level nor its slope jumps.
 namespace
 {
-    constexpr int maxChunk = 512;
+    constexpr int changeChunk = 512;
     constexpr double crossfadeSeconds = 0.02;
 
     bool isCut (int type) { return type == eqLowCut || type == eqHighCut; }
@@ -79,7 +79,7 @@ void GlanzwerkProcessor::runSwitchedModule (int m, float* left, float* right, in
             if (isExciter)
             {
                 // The stand-in delay keeps listening, so a switch-off fades to the current input.
-                float delayedLeft[maxChunk], delayedRight[maxChunk];
+                float delayedLeft[changeChunk], delayedRight[changeChunk];
                 std::copy (left, left + n, delayedLeft);
                 std::copy (right, right + n, delayedRight);
                 exciterOffDelay.process (delayedLeft, delayedRight, n);
@@ -99,7 +99,7 @@ void GlanzwerkProcessor::runSwitchedModule (int m, float* left, float* right, in
         return;
     }
 
-    float dryLeft[maxChunk], dryRight[maxChunk];
+    float dryLeft[changeChunk], dryRight[changeChunk];
     std::copy (left, left + n, dryLeft);
     std::copy (right, right + n, dryRight);
 
@@ -175,7 +175,7 @@ void GlanzwerkProcessor::processEqualizerBand (int b, float* left, float* right,
     // The bands before this one run first.
     EqBand::processInSeries (series, seriesLength, left, right, n);
     seriesLength = 0;
-    float oldLeft[maxChunk], oldRight[maxChunk];
+    float oldLeft[changeChunk], oldRight[changeChunk];
     std::copy (left, left + n, oldLeft);
     std::copy (right, right + n, oldRight);
     eqBandOutgoing[b].process (oldLeft, oldRight, n);

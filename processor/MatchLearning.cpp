@@ -14,7 +14,7 @@ namespace
     // Learning of one second or less does not describe the song: the previous curve stays.
     constexpr double shortestLearningSeconds = 1.0;
 
-    constexpr float noDataDb = -140.0f;
+    constexpr float noLearnedLevelDb = -140.0f;
 } // namespace
 
 void GlanzwerkProcessor::startMatchLearning()
@@ -56,7 +56,7 @@ void GlanzwerkProcessor::serviceMatchLearning()
     {
         for (auto& level : levels)
             if (! std::isfinite (level))
-                level = noDataDb;
+                level = noLearnedLevelDb;
 
         const juce::ScopedLock lock (referenceLock);
         sourceCurveDb = levels;

@@ -40,7 +40,7 @@ namespace
 
 namespace
 {
-    constexpr int maxChunk = 512;
+    constexpr int dispatchChunk = 512;
 
     // The outgoing copy takes over the module as it was, memory and all. The exciter's oversampler
     // cannot be copied: the two exciters trade places and the one taking the new layout starts
@@ -93,7 +93,7 @@ void GlanzwerkProcessor::runWithLayoutCrossfade (int m, Module& module, Module& 
         return;
     }
 
-    float oldLeft[maxChunk], oldRight[maxChunk];
+    float oldLeft[dispatchChunk], oldRight[dispatchChunk];
     std::copy (left, left + n, oldLeft);
     std::copy (right, right + n, oldRight);
     outgoing.process (oldLeft, oldRight, n);

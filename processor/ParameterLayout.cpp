@@ -1,4 +1,5 @@
 #include "processor/GlanzwerkProcessor.h"
+#include "processor/GermanText.h"
 
 #include "assistant/AssistantTargets.h"
 #include "assistant/ToneTargets.h"
@@ -10,8 +11,6 @@ using namespace ValueText;
 namespace
 {
     using Group = juce::AudioProcessorParameterGroup;
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     std::unique_ptr<Group> makeGroup (const juce::String& id, const juce::String& name)
     {

@@ -8,7 +8,7 @@
 // as the module switches are: the sound heard so far runs on from where it was and fades out.
 namespace
 {
-    constexpr double crossfadeSeconds = 0.02;
+    constexpr double playbackCrossfadeSeconds = 0.02;
 
     /** Sample of a channel at a position; silence outside the track. Whole positions (the normal
         case) copy the sample; others (a track still waiting for its conversion to a new player
@@ -38,7 +38,7 @@ double ReferencePlayer::stepOf (const Track* track) const noexcept
 void ReferencePlayer::startCrossfade (const Voice& from, double rate) noexcept
 {
     outgoing = from;
-    crossfade.prepare ((int) std::lround (crossfadeSeconds * rate));
+    crossfade.prepare ((int) std::lround (playbackCrossfadeSeconds * rate));
     crossfade.jumpTo (0.0f);
     crossfade.setTarget (1.0f);
 }
@@ -154,7 +154,7 @@ void ReferencePlayer::render (float* left, float* right, int n, const TransportS
         {
             // The song running on beyond the region fades out. Where the region ends with the song
             // there is nothing to run on: the wrap is left to the song, so a song made to loop stays seamless.
-            if (playheadSamples + crossfadeSeconds * rate <= length)
+            if (playheadSamples + playbackCrossfadeSeconds * rate <= length)
                 startCrossfade ({ &track, playheadSamples }, rate);
 
             playheadSamples = start;

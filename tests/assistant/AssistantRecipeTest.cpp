@@ -1,4 +1,5 @@
 #include "assistant/AssistantRecipe.h"
+#include "processor/GermanText.h"
 #include "assistant/AssistantTargets.h"
 #include "assistant/CorrectionEq.h"
 #include "assistant/ModuleTable.h"
@@ -76,7 +77,6 @@ namespace
         return {};
     }
 
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 } // namespace
 
 TEST (AssistantRecipe, SilenceGivesTheWholeSettingListInApplyOrder)

@@ -55,13 +55,13 @@ namespace
     };
 
     // The tone: −12 dBFS on the left, the right a quarter period later (so there is a side signal).
-    Stereo makeTone (double rate, int length)
+    Stereo makeTone (double sampleRate, int length)
     {
         const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
         Stereo s { std::vector<float> ((size_t) length), std::vector<float> ((size_t) length) };
         for (int n = 0; n < length; ++n)
         {
-            const double phase = 2.0 * pi * toneHz * n / rate;
+            const double phase = 2.0 * pi * toneHz * n / sampleRate;
             s.left[(size_t) n] = amplitude * (float) std::sin (phase);
             s.right[(size_t) n] = amplitude * (float) std::sin (phase - 0.5 * pi);
         }
@@ -70,13 +70,13 @@ namespace
 
     // Pink noise low-passed at 500 Hz (8th order, twice), scaled to −18 dBFS RMS; left and right
     // independent.
-    Stereo makeLowNoise (double rate, int length)
+    Stereo makeLowNoise (double sampleRate, int length)
     {
         Stereo s;
         for (int channel = 0; channel < 2; ++channel)
         {
             song_files::PinkNoise pink ((std::uint64_t) channel + 1);
-            Butterworth8 lowPass (noiseCornerHz, rate, false), again (noiseCornerHz, rate, false);
+            Butterworth8 lowPass (noiseCornerHz, sampleRate, false), again (noiseCornerHz, sampleRate, false);
             std::vector<double> x ((size_t) length);
             double sumSquares = 0.0;
             for (auto& sample : x)

@@ -1,4 +1,5 @@
 #include "helpers/MessagePump.h"
+#include "processor/GermanText.h"
 #include "assistant/ModuleTable.h"
 #include "ui/EditorHarness.h"
 #include "ui/overlays/AssistantOverlay.h"
@@ -115,7 +116,6 @@ namespace
         return entries;
     }
 
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 } // namespace
 
 TEST_F (EditorWiring, EveryButtonThatOpensOrSwitchesSomethingReachesItsTarget)

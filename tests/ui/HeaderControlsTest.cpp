@@ -1,4 +1,5 @@
 #include "bridge/plugin/AiBridge.h"
+#include "processor/GermanText.h"
 #include "helpers/GestureRecorder.h"
 #include "ui/EditorHarness.h"
 #include "ui/RepaintRecorder.h"
@@ -12,7 +13,6 @@ namespace header = ui::header;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 }
 
 TEST (HeaderTexts, ListeningButtonShownFollowsReferenceBeforeCompare)

@@ -19,7 +19,7 @@ namespace
 {
     float valueOf (const std::atomic<float>* value) { return value != nullptr ? value->load() : 0.0f; }
 
-    float rawValue (const ProcessorFaces& faces, const char* id) { return valueOf (faces.apvts.getRawParameterValue (id)); }
+    float rawParameterValue (const ProcessorFaces& faces, const char* id) { return valueOf (faces.apvts.getRawParameterValue (id)); }
 } // namespace
 
 void GlanzwerkEditor::timerCallback()
@@ -83,7 +83,7 @@ void GlanzwerkEditor::setBoolParameter (const juce::String& id, bool on)
 
 void GlanzwerkEditor::setListenMode (int mode)
 {
-    if (mode == 2 && (int) rawValue (faces, "ref_source") == 0 && loadedReferenceTracks() <= 0)
+    if (mode == 2 && (int) rawParameterValue (faces, "ref_source") == 0 && loadedReferenceTracks() <= 0)
         showReferenceOverlay (true);
 
     setBoolParameter ("compare", mode == 1);

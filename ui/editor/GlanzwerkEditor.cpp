@@ -1,4 +1,5 @@
 #include "ui/editor/GlanzwerkEditor.h"
+#include "processor/GermanText.h"
 
 #include "processor/GlanzwerkProcessor.h" // the editor is created here: the one ui file that sees the whole processor
 #include "ui/editor/CanvasScale.h"
@@ -33,8 +34,6 @@ namespace
         const char* const bridge = "KI-Brücke";
         const char* const bridgeTip = "Mastering mit Claude oder einem lokalen LLM (MCP): Messwerte teilen, Vorschläge bestätigen";
     } // namespace texts
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     void setUpButton (juce::TextButton& button, const char* text, const char* tooltip)
     {

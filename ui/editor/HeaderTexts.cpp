@@ -1,4 +1,5 @@
 #include "ui/editor/HeaderTexts.h"
+#include "processor/GermanText.h"
 
 #include "ui/widgets/Palette.h"
 
@@ -8,7 +9,6 @@ namespace ui::header
 {
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 }
 
 juce::String referenceButtonText (int loadedTracks)

@@ -1,4 +1,5 @@
 #include "ui/overlays/AssistantOverlayLook.h"
+#include "processor/GermanText.h"
 
 #include <cmath>
 
@@ -6,7 +7,6 @@ namespace ui::assistant_overlay
 {
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     constexpr const char* startFirst = "Zuhören starten";
     constexpr const char* startAgain = "Nochmal zuhören";

@@ -10,13 +10,13 @@
 #include "ui/widgets/Palette.h"
 #include "ui/widgets/SymbolText.h"
 
-namespace look = ui::bridge_overlay;
+namespace bridgeLook = ui::bridge_overlay;
 namespace colours = ui::colours;
 
 namespace
 {
     constexpr float panelWidth = 860.0f, panelHeight = 600.0f;
-    constexpr float backdropAlpha = 0.72f;
+    constexpr float bridgeBackdropAlpha = 0.72f;
     constexpr int copyStatusRefreshes = 150; // about five seconds of a visible overlay
 
     const juce::Colour confirmOffColour { 0xffb8452fu };
@@ -46,27 +46,27 @@ BridgeOverlay::BridgeOverlay (const ProcessorFaces& p) : faces (p)
     bridgeToggle.setColour (juce::TextButton::buttonOnColourId, colours::blue);
     bridgeToggle.onClick = [this] { toggleBridge(); };
 
-    confirmToggle.setTooltip (look::texts::confirmTip());
+    confirmToggle.setTooltip (bridgeLook::texts::confirmTip());
     confirmToggle.setColour (juce::TextButton::buttonOnColourId, colours::blue);
     confirmToggle.onClick = [this] { toggleConfirmation(); };
 
-    acceptButton.setButtonText (look::texts::accept());
+    acceptButton.setButtonText (bridgeLook::texts::accept());
     acceptButton.setColour (juce::TextButton::buttonColourId, colours::warning);
     acceptButton.setColour (juce::TextButton::textColourOffId, colours::white);
     acceptButton.onClick = [this] { acceptShownProposal(); };
 
-    rejectButton.setButtonText (look::texts::reject());
+    rejectButton.setButtonText (bridgeLook::texts::reject());
     rejectButton.onClick = [this] { rejectShownProposal(); };
 
-    desktopCopyButton.setButtonText (look::texts::desktopCopy());
-    desktopCopyButton.setTooltip (look::texts::desktopCopyTip());
+    desktopCopyButton.setButtonText (bridgeLook::texts::desktopCopy());
+    desktopCopyButton.setTooltip (bridgeLook::texts::desktopCopyTip());
     desktopCopyButton.onClick = [this] { copyDesktopConfig(); };
 
-    cliCopyButton.setButtonText (look::texts::cliCopy());
-    cliCopyButton.setTooltip (look::texts::cliCopyTip());
+    cliCopyButton.setButtonText (bridgeLook::texts::cliCopy());
+    cliCopyButton.setTooltip (bridgeLook::texts::cliCopyTip());
     cliCopyButton.onClick = [this] { copyCliCommand(); };
 
-    closeButton.setButtonText (look::texts::close());
+    closeButton.setButtonText (bridgeLook::texts::close());
     closeButton.onClick = [this]
     {
         if (onClose != nullptr)
@@ -82,8 +82,8 @@ BridgeOverlay::BridgeOverlay (const ProcessorFaces& p) : faces (p)
 BridgeOverlay::~BridgeOverlay() = default;
 
 //==============================================================================
-juce::String BridgeOverlay::clientConfigJson() const { return look::clientConfigJson (programPath(), copiedTextsUseCrLf); }
-juce::String BridgeOverlay::cliCommand() const { return look::cliCommand (programPath(), copiedCommandIsPosix); }
+juce::String BridgeOverlay::clientConfigJson() const { return bridgeLook::clientConfigJson (programPath(), copiedTextsUseCrLf); }
+juce::String BridgeOverlay::cliCommand() const { return bridgeLook::cliCommand (programPath(), copiedCommandIsPosix); }
 
 void BridgeOverlay::toggleBridge()
 {
@@ -128,7 +128,7 @@ void BridgeOverlay::rejectShownProposal() { decideShownProposal (false); }
 void BridgeOverlay::copyDesktopConfig()
 {
     juce::SystemClipboard::copyTextToClipboard (clientConfigJson());
-    copyStatus = look::texts::desktopCopied();
+    copyStatus = bridgeLook::texts::desktopCopied();
     copyStatusCountdown = copyStatusRefreshes;
     refresh();
 }
@@ -136,7 +136,7 @@ void BridgeOverlay::copyDesktopConfig()
 void BridgeOverlay::copyCliCommand()
 {
     juce::SystemClipboard::copyTextToClipboard (cliCommand());
-    copyStatus = look::texts::cliCopied();
+    copyStatus = bridgeLook::texts::cliCopied();
     copyStatusCountdown = copyStatusRefreshes;
     refresh();
 }
@@ -165,7 +165,7 @@ void BridgeOverlay::refresh()
     const bool forced = BridgeSwitchControl::isAiBridgeForcedOn();
     const bool confirm = faces.bridgeSwitch.isAiConfirmEnabled();
 
-    const auto switchLook = look::bridgeSwitchLook (running, failed, forced);
+    const auto switchLook = bridgeLook::bridgeSwitchLook (running, failed, forced);
     ui::setTextIfChanged (bridgeToggle, switchLook.text);
     bridgeToggle.setToggleState (switchLook.on, juce::dontSendNotification);
 
@@ -175,11 +175,11 @@ void BridgeOverlay::refresh()
     if (bridgeToggle.isEnabled() != switchLook.enabled)
         ui::setEnabledDimmed (bridgeToggle, switchLook.enabled);
 
-    ui::setTextIfChanged (confirmToggle, confirm ? look::texts::confirmOn() : look::texts::confirmOff());
+    ui::setTextIfChanged (confirmToggle, confirm ? bridgeLook::texts::confirmOn() : bridgeLook::texts::confirmOff());
     confirmToggle.setToggleState (confirm, juce::dontSendNotification);
     ui::setColourIfChanged (confirmToggle, juce::TextButton::buttonColourId, confirm ? colours::faintWhite : confirmOffColour);
 
-    const auto* shown = look::firstWaitingProposal (proposals);
+    const auto* shown = bridgeLook::firstWaitingProposal (proposals);
     const int shownId = shown != nullptr ? shown->id : 0;
 
     if (shownId != shownProposalId)
@@ -248,25 +248,25 @@ void BridgeOverlay::resized()
 void BridgeOverlay::paint (juce::Graphics& g)
 {
     // Beside the card only the backdrop is repainted, along its edges only its rim.
-    if (ui::overlay::drawBackdropAndRim (g, colours::withAlphaFraction (colours::background, backdropAlpha), panelArea, { colours::outline })
+    if (ui::overlay::drawBackdropAndRim (g, colours::withAlphaFraction (colours::background, bridgeBackdropAlpha), panelArea, { colours::outline })
         != ui::overlay::CardReach::inside)
         return;
 
     const auto& panel = panelArea;
     const float x0 = panel.getX(), y0 = panel.getY();
 
-    drawTitle (g, look::texts::heading(), { x0 + 26.0f, y0 + 20.0f, 808.0f, 16.0f });
+    drawTitle (g, bridgeLook::texts::heading(), { x0 + 26.0f, y0 + 20.0f, 808.0f, 16.0f });
 
     g.setColour (colours::white);
     g.setFont (ui::makeFont (22.0f, ui::bold));
-    g.drawText (look::texts::subtitle(), juce::Rectangle<float> (x0 + 26.0f, y0 + 36.0f, 808.0f, 32.0f), juce::Justification::centredLeft, true);
+    g.drawText (bridgeLook::texts::subtitle(), juce::Rectangle<float> (x0 + 26.0f, y0 + 36.0f, 808.0f, 32.0f), juce::Justification::centredLeft, true);
 
     const bool failed = faces.bridgeSwitch.aiBridgeSwitchOnFailed();
     auto* bridge = faces.bridgeSwitch.bridgeInstance();
     const auto status = bridge != nullptr ? bridge->statusText() : juce::String();
     g.setColour (failed ? colours::danger : colours::muted);
     g.setFont (ui::makeFont (12.0f, ui::plain));
-    g.drawText (look::statusLine (failed, status), juce::Rectangle<float> (x0 + 26.0f, y0 + 108.0f, 808.0f, 18.0f),
+    g.drawText (bridgeLook::statusLine (failed, status), juce::Rectangle<float> (x0 + 26.0f, y0 + 108.0f, 808.0f, 18.0f),
                 juce::Justification::centredLeft, true);
 
     paintProposal (g);
@@ -278,12 +278,12 @@ void BridgeOverlay::paintProposal (juce::Graphics& g)
 {
     const auto& card = proposalCard;
     ui::drawCard (g, card, 12.0f);
-    drawTitle (g, look::texts::proposalTitle(), { card.getX() + 16.0f, card.getY() + 12.0f, card.getWidth() - 32.0f, 16.0f });
+    drawTitle (g, bridgeLook::texts::proposalTitle(), { card.getX() + 16.0f, card.getY() + 12.0f, card.getWidth() - 32.0f, 16.0f });
 
     // The content ends above the two buttons.
     auto column = juce::Rectangle<float>::leftTopRightBottom (card.getX() + 16.0f, card.getY() + 34.0f, card.getRight() - 16.0f,
                                                               card.getBottom() - 52.0f);
-    const auto* proposal = look::firstWaitingProposal (proposals);
+    const auto* proposal = bridgeLook::firstWaitingProposal (proposals);
     const int painting = proposal != nullptr ? proposal->id : 0;
 
     // The wait counts from the moment the user can see the card, not from when the list changed:
@@ -300,14 +300,14 @@ void BridgeOverlay::paintProposal (juce::Graphics& g)
         const bool running = bridge != nullptr && bridge->enabled.load();
         g.setColour (colours::muted);
         g.setFont (ui::makeFont (12.5f, ui::italic));
-        g.drawFittedText (look::idleCardText (running, faces.bridgeSwitch.aiBridgeSwitchOnFailed()), column.toNearestInt(),
+        g.drawFittedText (bridgeLook::idleCardText (running, faces.bridgeSwitch.aiBridgeSwitchOnFailed()), column.toNearestInt(),
                           juce::Justification::topLeft, 10, 1.0f);
         return;
     }
 
     g.setColour (colours::accent);
     g.setFont (ui::makeFont (14.0f, ui::bold));
-    g.drawText (look::proposalHeading (*proposal, look::waitingCount (proposals)), takeBlock (column, 20.0f),
+    g.drawText (bridgeLook::proposalHeading (*proposal, bridgeLook::waitingCount (proposals)), takeBlock (column, 20.0f),
                 juce::Justification::centredLeft, true);
 
     if (proposal->reason.isNotEmpty())
@@ -322,12 +322,12 @@ void BridgeOverlay::paintProposal (juce::Graphics& g)
     {
         g.setColour (colours::white);
         g.setFont (ui::makeFont (12.5f, ui::bold));
-        g.drawText (look::texts::assistantRun(), takeBlock (column, 18.0f), juce::Justification::centredLeft, true);
+        g.drawText (bridgeLook::texts::assistantRun(), takeBlock (column, 18.0f), juce::Justification::centredLeft, true);
     }
 
     const auto rowFont = ui::makeFont (12.0f, ui::plain);
 
-    for (const auto& row : look::changeRows (*proposal))
+    for (const auto& row : bridgeLook::changeRows (*proposal))
     {
         auto line = takeBlock (column, 17.0f);
 
@@ -342,7 +342,7 @@ void BridgeOverlay::paintProposal (juce::Graphics& g)
         ui::drawTextWithSymbols (g, row.values, rowFont, colours::white, line, juce::Justification::centredLeft);
     }
 
-    if (const auto order = look::orderText (*proposal); order.isNotEmpty())
+    if (const auto order = bridgeLook::orderText (*proposal); order.isNotEmpty())
     {
         ui::drawTextWithSymbols (g, order, rowFont, colours::white, takeBlock (column, 34.0f), juce::Justification::topLeft, 2, 0.7f);
     }
@@ -353,12 +353,12 @@ void BridgeOverlay::paintConnection (juce::Graphics& g)
     const auto& card = connectCard;
     const float x = card.getX() + 16.0f, w = card.getWidth() - 32.0f;
     ui::drawCard (g, card, 12.0f);
-    drawTitle (g, look::texts::connectTitle(), { x, card.getY() + 12.0f, w, 16.0f });
+    drawTitle (g, bridgeLook::texts::connectTitle(), { x, card.getY() + 12.0f, w, 16.0f });
 
     const auto program = bridge::bridgeProgramFile();
     g.setColour (colours::muted);
     g.setFont (ui::makeFont (12.0f, ui::plain));
-    g.drawText (program.existsAsFile() ? look::texts::programFound() : look::texts::programMissing(),
+    g.drawText (program.existsAsFile() ? bridgeLook::texts::programFound() : bridgeLook::texts::programMissing(),
                 juce::Rectangle<float> (x, card.getY() + 34.0f, w, 17.0f), juce::Justification::centredLeft, true);
 
     g.setColour (colours::white);
@@ -378,7 +378,7 @@ void BridgeOverlay::paintConnection (juce::Graphics& g)
     {
         g.setColour (colours::muted);
         g.setFont (ui::makeFont (11.5f, ui::italic));
-        g.drawFittedText (look::texts::localHelp(), help.toNearestInt(), juce::Justification::topLeft, 3, 1.0f);
+        g.drawFittedText (bridgeLook::texts::localHelp(), help.toNearestInt(), juce::Justification::topLeft, 3, 1.0f);
     }
 }
 
@@ -387,7 +387,7 @@ void BridgeOverlay::paintLog (juce::Graphics& g)
     const auto& card = logCard;
     const float x = card.getX() + 16.0f, w = card.getWidth() - 32.0f;
     ui::drawCard (g, card, 12.0f);
-    drawTitle (g, look::texts::logTitle(), { x, card.getY() + 12.0f, w, 16.0f });
+    drawTitle (g, bridgeLook::texts::logTitle(), { x, card.getY() + 12.0f, w, 16.0f });
 
     const auto lineFont = ui::makeFont (11.5f, ui::plain);
     g.setFont (lineFont);
@@ -397,12 +397,12 @@ void BridgeOverlay::paintLog (juce::Graphics& g)
     if (lines.isEmpty())
     {
         g.setColour (colours::muted);
-        g.drawText (look::texts::emptyLog(), juce::Rectangle<float> (x, card.getY() + 32.0f, w, 16.0f), juce::Justification::centredLeft, true);
+        g.drawText (bridgeLook::texts::emptyLog(), juce::Rectangle<float> (x, card.getY() + 32.0f, w, 16.0f), juce::Justification::centredLeft, true);
         return;
     }
 
     // Newest first.
-    const int shown = juce::jmin (lines.size(), look::visibleLogLines (card.getHeight()));
+    const int shown = juce::jmin (lines.size(), bridgeLook::visibleLogLines (card.getHeight()));
 
     for (int i = 0; i < shown; ++i)
     {

@@ -1,4 +1,5 @@
 #include "ui/overlays/BridgeOverlayTexts.h"
+#include "processor/GermanText.h"
 
 #include "assistant/ModuleTable.h"
 
@@ -9,7 +10,6 @@ namespace ui::bridge_overlay
 {
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     constexpr const char* switchOn = "Brücke aktiv";
     constexpr const char* switchOff = "Brücke aus";

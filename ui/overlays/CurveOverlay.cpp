@@ -1,4 +1,5 @@
 #include "ui/overlays/CurveOverlay.h"
+#include "processor/GermanText.h"
 
 #include "assistant/AssistantTargets.h"
 #include "assistant/SongAnalysis.h"
@@ -21,8 +22,6 @@
 namespace
 {
     namespace colours = ui::colours;
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     namespace texts
     {
@@ -51,7 +50,7 @@ namespace
     const juce::Colour evenSongRow { 0x0cffffffu };
     const juce::Colour strongDeviation { 0xffff8a6au };
 
-    juce::String oneDecimal (float value) { return juce::String (value, 1); }
+    juce::String withOneDecimal (float value) { return juce::String (value, 1); }
     juce::String level (float db) { return ui::curves::levelText (db); }
 
     /** The ±12 dB plot of the curve card. */
@@ -716,8 +715,8 @@ void CurveOverlay::paintFigures (juce::Graphics& g)
         g.setColour (colours::white);
         g.setFont (ui::makeFont (12.0f, ui::plain));
         g.drawText (juce::String (c.songCount) + " von " + juce::String ((int) c.songs.size()) + utf8 (" Songs \xc2\xb7 Lautheit (Median) ")
-                        + level (c.lufs) + utf8 (" LUFS \xc2\xb7 LRA ") + oneDecimal (c.lra) + utf8 (" LU \xc2\xb7 True Peak ")
-                        + level (c.truePeak) + utf8 (" dBTP \xc2\xb7 Crest ") + oneDecimal (c.crest) + utf8 (" dB \xc2\xb7 Bass S/M ") + bass
+                        + level (c.lufs) + utf8 (" LUFS \xc2\xb7 LRA ") + withOneDecimal (c.lra) + utf8 (" LU \xc2\xb7 True Peak ")
+                        + level (c.truePeak) + utf8 (" dBTP \xc2\xb7 Crest ") + withOneDecimal (c.crest) + utf8 (" dB \xc2\xb7 Bass S/M ") + bass
                         + " dB",
                     line, juce::Justification::centredLeft, true);
     }
@@ -760,5 +759,5 @@ void CurveOverlay::paintListBoxItem (int row, juce::Graphics& g, int width, int 
 
     const float d = targets::songDeviation (shownCurve, song);
     g.setColour (! song.use ? faded : d > 3.0f ? strongDeviation : d > 2.0f ? colours::accent : colours::text);
-    g.drawText ("Abw. " + oneDecimal (d) + " dB", juce::Rectangle<float> (w - 100.0f, 0.0f, 94.0f, h), juce::Justification::centredRight, false);
+    g.drawText ("Abw. " + withOneDecimal (d) + " dB", juce::Rectangle<float> (w - 100.0f, 0.0f, 94.0f, h), juce::Justification::centredRight, false);
 }

@@ -1,4 +1,5 @@
 #include "ui/overlays/CurveOverlayLogic.h"
+#include "processor/GermanText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,7 +9,6 @@ namespace ui::curves
 {
     namespace
     {
-        juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
         // The rows stop this far above the card's bottom, where the progress bar, its line and the
         // buttons begin: six rows at the fixed size, so a seventh never runs under the progress bar.

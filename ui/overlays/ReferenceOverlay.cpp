@@ -12,7 +12,7 @@
 
 namespace
 {
-    namespace texts
+    namespace referenceTexts
     {
         const char* const title = "REFERENZ-PLAYER";
         const char* const subtitle = "Vergleiche deinen Master mit fertigen Songs";
@@ -57,7 +57,7 @@ namespace
     const juce::Colour errorColour { 0xffff8a6au };
     const juce::Colour listenOnColour { 0xffff7a2au };
 
-    constexpr float cardWidth = 900.0f, cardHeight = 600.0f;
+    constexpr float referenceCardWidth = 900.0f, referenceCardHeight = 600.0f;
     constexpr float rowTop = 34.0f, rowPitch = 52.0f, rowHeight = 46.0f;
 
     // The one place where a song is handed to the Match-EQ; true when its analysis started (it
@@ -73,25 +73,25 @@ ReferenceOverlay::ReferenceOverlay (const ProcessorFaces& p)
 {
     if (auto* source = faces.apvts.getParameter ("ref_source"))
     {
-        sourceSelector = std::make_unique<ui::Segmented> (*source, juce::StringArray { text (texts::fileSource), text (texts::sidechainSource) });
-        sourceSelector->buttons[0]->setTooltip (text (texts::fileSourceTip));
-        sourceSelector->buttons[1]->setTooltip (text (texts::sidechainSourceTip));
+        sourceSelector = std::make_unique<ui::Segmented> (*source, juce::StringArray { text (referenceTexts::fileSource), text (referenceTexts::sidechainSource) });
+        sourceSelector->buttons[0]->setTooltip (text (referenceTexts::fileSourceTip));
+        sourceSelector->buttons[1]->setTooltip (text (referenceTexts::sidechainSourceTip));
         addAndMakeVisible (*sourceSelector);
     }
 
-    setupToggle (followButton, texts::follow, texts::followTip, "ref_follow", followAttachment);
-    setupToggle (lockButton, texts::lock, texts::lockTip, "ref_lock", lockAttachment);
-    setupToggle (loopButton, texts::loop, texts::loopTip, "ref_loop", loopAttachment);
-    setupToggle (listenButton, texts::listen, texts::listenTip, "ref_listen", listenAttachment);
+    setupToggle (followButton, referenceTexts::follow, referenceTexts::followTip, "ref_follow", followAttachment);
+    setupToggle (lockButton, referenceTexts::lock, referenceTexts::lockTip, "ref_lock", lockAttachment);
+    setupToggle (loopButton, referenceTexts::loop, referenceTexts::loopTip, "ref_loop", loopAttachment);
+    setupToggle (listenButton, referenceTexts::listen, referenceTexts::listenTip, "ref_listen", listenAttachment);
     listenButton.setColour (juce::TextButton::buttonOnColourId, listenOnColour);
 
-    loadButton.setButtonText (text (texts::load));
-    loadButton.setTooltip (text (texts::loadTip));
+    loadButton.setButtonText (text (referenceTexts::load));
+    loadButton.setTooltip (text (referenceTexts::loadTip));
     loadButton.onClick = [this] { chooseFiles(); };
-    matchButton.setButtonText (text (texts::match));
-    matchButton.setTooltip (text (texts::matchTip));
+    matchButton.setButtonText (text (referenceTexts::match));
+    matchButton.setTooltip (text (referenceTexts::matchTip));
     matchButton.onClick = [this] { useAsMatchTarget(); };
-    closeButton.setButtonText (text (texts::close));
+    closeButton.setButtonText (text (referenceTexts::close));
     closeButton.onClick = [this] {
         if (onClose)
             onClose();
@@ -263,7 +263,7 @@ void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
 void ReferenceOverlay::chooseFiles()
 {
     ui::whenStartFolderFound (*this, ui::musicFolderOrHome, [this] (const juce::File& startFolder) {
-        ui::chooseFilesAsync (fileChooser, text (texts::dialogTitle), startFolder, ui::referenceFilePattern, true, ui::dialogParent (*this),
+        ui::chooseFilesAsync (fileChooser, text (referenceTexts::dialogTitle), startFolder, ui::referenceFilePattern, true, ui::dialogParent (*this),
                               [safeThis = juce::Component::SafePointer<ReferenceOverlay> (this)] (const juce::Array<juce::File>& files) {
                                   if (safeThis != nullptr)
                                       safeThis->onFilesChosen (files);
@@ -297,7 +297,7 @@ void ReferenceOverlay::useAsMatchTarget()
         return;
 
     if (startMatchAnalysis (faces, juce::File (track->path)))
-        statusText = text (texts::quoteOpen) + track->name + text (texts::analysing);
+        statusText = text (referenceTexts::quoteOpen) + track->name + text (referenceTexts::analysing);
     else
         statusText = faces.match.getReferenceError();
 
@@ -308,7 +308,7 @@ void ReferenceOverlay::useAsMatchTarget()
 //==============================================================================
 juce::String ReferenceOverlay::rowDetails (const ReferencePlayer::TrackInfo& track) const
 {
-    return ui::formatLevel (track.lufs, "LUFS") + text (texts::dot) + "TP " + ui::formatLevel (track.truePeak, "dBTP") + text (texts::dot)
+    return ui::formatLevel (track.lufs, "LUFS") + text (referenceTexts::dot) + "TP " + ui::formatLevel (track.truePeak, "dBTP") + text (referenceTexts::dot)
            + ui::formatTime (track.durationSeconds);
 }
 
@@ -317,18 +317,18 @@ juce::String ReferenceOverlay::playbackLine() const
     if (! fileMode())
     {
         if (faces.meters.sidechainActive.load())
-            return text (texts::sidechainConnected) + ui::formatLevel (faces.meters.sidechainShortTermLufs.load(), "LUFS");
+            return text (referenceTexts::sidechainConnected) + ui::formatLevel (faces.meters.sidechainShortTermLufs.load(), "LUFS");
 
-        return text (texts::sidechainMissing);
+        return text (referenceTexts::sidechainMissing);
     }
 
     const auto* track = activeTrack();
 
     if (track == nullptr)
-        return text (texts::chooseReference);
+        return text (referenceTexts::chooseReference);
 
-    return "Referenz " + ui::formatLevel (track->lufs, "LUFS") + " integriert" + text (texts::dot) + "True Peak "
-           + ui::formatLevel (track->truePeak, "dBTP") + text (texts::dot) + "LRA " + juce::String (track->lra, 1) + " LU";
+    return "Referenz " + ui::formatLevel (track->lufs, "LUFS") + " integriert" + text (referenceTexts::dot) + "True Peak "
+           + ui::formatLevel (track->truePeak, "dBTP") + text (referenceTexts::dot) + "LRA " + juce::String (track->lra, 1) + " LU";
 }
 
 juce::String ReferenceOverlay::levelMatchLine() const
@@ -341,7 +341,7 @@ juce::String ReferenceOverlay::levelMatchLine() const
         matching = (offset >= 0.0f ? "+" : "") + juce::String (offset, 1) + " dB";
     }
 
-    return "Master kurzzeit " + ui::formatLevel (faces.meters.outputShortTermLufs.load(), "LUFS") + text (texts::dot)
+    return "Master kurzzeit " + ui::formatLevel (faces.meters.outputShortTermLufs.load(), "LUFS") + text (referenceTexts::dot)
            + "Pegelausgleich der Referenz " + matching;
 }
 
@@ -350,7 +350,7 @@ void ReferenceOverlay::resized()
 {
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
-    cardBounds = { (W - cardWidth) / 2.0f, (H - cardHeight) / 2.0f, cardWidth, cardHeight };
+    cardBounds = { (W - referenceCardWidth) / 2.0f, (H - referenceCardHeight) / 2.0f, referenceCardWidth, referenceCardHeight };
 
     const int cx = (int) cardBounds.getX();
     const int cy = (int) cardBounds.getY();
@@ -393,17 +393,17 @@ void ReferenceOverlay::paint (juce::Graphics& g)
         != ui::overlay::CardReach::inside)
         return;
 
-    ui::drawSectionTitle (g, texts::title, { cardBounds.getX() + 26.0f, cardBounds.getY() + 20.0f, cardBounds.getWidth() - 52.0f, 16.0f },
+    ui::drawSectionTitle (g, referenceTexts::title, { cardBounds.getX() + 26.0f, cardBounds.getY() + 20.0f, cardBounds.getWidth() - 52.0f, 16.0f },
                           juce::Justification::centredLeft);
     g.setColour (colours::white);
     g.setFont (ui::makeFont (22.0f, ui::bold));
-    g.drawText (text (texts::subtitle), juce::Rectangle<float> (cardBounds.getX() + 26.0f, cardBounds.getY() + 36.0f, cardBounds.getWidth() - 52.0f, 32.0f),
+    g.drawText (text (referenceTexts::subtitle), juce::Rectangle<float> (cardBounds.getX() + 26.0f, cardBounds.getY() + 36.0f, cardBounds.getWidth() - 52.0f, 32.0f),
                 juce::Justification::centredLeft, true);
 
     // Left card: the songs.
     const auto& list = trackListBounds;
     ui::drawCard (g, list, 12.0f);
-    ui::drawSectionTitle (g, texts::references, { list.getX() + 14.0f, list.getY() + 10.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+    ui::drawSectionTitle (g, referenceTexts::references, { list.getX() + 14.0f, list.getY() + 10.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
 
     for (int i = 0; i < (int) tracks.size(); ++i)
     {
@@ -451,7 +451,7 @@ void ReferenceOverlay::paint (juce::Graphics& g)
 
     if (player.pendingLoads.load() > 0)
     {
-        g.drawText (text (texts::loading), juce::Rectangle<float> (textX, y0, textWidth, 18.0f), juce::Justification::centredLeft, true);
+        g.drawText (text (referenceTexts::loading), juce::Rectangle<float> (textX, y0, textWidth, 18.0f), juce::Justification::centredLeft, true);
         errorArea = { textX, y0 + 38.0f, textWidth, 22.0f };
     }
     else
@@ -459,7 +459,7 @@ void ReferenceOverlay::paint (juce::Graphics& g)
         errorArea = { textX, y0 + 20.0f, textWidth, 40.0f };
 
         if (tracks.empty())
-            g.drawFittedText (text (texts::noReference), juce::Rectangle<float> (textX, y0, textWidth, 60.0f).toNearestInt(),
+            g.drawFittedText (text (referenceTexts::noReference), juce::Rectangle<float> (textX, y0, textWidth, 60.0f).toNearestInt(),
                               juce::Justification::topLeft, 3);
     }
 
@@ -473,7 +473,7 @@ void ReferenceOverlay::paint (juce::Graphics& g)
     const auto& play = playbackBounds;
     const bool files = fileMode();
     ui::drawCard (g, play, 12.0f);
-    ui::drawSectionTitle (g, files ? texts::playbackTitle : texts::sidechainTitle, { play.getX() + 14.0f, play.getY() + 10.0f, 200.0f, 16.0f },
+    ui::drawSectionTitle (g, files ? referenceTexts::playbackTitle : referenceTexts::sidechainTitle, { play.getX() + 14.0f, play.getY() + 10.0f, 200.0f, 16.0f },
                           juce::Justification::centredLeft);
 
     const float lineX = play.getX() + 14.0f;
@@ -486,7 +486,7 @@ void ReferenceOverlay::paint (juce::Graphics& g)
     if (! files)
     {
         g.setColour (colours::text);
-        g.drawFittedText (text (texts::sidechainHelp), juce::Rectangle<float> (lineX, play.getY() + 40.0f, lineWidth, 120.0f).toNearestInt(),
+        g.drawFittedText (text (referenceTexts::sidechainHelp), juce::Rectangle<float> (lineX, play.getY() + 40.0f, lineWidth, 120.0f).toNearestInt(),
                           juce::Justification::topLeft, 6);
         g.setColour (faces.meters.sidechainActive.load() ? colours::white : errorColour);
     }

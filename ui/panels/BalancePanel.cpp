@@ -1,4 +1,5 @@
 #include "ui/panels/BalancePanel.h"
+#include "processor/GermanText.h"
 
 #include "processor/AssistantControl.h"
 #include "processor/MeterReadings.h"
@@ -12,7 +13,7 @@ using namespace ui;
 
 namespace
 {
-    namespace texts
+    namespace balanceTexts
     {
         const char* const targetLabel = "Ziel";
         const char* const targetTip = "Klangziel, an dem sich die Tonbalance ausrichtet";
@@ -35,8 +36,6 @@ namespace
                                  "sanft aus – wie ein Toningenieur, der den Mix über den ganzen Song im Gleichgewicht hält.";
     } // namespace texts
 
-    juce::String utf8 (const char* text) { return stringOrEmpty (text); }
-
     constexpr int bandCount = TonalBalanceModule::bandCount;
 } // namespace
 
@@ -57,11 +56,11 @@ std::array<float, TonalBalanceModule::bandCount> shownBalanceTarget (const Proce
 
 BalancePanel::BalancePanel (const ProcessorFaces& p, AnalyzerData& a)
     : ModulePanel (p, a),
-      targetChoice (utf8 (texts::targetLabel), utf8 (texts::targetTip)),
-      speedChoice (utf8 (texts::speedLabel), utf8 (texts::speedTip)),
-      amountKnob (utf8 (texts::amountLabel), utf8 (texts::amountTip)),
-      tiltKnob (utf8 (texts::tiltLabel), utf8 (texts::tiltTip)),
-      clarityKnob (utf8 (texts::clarityLabel), utf8 (texts::clarityTip))
+      targetChoice (utf8 (balanceTexts::targetLabel), utf8 (balanceTexts::targetTip)),
+      speedChoice (utf8 (balanceTexts::speedLabel), utf8 (balanceTexts::speedTip)),
+      amountKnob (utf8 (balanceTexts::amountLabel), utf8 (balanceTexts::amountTip)),
+      tiltKnob (utf8 (balanceTexts::tiltLabel), utf8 (balanceTexts::tiltTip)),
+      clarityKnob (utf8 (balanceTexts::clarityLabel), utf8 (balanceTexts::clarityTip))
 {
     targetChoice.attach (faces.apvts, "bal_target");
     speedChoice.attach (faces.apvts, "bal_speed");
@@ -72,8 +71,8 @@ BalancePanel::BalancePanel (const ProcessorFaces& p, AnalyzerData& a)
     for (auto* c : std::initializer_list<juce::Component*> { &targetChoice, &speedChoice, &amountKnob, &tiltKnob, &clarityKnob })
         addAndMakeVisible (*c);
 
-    curvesButton.setButtonText (utf8 (texts::curvesButton));
-    curvesButton.setTooltip (utf8 (texts::curvesTip));
+    curvesButton.setButtonText (utf8 (balanceTexts::curvesButton));
+    curvesButton.setTooltip (utf8 (balanceTexts::curvesTip));
     curvesButton.onClick = [this]
     {
         if (onOpenCurves)
@@ -131,9 +130,9 @@ void BalancePanel::paint (juce::Graphics& g)
 
         const auto card = cardBounds.toFloat();
         drawCard (pg, card, 12.0f);
-        drawSectionTitle (pg, utf8 (texts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
+        drawSectionTitle (pg, utf8 (balanceTexts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
                           juce::Justification::centredLeft);
-        drawHint (pg, utf8 (texts::hint), { card.getX() + 14.0f, card.getY() + 148.0f, 300.0f, 80.0f });
+        drawHint (pg, utf8 (balanceTexts::hint), { card.getX() + 14.0f, card.getY() + 148.0f, 300.0f, 80.0f });
     });
 
     const auto target = shownBalanceTarget (faces);
@@ -177,10 +176,10 @@ void BalancePanel::paint (juce::Graphics& g)
     {
         g.setColour (colours::text.withAlpha ((juce::uint8) 0xcc));
         g.setFont (makeFont (14.0f, bold));
-        g.drawText (utf8 (texts::moduleOff), plotRect, juce::Justification::centred, true);
+        g.drawText (utf8 (balanceTexts::moduleOff), plotRect, juce::Justification::centred, true);
     }
 
-    drawCurveLegendAndBorder (g, plot, plotBounds, { { utf8 (texts::legendTarget), colours::accent, 12.0f, 90.0f },
-                                                     { utf8 (texts::legendBars), colours::titleBlue, 90.0f, 160.0f },
-                                                     { utf8 (texts::legendLine), colours::warning, 240.0f, 160.0f } });
+    drawCurveLegendAndBorder (g, plot, plotBounds, { { utf8 (balanceTexts::legendTarget), colours::accent, 12.0f, 90.0f },
+                                                     { utf8 (balanceTexts::legendBars), colours::titleBlue, 90.0f, 160.0f },
+                                                     { utf8 (balanceTexts::legendLine), colours::warning, 240.0f, 160.0f } });
 }

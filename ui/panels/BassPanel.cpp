@@ -1,4 +1,5 @@
 #include "ui/panels/BassPanel.h"
+#include "processor/GermanText.h"
 
 #include "processor/MeterReadings.h"
 #include "ui/panels/PanelHelpers.h"
@@ -11,7 +12,7 @@ using namespace ui;
 
 namespace
 {
-    namespace texts
+    namespace bassTexts
     {
         const char* const lowLabel = "Von";
         const char* const lowTip = "Untere Grenze des Bassbereichs";
@@ -27,8 +28,6 @@ namespace
                                  "Die Grenzen lassen sich auch im Bild ziehen.";
     } // namespace texts
 
-    juce::String utf8 (const char* text) { return stringOrEmpty (text); }
-
     const char* const borderIds[] = { "bass_lo", "bass_hi" };
 
     // The spectra's scale: the plot's top edge and the range it spans, in dB.
@@ -37,10 +36,10 @@ namespace
 
 BassPanel::BassPanel (const ProcessorFaces& p, AnalyzerData& a)
     : ModulePanel (p, a),
-      lowKnob (utf8 (texts::lowLabel), utf8 (texts::lowTip)),
-      highKnob (utf8 (texts::highLabel), utf8 (texts::highTip)),
-      contrastKnob (utf8 (texts::contrastLabel), utf8 (texts::contrastTip)),
-      gainKnob (utf8 (texts::gainLabel), utf8 (texts::gainTip))
+      lowKnob (utf8 (bassTexts::lowLabel), utf8 (bassTexts::lowTip)),
+      highKnob (utf8 (bassTexts::highLabel), utf8 (bassTexts::highTip)),
+      contrastKnob (utf8 (bassTexts::contrastLabel), utf8 (bassTexts::contrastTip)),
+      gainKnob (utf8 (bassTexts::gainLabel), utf8 (bassTexts::gainTip))
 {
     lowKnob.attach (faces.apvts, "bass_lo");
     highKnob.attach (faces.apvts, "bass_hi");
@@ -159,9 +158,9 @@ void BassPanel::paint (juce::Graphics& g)
 
         const auto card = cardBounds.toFloat();
         drawCard (pg, card, 12.0f);
-        drawSectionTitle (pg, utf8 (texts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
+        drawSectionTitle (pg, utf8 (bassTexts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
                           juce::Justification::centredLeft);
-        drawHint (pg, utf8 (texts::hint), { card.getX() + 470.0f, card.getY() + 40.0f, card.getWidth() - 490.0f, 120.0f });
+        drawHint (pg, utf8 (bassTexts::hint), { card.getX() + 470.0f, card.getY() + 40.0f, card.getWidth() - 490.0f, 120.0f });
     });
 
     {

@@ -1,4 +1,5 @@
 #include "ui/panels/EqPanel.h"
+#include "processor/GermanText.h"
 
 #include "assistant/ModuleTable.h"
 #include "processor/ParameterControl.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     struct KnobSpec
     {

@@ -1,4 +1,5 @@
 #include "ui/panels/EqTexts.h"
+#include "processor/GermanText.h"
 
 #include "ui/widgets/Painters.h"
 
@@ -8,7 +9,6 @@ namespace ui::eq
 {
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     const char* const typeNames[] = { "Glocke", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Bandpass" };
     const char* const placementNames[] = { "Stereo", "Links", "Rechts", "Mid", "Side" };

@@ -1,4 +1,5 @@
 #include "ui/panels/MatchPanel.h"
+#include "processor/GermanText.h"
 
 #include "processor/MatchControl.h"
 #include "ui/panels/CurvePlot.h"
@@ -16,7 +17,7 @@ using namespace ui;
 
 namespace
 {
-    namespace texts
+    namespace matchPanelTexts
     {
         const char* const loadButton = "Referenz laden …";
         const char* const loadTip = "Einen fertig gemasterten Song als Klangvorbild laden (WAV, AIFF, FLAC, MP3)";
@@ -38,10 +39,8 @@ namespace
         const char* const tip = "Tipp: Die Referenz-Lautheit kann der Mastering-Assistent als Ziel übernehmen.";
     } // namespace texts
 
-    juce::String utf8 (const char* text) { return stringOrEmpty (text); }
-
     // The value block of the card.
-    constexpr float rowHeight = 22.0f;
+    constexpr float matchRowHeight = 22.0f;
     constexpr float valueIndent = 78.0f;       // where a row's value starts
     constexpr float failureGap = 4.0f;         // below a failed analysis' message
     constexpr float valuesBottomInset = 12.0f; // from the card's bottom
@@ -60,7 +59,7 @@ namespace
     void paintInstructions (juce::Graphics& g, const PlotArea& plot, const std::vector<std::vector<juce::Point<float>>>& curves)
     {
         const auto stepsFont = makeFont (15.0f, bold), explanationFont = makeFont (12.0f, plain);
-        const auto steps = utf8 (texts::steps), explanation = utf8 (texts::explanation);
+        const auto steps = utf8 (matchPanelTexts::steps), explanation = utf8 (matchPanelTexts::explanation);
 
         // The steps stand on 45 % of the plot's height, the explanation from 48 % down, 20 px high.
         const float stepsBottom = 0.45f * plot.h, explanationTop = 0.48f * plot.h, explanationHeight = 20.0f;
@@ -82,19 +81,19 @@ namespace
 
 MatchPanel::MatchPanel (const ProcessorFaces& p, AnalyzerData& a)
     : ModulePanel (p, a),
-      amountKnob (utf8 (texts::amountLabel), utf8 (texts::amountTip)),
-      smoothKnob (utf8 (texts::smoothLabel), utf8 (texts::smoothTip))
+      amountKnob (utf8 (matchPanelTexts::amountLabel), utf8 (matchPanelTexts::amountTip)),
+      smoothKnob (utf8 (matchPanelTexts::smoothLabel), utf8 (matchPanelTexts::smoothTip))
 {
-    loadButton.setButtonText (utf8 (texts::loadButton));
-    loadButton.setTooltip (utf8 (texts::loadTip));
+    loadButton.setButtonText (utf8 (matchPanelTexts::loadButton));
+    loadButton.setTooltip (utf8 (matchPanelTexts::loadTip));
     loadButton.onClick = [this] { chooseReferenceFile(); };
 
     // Named at once rather than at the first refresh, so the button never shows up blank.
     learnButton.setButtonText (match::learnButtonText (faces.match.matchLearning.load()));
-    learnButton.setTooltip (utf8 (texts::learnTip));
+    learnButton.setTooltip (utf8 (matchPanelTexts::learnTip));
     learnButton.onClick = [this] { toggleLearning(); };
 
-    resetButton.setButtonText (utf8 (texts::resetButton));
+    resetButton.setButtonText (utf8 (matchPanelTexts::resetButton));
     resetButton.onClick = [this] { resetMatch(); };
 
     amountKnob.attach (faces.apvts, "match_amount");
@@ -110,7 +109,7 @@ MatchPanel::~MatchPanel() = default;
 void MatchPanel::chooseReferenceFile()
 {
     ui::whenStartFolderFound (*this, match::referenceStartFolder, [this] (const juce::File& startFolder) {
-        ui::chooseFilesAsync (fileChooser, utf8 (texts::dialogTitle), startFolder, match::referenceFilePatterns(), false,
+        ui::chooseFilesAsync (fileChooser, utf8 (matchPanelTexts::dialogTitle), startFolder, match::referenceFilePatterns(), false,
                               ui::dialogParent (*this), [this] (const juce::Array<juce::File>& files) { onReferenceChosen (files); });
     });
 }
@@ -214,13 +213,13 @@ void MatchPanel::paint (juce::Graphics& g)
         paintInstructions (g, plot, curves);
     }
 
-    drawCurveLegendAndBorder (g, plot, plotBounds, { { utf8 (texts::legendReference), colours::accent, 12.0f, 80.0f },
-                                                     { utf8 (texts::legendSource), colours::titleBlue, 80.0f, 80.0f },
-                                                     { utf8 (texts::legendCorrection), colours::warning, 136.0f, 100.0f } });
+    drawCurveLegendAndBorder (g, plot, plotBounds, { { utf8 (matchPanelTexts::legendReference), colours::accent, 12.0f, 80.0f },
+                                                     { utf8 (matchPanelTexts::legendSource), colours::titleBlue, 80.0f, 80.0f },
+                                                     { utf8 (matchPanelTexts::legendCorrection), colours::warning, 136.0f, 100.0f } });
 
     const auto card = cardBounds.toFloat();
     drawCard (g, card, 12.0f);
-    drawSectionTitle (g, utf8 (texts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
+    drawSectionTitle (g, utf8 (matchPanelTexts::title), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
                       juce::Justification::centredLeft);
 
     // The value block runs down to the card's bottom, so that a failed analysis has room for its
@@ -234,7 +233,7 @@ void MatchPanel::paint (juce::Graphics& g)
     { return line.withTrimmedLeft (valueIndent).withWidth (juce::jmax (line.getWidth() - valueIndent, 0.0f)); };
     const auto paintRow = [&] (const char* label, const match::Row& row)
     {
-        const auto line = values.removeFromTop (juce::jmin (values.getHeight(), rowHeight));
+        const auto line = values.removeFromTop (juce::jmin (values.getHeight(), matchRowHeight));
         g.setColour (colours::muted);
         g.drawText (utf8 (label), line, juce::Justification::centredLeft, true);
         g.setColour (row.bright ? colours::white : colours::muted);
@@ -243,14 +242,14 @@ void MatchPanel::paint (juce::Graphics& g)
 
     const bool loading = faces.match.referenceLoading.load();
     const auto name = faces.match.getReferenceName();
-    paintRow (texts::referenceRow, match::referenceRow (loading, referenceValid, name, faces.match.getReferenceLufs()));
+    paintRow (matchPanelTexts::referenceRow, match::referenceRow (loading, referenceValid, name, faces.match.getReferenceLufs()));
 
     if (const auto failure = match::referenceFailure (loading, referenceValid, name, faces.match.getReferenceError()); failure.isNotEmpty())
     {
         // Every line of it, leaving room for the source row; only a message longer than the card
         // could ever hold ends in an ellipsis.
         const float lineHeight = std::ceil (valueFont.getHeight());
-        const int room = juce::jmax (1, (int) ((values.getHeight() - rowHeight - failureGap) / lineHeight));
+        const int room = juce::jmax (1, (int) ((values.getHeight() - matchRowHeight - failureGap) / lineHeight));
         auto lines = wrapLines (failure, valueFont, valueArea (values).getWidth());
 
         if (lines.size() > room)
@@ -268,9 +267,9 @@ void MatchPanel::paint (juce::Graphics& g)
         values.removeFromTop (juce::jmin (values.getHeight(), failureGap));
     }
 
-    paintRow (texts::sourceRow, match::sourceRow (faces.match.matchLearning.load(), sourceValid));
+    paintRow (matchPanelTexts::sourceRow, match::sourceRow (faces.match.matchLearning.load(), sourceValid));
 
     // The tip gives way to a message that needs its room.
-    if (values.getHeight() - 6.0f >= rowHeight)
-        drawHint (g, utf8 (texts::tip), { values.getX(), values.getY() + 6.0f, values.getWidth(), values.getHeight() - 6.0f });
+    if (values.getHeight() - 6.0f >= matchRowHeight)
+        drawHint (g, utf8 (matchPanelTexts::tip), { values.getX(), values.getY() + 6.0f, values.getWidth(), values.getHeight() - 6.0f });
 }

@@ -1,4 +1,5 @@
 #include "ui/panels/MaximizerPanel.h"
+#include "processor/GermanText.h"
 
 #include "processor/MeterReadings.h"
 #include "ui/panels/PanelHelpers.h"
@@ -10,7 +11,7 @@ using namespace ui;
 
 namespace
 {
-    namespace texts
+    namespace maximizerTexts
     {
         const char* const knobs[][2] = {
             { "Gain", "Wie stark das Signal in den Limiter gefahren wird" },
@@ -37,19 +38,17 @@ namespace
         const char* const curveTitle = "KENNLINIE";
     } // namespace texts
 
-    juce::String utf8 (const char* text) { return stringOrEmpty (text); }
-
     const char* const knobIds[] = { "max_gain", "max_ceiling", "max_char", "max_trans", "max_link" };
 } // namespace
 
 MaximizerPanel::MaximizerPanel (const ProcessorFaces& p, AnalyzerData& a)
     : ModulePanel (p, a),
-      gainKnob (utf8 (texts::knobs[0][0]), utf8 (texts::knobs[0][1])),
-      ceilingKnob (utf8 (texts::knobs[1][0]), utf8 (texts::knobs[1][1])),
-      characterKnob (utf8 (texts::knobs[2][0]), utf8 (texts::knobs[2][1])),
-      transientKnob (utf8 (texts::knobs[3][0]), utf8 (texts::knobs[3][1])),
-      linkKnob (utf8 (texts::knobs[4][0]), utf8 (texts::knobs[4][1])),
-      ditherChoice (utf8 (texts::ditherLabel), utf8 (texts::ditherTip))
+      gainKnob (utf8 (maximizerTexts::knobs[0][0]), utf8 (maximizerTexts::knobs[0][1])),
+      ceilingKnob (utf8 (maximizerTexts::knobs[1][0]), utf8 (maximizerTexts::knobs[1][1])),
+      characterKnob (utf8 (maximizerTexts::knobs[2][0]), utf8 (maximizerTexts::knobs[2][1])),
+      transientKnob (utf8 (maximizerTexts::knobs[3][0]), utf8 (maximizerTexts::knobs[3][1])),
+      linkKnob (utf8 (maximizerTexts::knobs[4][0]), utf8 (maximizerTexts::knobs[4][1])),
+      ditherChoice (utf8 (maximizerTexts::ditherLabel), utf8 (maximizerTexts::ditherTip))
 {
     int i = 0;
     for (auto* knob : { &gainKnob, &ceilingKnob, &characterKnob, &transientKnob, &linkKnob })
@@ -61,14 +60,14 @@ MaximizerPanel::MaximizerPanel (const ProcessorFaces& p, AnalyzerData& a)
     if (auto* mode = faces.apvts.getParameter ("max_mode"))
     {
         modeSelector = std::make_unique<Segmented> (*mode, juce::StringArray());
-        for (size_t b = 0; b < modeSelector->buttons.size() && b < std::size (texts::modeTips); ++b)
-            modeSelector->buttons[b]->setTooltip (utf8 (texts::modeTips[b]));
+        for (size_t b = 0; b < modeSelector->buttons.size() && b < std::size (maximizerTexts::modeTips); ++b)
+            modeSelector->buttons[b]->setTooltip (utf8 (maximizerTexts::modeTips[b]));
         addAndMakeVisible (*modeSelector);
     }
 
-    truePeakButton.setButtonText (utf8 (texts::truePeak));
+    truePeakButton.setButtonText (utf8 (maximizerTexts::truePeak));
     truePeakButton.setClickingTogglesState (true);
-    truePeakButton.setTooltip (utf8 (texts::truePeakTip));
+    truePeakButton.setTooltip (utf8 (maximizerTexts::truePeakTip));
     if (auto* truePeak = faces.apvts.getParameter ("max_tp"))
         truePeakAttachment = std::make_unique<juce::ButtonParameterAttachment> (*truePeak, truePeakButton);
     addAndMakeVisible (truePeakButton);
@@ -146,9 +145,9 @@ void MaximizerPanel::paint (juce::Graphics& g)
 
         const auto card = cardBounds.toFloat();
         drawCard (pg, card, 12.0f);
-        drawSectionTitle (pg, utf8 (texts::limiterTitle), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
+        drawSectionTitle (pg, utf8 (maximizerTexts::limiterTitle), { card.getX() + 14.0f, card.getY() + 8.0f, juce::jmax (card.getWidth() - 28.0f, 0.0f), 16.0f },
                           juce::Justification::centredLeft);
-        drawSectionTitle (pg, utf8 (texts::curveTitle), { card.getX() + 560.0f, card.getY() + 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+        drawSectionTitle (pg, utf8 (maximizerTexts::curveTitle), { card.getX() + 560.0f, card.getY() + 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
     });
 
     juce::Path loudness;
@@ -181,15 +180,15 @@ void MaximizerPanel::paint (juce::Graphics& g)
     const float dashes[] = { 4.0f, 4.0f };
     g.setColour (lineColour);
     g.drawDashedLine (juce::Line<float> (area.getX(), referenceY, area.getRight(), referenceY), dashes, 2, 1.0f);
-    g.drawText (utf8 (texts::referenceLine), juce::Rectangle<float> (area.getX() + 6.0f, referenceY - 15.0f, 160.0f, 14.0f),
+    g.drawText (utf8 (maximizerTexts::referenceLine), juce::Rectangle<float> (area.getX() + 6.0f, referenceY - 15.0f, 160.0f, 14.0f),
                 juce::Justification::centredLeft, true);
 
     g.setFont (makeFont (13.0f, bold));
     g.setColour (colours::white);
-    g.drawText (utf8 (texts::reduction) + ui::gainReductionText (shownReduction),
+    g.drawText (utf8 (maximizerTexts::reduction) + ui::gainReductionText (shownReduction),
                 juce::Rectangle<float> (plotBounds.getX() + 14.0f, plotBounds.getY() + 8.0f, 260.0f, 18.0f), juce::Justification::centredLeft, true);
     g.setColour (colours::titleBlue);
-    g.drawText (utf8 (texts::loudness), juce::Rectangle<float> (plotBounds.getRight() - 230.0f, plotBounds.getY() + 8.0f, 180.0f, 18.0f),
+    g.drawText (utf8 (maximizerTexts::loudness), juce::Rectangle<float> (plotBounds.getRight() - 230.0f, plotBounds.getY() + 8.0f, 180.0f, 18.0f),
                 juce::Justification::centredRight, true);
 
     const auto* onSwitch = faces.apvts.getRawParameterValue ("max_on");
@@ -197,7 +196,7 @@ void MaximizerPanel::paint (juce::Graphics& g)
     {
         g.setColour (colours::text);
         g.setFont (makeFont (14.0f, bold));
-        g.drawText (utf8 (texts::moduleOff), area, juce::Justification::centred, true);
+        g.drawText (utf8 (maximizerTexts::moduleOff), area, juce::Justification::centred, true);
     }
 
     g.setColour (colours::border);

@@ -12,7 +12,7 @@ namespace
     const char* const dragTip = "Senkrechte Linien ziehen: Trennfrequenzen";
 
     // The spectra's scale: the plot's top edge and the range it spans, in dB.
-    constexpr float topDb = 6.0f, rangeDb = 100.0f;
+    constexpr float displayTopDb = 6.0f, displayRangeDb = 100.0f;
 } // namespace
 
 MultibandDisplay::MultibandDisplay (const ProcessorFaces& p, AnalyzerData& a, const juce::String& modulePrefix)
@@ -64,7 +64,7 @@ PlotArea MultibandDisplay::plotArea() const
 
 SpectrumLines MultibandDisplay::spectrumLines() const
 {
-    return ui::spectrumLines (plotArea(), analyser, topDb, rangeDb);
+    return ui::spectrumLines (plotArea(), analyser, displayTopDb, displayRangeDb);
 }
 
 void MultibandDisplay::repaintMovedSpectra()

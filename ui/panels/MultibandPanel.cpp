@@ -1,4 +1,5 @@
 #include "ui/panels/MultibandPanel.h"
+#include "processor/GermanText.h"
 
 #include "assistant/ModuleTable.h"
 #include "processor/MeterReadings.h"
@@ -16,7 +17,6 @@ namespace
 {
     const char* const bandsTitle = "BÄNDER";
 
-    juce::String utf8 (const char* text) { return stringOrEmpty (text); }
 } // namespace
 
 MultibandPanel::MultibandPanel (const ProcessorFaces& p, AnalyzerData& a, MultibandSpec moduleSpec)

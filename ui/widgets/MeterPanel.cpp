@@ -1,4 +1,5 @@
 #include "ui/widgets/MeterPanel.h"
+#include "processor/GermanText.h"
 
 #include "processor/MeterReadings.h"
 #include "ui/widgets/Fonts.h"
@@ -27,8 +28,6 @@ namespace
         const char* const truePeak = "True Peak max";
         const char* const correlation = "KORRELATION";
     } // namespace texts
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     constexpr int scaleLevels[] = { 0, -6, -12, -18, -24, -36, -48 };
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeFixture.h"
+#include "processor/GermanText.h"
 
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/BridgeValues.h"
@@ -11,8 +12,6 @@ inline juce::String json (const juce::var& value) { return juce::JSON::toString 
 /** Expected JSON written by hand, in the same one-line form (so 1.0 and 1 stay apart). */
 inline juce::String canonical (const juce::String& expectedJson) { return json (juce::JSON::parse (expectedJson)); }
 inline juce::String canonical (const char* expectedJson) { return canonical (juce::String::fromUTF8 (expectedJson)); }
-
-inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
 /** The keys of an object reply, in order. */
 inline juce::StringArray keysOf (const juce::var& object)

@@ -25,11 +25,11 @@ namespace
     };
 
     Outcome request (int port, int timeoutMs, const juce::var& parameter = juce::var (new juce::DynamicObject()),
-                     const juce::String& token = FakeInstance::token)
+                     const juce::String& instanceToken = FakeInstance::token)
     {
         Outcome outcome;
         const auto start = juce::Time::getMillisecondCounter();
-        outcome.result = bridge::sendRequest (port, token, "analyse", parameter, "Claude", timeoutMs, outcome.error);
+        outcome.result = bridge::sendRequest (port, instanceToken, "analyse", parameter, "Claude", timeoutMs, outcome.error);
         outcome.elapsedMs = juce::Time::getMillisecondCounter() - start;
         return outcome;
     }

@@ -1,4 +1,5 @@
 #include "ui/EditorHarness.h"
+#include "processor/GermanText.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/overlays/AssistantOverlay.h"
 #include "ui/overlays/AssistantOverlayLook.h"
@@ -13,7 +14,6 @@ namespace look = ui::assistant_overlay;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 }
 
 TEST (AssistantOverlayLook, EachStateShowsItsButtonsTextsAndHeading)

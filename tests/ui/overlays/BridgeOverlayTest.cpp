@@ -1,4 +1,5 @@
 #include "bridge/plugin/AiBridge.h"
+#include "processor/GermanText.h"
 #include "bridge/plugin/BridgeProgramLocation.h"
 #include "bridge/plugin/RawClient.h"
 #include "helpers/ForcedKillWatch.h"
@@ -14,11 +15,10 @@
 
 #include <cmath>
 
-namespace look = ui::bridge_overlay;
+namespace bridgeLook = ui::bridge_overlay;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     struct BridgeOverlayTest : ::testing::Test, ui_test::EditorFixture
     {
@@ -107,7 +107,7 @@ TEST_F (BridgeOverlayTest, AProposalIsDecidedOnlyOnceItWasPaintedAndShownFor600M
 
     paintOverlay ("bridge-overlay-three-waiting-unarmed");
     EXPECT_EQ (overlay.paintedProposalId, first);
-    EXPECT_EQ (look::proposalHeading (*look::firstWaitingProposal (overlay.proposals), look::waitingCount (overlay.proposals)),
+    EXPECT_EQ (bridgeLook::proposalHeading (*bridgeLook::firstWaitingProposal (overlay.proposals), bridgeLook::waitingCount (overlay.proposals)),
                "#4 von KI  (2 weitere warten)");
 
     tickAt (1599.0);
@@ -158,7 +158,7 @@ TEST_F (BridgeOverlayTest, AWaitingProposalShowsTheValueItWouldReplaceNowAndKeep
     ASSERT_EQ (bridge.pendingProposalCount(), 2) << error;
     const int first = bridge.proposals[0].id, second = bridge.proposals[1].id;
 
-    const auto shownValues = [this] { return look::changeRows (*look::firstWaitingProposal (overlay.proposals))[0].values; };
+    const auto shownValues = [this] { return bridgeLook::changeRows (*bridgeLook::firstWaitingProposal (overlay.proposals))[0].values; };
     const auto aiSees = [this] (int id) { return bridge.getProposals (juce::JSON::parse ("{\"vorschlag\": " + juce::String (id) + "}"))
                                                      ["vorschlaege"][0]["aenderungen"][0]["von"].toString(); };
 
@@ -323,7 +323,7 @@ TEST_F (BridgeOverlayTest, ProposalCardWithManyLimitedChangesAndAnOrder)
 
     editor().showBridgeOverlay (true);
     ui_test::renderAndSave (overlay, "bridge-overlay-many-changes");
-    EXPECT_EQ (look::changeRows (bridge.proposals.front()).size(), 11u);
+    EXPECT_EQ (bridgeLook::changeRows (bridge.proposals.front()).size(), 11u);
     EXPECT_EQ (overlay.paintedProposalId, 4);
 
     bridge.proposals.front().status = Proposal::rejected;
@@ -440,6 +440,6 @@ TEST_F (BridgeOverlayTest, CopyButtonsPutTheSetUpTextsOnTheClipboardAndSaySoForA
 
     overlay.cliCopyButton.onClick();
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(),
-               "claude mcp add glanzwerk -- " + look::quoteForPosixShell (bridge::bridgeProgramFile().getFullPathName()));
+               "claude mcp add glanzwerk -- " + bridgeLook::quoteForPosixShell (bridge::bridgeProgramFile().getFullPathName()));
     EXPECT_EQ (overlay.copyStatus, utf8 ("Kopiert. Im Terminal ausführen, danach Claude Code neu starten."));
 }

@@ -1,13 +1,13 @@
 #include "ui/overlays/BridgeOverlayTexts.h"
+#include "processor/GermanText.h"
 #include "ui/widgets/Fonts.h"
 
 #include <gtest/gtest.h>
 
-namespace look = ui::bridge_overlay;
+namespace bridgeLook = ui::bridge_overlay;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     Proposal makeProposal (int id, const juce::String& client, int changes, int status = Proposal::waiting)
     {
@@ -44,16 +44,16 @@ TEST (BridgeOverlayTexts, HeadingNamesTheFirstWaitingProposalAndHowManyWaitBehin
         for (int i = 0; i < c.decided; ++i)
             list[(size_t) i + 1].status = i % 2 == 0 ? Proposal::applied : Proposal::rejected;
 
-        const auto* shown = look::firstWaitingProposal (list);
+        const auto* shown = bridgeLook::firstWaitingProposal (list);
         ASSERT_EQ (shown != nullptr ? shown->id : 0, c.expectedId);
 
         if (shown != nullptr)
         {
-            EXPECT_EQ (look::proposalHeading (*shown, look::waitingCount (list)), utf8 (c.heading));
+            EXPECT_EQ (bridgeLook::proposalHeading (*shown, bridgeLook::waitingCount (list)), utf8 (c.heading));
         }
     }
 
-    EXPECT_EQ (look::firstWaitingProposal ({}), nullptr);
+    EXPECT_EQ (bridgeLook::firstWaitingProposal ({}), nullptr);
 }
 
 TEST (BridgeOverlayTexts, ChangeRowsStopAtTenAndMarkLimitedValues)
@@ -70,7 +70,7 @@ TEST (BridgeOverlayTexts, ChangeRowsStopAtTenAndMarkLimitedValues)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.changes);
-        const auto rows = look::changeRows (makeProposal (1, "KI", c.changes));
+        const auto rows = bridgeLook::changeRows (makeProposal (1, "KI", c.changes));
         ASSERT_EQ (rows.size(), c.rows);
 
         if (rows.empty())
@@ -83,7 +83,7 @@ TEST (BridgeOverlayTexts, ChangeRowsStopAtTenAndMarkLimitedValues)
 
     auto proposal = makeProposal (2, "KI", 2);
     proposal.changes[1].limited = true;
-    const auto rows = look::changeRows (proposal);
+    const auto rows = bridgeLook::changeRows (proposal);
     EXPECT_EQ (rows[0].values, utf8 ("0.0 dB  →  +1.0 dB"));
     EXPECT_EQ (rows[1].values, utf8 ("0.0 dB  →  +2.0 dB (begrenzt)"));
     EXPECT_EQ (rows[1].name, "EQ 2 Gain");
@@ -92,10 +92,10 @@ TEST (BridgeOverlayTexts, ChangeRowsStopAtTenAndMarkLimitedValues)
 TEST (BridgeOverlayTexts, OrderLineNamesTheModules)
 {
     auto proposal = makeProposal (1, "KI", 0);
-    EXPECT_EQ (look::orderText (proposal), "");
+    EXPECT_EQ (bridgeLook::orderText (proposal), "");
 
     proposal.order = { 8, 0, 1, 2, 3, 4, 5, 6, 7 };
-    EXPECT_EQ (look::orderText (proposal),
+    EXPECT_EQ (bridgeLook::orderText (proposal),
                utf8 ("Neue Reihenfolge: Maximizer → Equalizer → Match-EQ → Tonbalance → Dynamik → Bassfokus → Impact → Exciter → Imager"));
 }
 
@@ -115,7 +115,7 @@ TEST (BridgeOverlayTexts, SwitchShowsTheBridgesRealStateAndWhyItCannotBeSwitched
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String ((int) c.running) + juce::String ((int) c.failed) + juce::String ((int) c.forced));
-        const auto shown = look::bridgeSwitchLook (c.running, c.failed, c.forced);
+        const auto shown = bridgeLook::bridgeSwitchLook (c.running, c.failed, c.forced);
         EXPECT_EQ (shown.text, utf8 (c.text));
         EXPECT_EQ (shown.on, c.on);
         EXPECT_EQ (shown.enabled, c.enabled);
@@ -126,24 +126,24 @@ TEST (BridgeOverlayTexts, SwitchShowsTheBridgesRealStateAndWhyItCannotBeSwitched
             EXPECT_EQ (shown.tooltip, normalTip);
     }
 
-    EXPECT_EQ (look::statusLine (false, "Bereit"), "Bereit");
-    EXPECT_TRUE (look::statusLine (true, "Aus").startsWith ("Einschalten fehlgeschlagen"));
+    EXPECT_EQ (bridgeLook::statusLine (false, "Bereit"), "Bereit");
+    EXPECT_TRUE (bridgeLook::statusLine (true, "Aus").startsWith ("Einschalten fehlgeschlagen"));
 
-    EXPECT_TRUE (look::idleCardText (true, false).startsWith ("Kein offener Vorschlag. Frag die KI zum Beispiel:\n"));
-    EXPECT_EQ (look::idleCardText (false, false), utf8 ("Die Brücke ist aus. Schalte sie oben ein und verbinde einen KI-Client (rechts)."));
-    EXPECT_TRUE (look::idleCardText (false, true).contains ("nicht einschalten"));
+    EXPECT_TRUE (bridgeLook::idleCardText (true, false).startsWith ("Kein offener Vorschlag. Frag die KI zum Beispiel:\n"));
+    EXPECT_EQ (bridgeLook::idleCardText (false, false), utf8 ("Die Brücke ist aus. Schalte sie oben ein und verbinde einen KI-Client (rechts)."));
+    EXPECT_TRUE (bridgeLook::idleCardText (false, true).contains ("nicht einschalten"));
 }
 
 TEST (BridgeOverlayTexts, LogCardHoldsEightLines)
 {
-    EXPECT_EQ (look::visibleLogLines (184.0f), 8);
-    EXPECT_EQ (look::visibleLogLines (48.0f), 0);
-    EXPECT_EQ (look::visibleLogLines (10.0f), 0);
+    EXPECT_EQ (bridgeLook::visibleLogLines (184.0f), 8);
+    EXPECT_EQ (bridgeLook::visibleLogLines (48.0f), 0);
+    EXPECT_EQ (bridgeLook::visibleLogLines (10.0f), 0);
 }
 
 TEST (BridgeOverlayTexts, ClientConfigEntryIsExactJsonWithThePlatformsLineEnds)
 {
-    const auto lf = look::clientConfigJson ("/home/anna/.local/bin/glanzwerk-bridge", false);
+    const auto lf = bridgeLook::clientConfigJson ("/home/anna/.local/bin/glanzwerk-bridge", false);
     EXPECT_EQ (lf, "{\n"
                    "  \"mcpServers\": {\n"
                    "    \"glanzwerk\": {\n"
@@ -153,7 +153,7 @@ TEST (BridgeOverlayTexts, ClientConfigEntryIsExactJsonWithThePlatformsLineEnds)
                    "}");
     EXPECT_FALSE (lf.containsChar ('\r'));
 
-    const auto crlf = look::clientConfigJson ("C:\\Program Files\\Brannvik Audio\\Glanzwerk\\glanzwerk-bridge.exe", true);
+    const auto crlf = bridgeLook::clientConfigJson ("C:\\Program Files\\Brannvik Audio\\Glanzwerk\\glanzwerk-bridge.exe", true);
     EXPECT_EQ (crlf, "{\r\n"
                      "  \"mcpServers\": {\r\n"
                      "    \"glanzwerk\": {\r\n"
@@ -164,7 +164,7 @@ TEST (BridgeOverlayTexts, ClientConfigEntryIsExactJsonWithThePlatformsLineEnds)
 
     // Whatever the path holds, the entry reads back as that path.
     const juce::String awkward ("/tmp/it's \"$HOME\"/glanzwerk-bridge");
-    const auto parsed = juce::JSON::parse (look::clientConfigJson (awkward, false));
+    const auto parsed = juce::JSON::parse (bridgeLook::clientConfigJson (awkward, false));
     EXPECT_EQ (parsed["mcpServers"]["glanzwerk"]["command"].toString(), awkward);
 }
 
@@ -180,7 +180,7 @@ TEST (BridgeOverlayTexts, CommandLineQuotesThePathForItsShell)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.path);
-        const auto command = look::cliCommand (c.path, true);
+        const auto command = bridgeLook::cliCommand (c.path, true);
         EXPECT_EQ (command, c.posix);
 
         // A real POSIX shell hands the quoted word over as exactly the path: printf shows the
@@ -191,13 +191,13 @@ TEST (BridgeOverlayTexts, CommandLineQuotesThePathForItsShell)
         EXPECT_EQ (shell.readAllProcessOutput(), c.path);
     }
 
-    EXPECT_EQ (look::cliCommand ("C:\\Program Files\\Glanzwerk\\glanzwerk-bridge.exe", false),
+    EXPECT_EQ (bridgeLook::cliCommand ("C:\\Program Files\\Glanzwerk\\glanzwerk-bridge.exe", false),
                "claude mcp add glanzwerk -- \"C:\\Program Files\\Glanzwerk\\glanzwerk-bridge.exe\"");
 }
 
 TEST (BridgeOverlayTexts, MissingProgramNamesTheInstallCommandOfTheReadmeOnOneLineOfTheCard)
 {
-    const auto text = look::texts::programMissing();
+    const auto text = bridgeLook::texts::programMissing();
     EXPECT_TRUE (text.contains ("cmake --install build")) << text;
     EXPECT_FALSE (text.contains ("Installationsskript")) << text;
 

@@ -1,4 +1,5 @@
 #include "ui/overlays/CurveOverlayLogic.h"
+#include "processor/GermanText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ namespace
     // The left card at the editor's fixed size: overlay 1100 × 656, card at (60, 18).
     const juce::Rectangle<float> list { 86.0f, 94.0f, 270.0f, 480.0f };
 
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 } // namespace
 
 TEST (CurveOverlayLogic, SixRowsAreDrawnAboveTheProgressBarItsLineAndTheButtons)

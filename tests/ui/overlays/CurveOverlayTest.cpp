@@ -1,4 +1,5 @@
 #include "assistant/SongAnalysis.h"
+#include "processor/GermanText.h"
 #include "assistant/TargetCurveStore.h"
 #include "helpers/GestureRecorder.h"
 #include "helpers/MessagePump.h"
@@ -25,7 +26,6 @@ using ui_test::EditorFixture;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     // A curve of a few songs with made-up measurements, saved under its name.
     targets::Curve makeCurve (const juce::String& name, int songs, float tilt = 0.0f)

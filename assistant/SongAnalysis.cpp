@@ -1,7 +1,7 @@
 #include "assistant/SongAnalysis.h"
 
 #include "assistant/AssistantTargets.h"
-#include "assistant/AudioFileDecoder.h"
+#include "audiofiles/AudioFileDecoder.h"
 #include "dsp/LoudnessMeter.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -1,6 +1,6 @@
 #include "bridge/plugin/ReferenceFileCheck.h"
 
-#include "assistant/RegularFile.h"
+#include "audiofiles/RegularFile.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/RequestTexts.h"
 

@@ -1,4 +1,4 @@
-#include "assistant/RegularFile.h"
+#include "audiofiles/RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

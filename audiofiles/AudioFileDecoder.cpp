@@ -1,6 +1,6 @@
-#include "assistant/AudioFileDecoder.h"
+#include "audiofiles/AudioFileDecoder.h"
 
-#include "assistant/RegularFile.h"
+#include "audiofiles/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>

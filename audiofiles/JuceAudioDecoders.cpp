@@ -1,6 +1,6 @@
-#include "assistant/AudioFileDecoder.h"
+#include "audiofiles/AudioFileDecoder.h"
 
-#include "assistant/RegularFile.h"
+#include "audiofiles/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

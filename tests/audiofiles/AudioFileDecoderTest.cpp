@@ -1,5 +1,5 @@
-#include "assistant/AudioFileDecoder.h"
-#include "assistant/RegularFile.h"
+#include "audiofiles/AudioFileDecoder.h"
+#include "audiofiles/RegularFile.h"
 #include "helpers/BlockingPipe.h"
 #include "helpers/ChannelLayoutStreams.h"
 #include "helpers/FormatChangingStreams.h"

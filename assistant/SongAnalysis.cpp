@@ -158,9 +158,8 @@ namespace targets
 
         bool isSongFileName (const juce::String& fileName)
         {
-            static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
             const auto dot = fileName.lastIndexOfChar ('.');
-            return dot > 0 && extensions.contains (fileName.substring (dot + 1), true);
+            return dot > 0 && audioFile::songFileExtensions().contains (fileName.substring (dot + 1), true);
         }
 
         bool isHidden (const juce::File& file)

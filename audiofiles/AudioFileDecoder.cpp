@@ -14,6 +14,17 @@ namespace audioFile
                 samples[i] = 0.0f;
     }
 
+    const juce::StringArray& songFileExtensions()
+    {
+        static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
+        return extensions;
+    }
+
+    bool hasSongFileExtension (const juce::File& file)
+    {
+        return file.hasFileExtension (songFileExtensions().joinIntoString (";"));
+    }
+
     juce::String unknownFormatMessage (const juce::File& file)
     {
         return regularFile::message (file, texts::unknownFormat());

@@ -1,6 +1,9 @@
 # Checks that every project include runs down the floors (bench → ui → bridge → processor →
-# assistant and reference → audiofiles and json → dsp) and that ui/ and bridge/ see the whole processor only where the
-# editor or the bridge is created. Run as: cmake -DSOURCE_DIR=<repository> -P CheckIncludeFloors.cmake
+# assistant and reference → audiofiles and json → dsp) and that ui/ and bridge/ see the whole
+# processor only where the editor or the bridge is created. The song decoders (audiofiles/) and the
+# bounded reader of outside JSON (json/) sit below everything that reads songs or outside JSON, and
+# the signal code never reaches up to them.
+# Run as: cmake -DSOURCE_DIR=<repository> -P CheckIncludeFloors.cmake
 
 cmake_minimum_required(VERSION 3.22)
 

@@ -1,7 +1,7 @@
 #include "assistant/CurveJson.h"
 
-#include "assistant/BoundedJson.h"
-#include "assistant/RegularFile.h"
+#include "audiofiles/RegularFile.h"
+#include "json/BoundedJson.h"
 
 namespace targets
 {

@@ -1,7 +1,7 @@
 #include "assistant/SongAnalysis.h"
 
 #include "assistant/AssistantTargets.h"
-#include "assistant/AudioFileDecoder.h"
+#include "audiofiles/AudioFileDecoder.h"
 #include "dsp/LoudnessMeter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -158,9 +158,8 @@ namespace targets
 
         bool isSongFileName (const juce::String& fileName)
         {
-            static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
             const auto dot = fileName.lastIndexOfChar ('.');
-            return dot > 0 && extensions.contains (fileName.substring (dot + 1), true);
+            return dot > 0 && audioFile::songFileExtensions().contains (fileName.substring (dot + 1), true);
         }
 
         bool isHidden (const juce::File& file)

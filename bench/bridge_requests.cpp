@@ -2,8 +2,8 @@
 // on: hostile lines without the token, the heaviest line the request limits let through with
 // it, and juce::JSON::parse on the same bytes for comparison. Prints milliseconds per line.
 
-#include "assistant/BoundedJson.h"
 #include "bridge/plugin/InstanceProtocol.h"
+#include "json/BoundedJson.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,5 +1,7 @@
 #include "BandLimitFilter.h"
 
+#include "BesselI0.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -9,17 +11,6 @@ namespace
 // −6 dB at 47.2 % of the rate; beta 4 holds the pass band within 0.03 dB.
 constexpr double cutoff = 0.472;
 constexpr double kaiserBeta = 4.0;
-
-double besselI0 (double x) noexcept
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 40; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
 } // namespace
 
 BandLimitFilter::BandLimitFilter() noexcept

@@ -80,8 +80,6 @@ struct EqBand
 
 private:
     void clearMemory() noexcept;
-    // Starts the next sub-block: its length, glides, design and weights.
-    void beginSubBlock() noexcept;
     // Ends the sub-block in progress: the detected level and the dynamic gain it sets.
     void endSubBlock() noexcept;
     // Moves the grid on by n samples of the sub-block in progress, ending it when it is full.

@@ -1,21 +1,11 @@
 #include "TruePeakDetector.h"
 
+#include "BesselI0.h"
+
 #include <algorithm>
 
 namespace
 {
-// The modified Bessel function of the first kind, order 0, by its power series.
-double besselI0 (double x) noexcept
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 60; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 struct KernelShape
 {
     int width;          // taps per phase, centred on the detector's middle tap

@@ -6,6 +6,7 @@
  #include <cerrno>
  #include <csignal>
  #include <fcntl.h>
+ #include <poll.h>
  #include <thread>
  #include <unistd.h>
 #endif
@@ -38,10 +39,12 @@ namespace
         });
     }
 
-    // Blocks in read for the rest of the program's life; it holds nothing that the program's end
-    // would have to wait for or clean up.
+    // Waits on the pipe for the rest of the program's life; it holds nothing that the program's
+    // end would have to wait for or clean up.
     void readSignalPipe()
     {
+        pollfd readable { signalPipe[0], POLLIN, 0 };
+
         for (;;)
         {
             unsigned char byte = 0;
@@ -49,6 +52,11 @@ namespace
 
             if (got == 1)
                 askApplicationToQuit();
+            else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            {
+                if (::poll (&readable, 1, -1) < 0 && errno != EINTR)
+                    return;
+            }
             else if (got < 0 && errno == EINTR)
                 continue;
             else
@@ -58,15 +66,10 @@ namespace
 
     bool openSignalPipe()
     {
-        if (::pipe (signalPipe) != 0)
-            return false;
-
-        for (const auto end : signalPipe)
-            ::fcntl (end, F_SETFD, FD_CLOEXEC);
-
-        // The handler never blocks, even should the reader fall behind.
-        ::fcntl (signalPipe[1], F_SETFL, ::fcntl (signalPipe[1], F_GETFL) | O_NONBLOCK);
-        return true;
+        // Both ends made close-on-exec in the same call, so a program started from another thread
+        // meanwhile never inherits them; non-blocking, so the handler never blocks even should the
+        // reader fall behind (the reader waits in poll instead).
+        return ::pipe2 (signalPipe, O_CLOEXEC | O_NONBLOCK) == 0;
     }
 
     void install()

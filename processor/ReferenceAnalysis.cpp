@@ -1,6 +1,6 @@
 #include "processor/ReferenceAnalysis.h"
 
-#include "assistant/AudioFileDecoder.h"
+#include "audiofiles/AudioFileDecoder.h"
 #include "dsp/LoudnessMeter.h"
 #include "dsp/ThirdOctaveAnalyser.h"
 

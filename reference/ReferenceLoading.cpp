@@ -1,7 +1,7 @@
 #include "reference/ReferenceLoading.h"
 
-#include "assistant/AudioFileDecoder.h"
-#include "assistant/RegularFile.h"
+#include "audiofiles/AudioFileDecoder.h"
+#include "audiofiles/RegularFile.h"
 #include "dsp/LoudnessMeter.h"
 
 #include <soxr.h>

@@ -183,9 +183,6 @@ private:
         replaced. Never returns rateMoved. */
     Insertion prepareAndInsert (const juce::File& file, juce::AudioBuffer<float>& source, double sourceRate, double songSeconds,
                                 double rate, juce::int64 requestOrder, bool replaceOnly, const std::function<bool()>& shouldStop);
-    /** The worker's body of a rate change on the calling thread: the file again, or else the held
-        track's samples, at rate. Any thread but the audio thread. */
-    void convertForRate (TrackPointer held, double rate);
     /** One conversion: reads the file without holding anything of the player, then, under the
         liaison's player mutex and only while the player lives, converts and replaces the track. */
     static void runConversion (const std::shared_ptr<Liaison>& liaison, const Decode& decode, TrackPointer held,

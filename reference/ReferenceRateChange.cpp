@@ -3,7 +3,6 @@
 #include "reference/ReferenceLoading.h"
 
 #include <cmath>
-#include <utility>
 
 // A new player rate: every track prepared for another rate is brought to it by the load worker,
 // queued in turn with the loads. The file is the best source; when it cannot be read any more (a
@@ -23,11 +22,6 @@ void ReferencePlayer::setSampleRate (double rate)
     for (auto& track : copyTracks())
         if (track != nullptr && std::abs (track->sampleRate - rate) > rateTolerance)
             queueJob (track->file, rate, track);
-}
-
-void ReferencePlayer::convertForRate (TrackPointer held, double rate)
-{
-    runConversion (liaison, currentDecode(), std::move (held), rate, false);
 }
 
 void ReferencePlayer::finishConversion (referenceLoading::DecodedFile& decoded, const Track& held, double rate,

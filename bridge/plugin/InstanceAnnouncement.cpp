@@ -1,7 +1,7 @@
 #include "bridge/plugin/InstanceAnnouncement.h"
 
-#include "assistant/BoundedJson.h"
 #include "bridge/plugin/FolderOwner.h"
+#include "json/BoundedJson.h"
 
 namespace bridge
 {

@@ -1,10 +1,10 @@
 #include "bridge/plugin/InstanceProtocol.h"
 
-#include "assistant/BoundedJson.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/EchoText.h"
 #include "bridge/plugin/LineFraming.h"
 #include "bridge/plugin/StrictJson.h"
+#include "json/BoundedJson.h"
 
 
 namespace bridge

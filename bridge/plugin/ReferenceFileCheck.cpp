@@ -1,6 +1,7 @@
 #include "bridge/plugin/ReferenceFileCheck.h"
 
-#include "assistant/RegularFile.h"
+#include "audiofiles/AudioFileDecoder.h"
+#include "audiofiles/RegularFile.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/RequestTexts.h"
 
@@ -10,8 +11,7 @@ namespace
 {
     bool isReferenceFileType (const juce::File& file)
     {
-        static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
-        return extensions.contains (file.getFileExtension().fromFirstOccurrenceOf (".", false, false), true);
+        return audioFile::songFileExtensions().contains (file.getFileExtension().fromFirstOccurrenceOf (".", false, false), true);
     }
 } // namespace
 

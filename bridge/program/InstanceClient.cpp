@@ -1,12 +1,12 @@
 #include "bridge/program/InstanceClient.h"
 
-#include "assistant/BoundedJson.h"
 #include "bridge/plugin/EchoText.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/Deadline.h"
 #include "bridge/program/JsonText.h"
 #include "bridge/program/Platform.h"
+#include "json/BoundedJson.h"
 
 #include <cstring>
 #include <optional>

@@ -1,12 +1,12 @@
 #include "bridge/program/StdioProgram.h"
 
-#include "assistant/BoundedJson.h"
 #include "bridge/plugin/FolderOwner.h"
 #include "bridge/program/BridgeTexts.h"
 #include "bridge/program/CallThreads.h"
 #include "bridge/program/InstanceClient.h"
 #include "bridge/program/JsonText.h"
 #include "bridge/program/McpReplies.h"
+#include "json/BoundedJson.h"
 
 #include <algorithm>
 #include <iostream>

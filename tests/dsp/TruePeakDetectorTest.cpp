@@ -13,17 +13,7 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 40; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
+using true_peak_reference::besselI0;
 
 // The interpolating kernel as ideal mathematics: a sinc with a Kaiser window (beta 5) of
 // half-width 24 samples, at an offset of t samples.

@@ -2,11 +2,11 @@
 // sees it: the line framing, the request checks (token, then the bounded JSON reader) and the
 // replies; and the bounded JSON reader on its own, with small limits so that they are reached.
 
-#include "assistant/BoundedJson.h"
 #include "bridge/plugin/BridgeValues.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/LineFraming.h"
 #include "bridge/plugin/StrictJson.h"
+#include "json/BoundedJson.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,16 +1,21 @@
 # Checks that every project include runs down the floors (bench → ui → bridge → processor →
-# assistant and reference → dsp) and that ui/ and bridge/ see the whole processor only where the
-# editor or the bridge is created. Run as: cmake -DSOURCE_DIR=<repository> -P CheckIncludeFloors.cmake
+# assistant and reference → audiofiles and json → dsp) and that ui/ and bridge/ see the whole
+# processor only where the editor or the bridge is created. The song decoders (audiofiles/) and the
+# bounded reader of outside JSON (json/) sit below everything that reads songs or outside JSON, and
+# the signal code never reaches up to them.
+# Run as: cmake -DSOURCE_DIR=<repository> -P CheckIncludeFloors.cmake
 
 cmake_minimum_required(VERSION 3.22)
 
 set(floor_dsp 0)
-set(floor_assistant 1)
-set(floor_reference 1)
-set(floor_processor 2)
-set(floor_bridge 3)
-set(floor_ui 4)
-set(floor_bench 5)
+set(floor_audiofiles 1)
+set(floor_json 1)
+set(floor_assistant 2)
+set(floor_reference 2)
+set(floor_processor 3)
+set(floor_bridge 4)
+set(floor_ui 5)
+set(floor_bench 6)
 
 # The only ui/ and bridge/ files that include the processor's own header.
 set(processor_header_users ui/editor/GlanzwerkEditor.cpp)
@@ -18,6 +23,8 @@ set(processor_header_users ui/editor/GlanzwerkEditor.cpp)
 set(problems "")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
      "${SOURCE_DIR}/dsp/*.h" "${SOURCE_DIR}/dsp/*.cpp"
+     "${SOURCE_DIR}/audiofiles/*.h" "${SOURCE_DIR}/audiofiles/*.cpp"
+     "${SOURCE_DIR}/json/*.h" "${SOURCE_DIR}/json/*.cpp"
      "${SOURCE_DIR}/assistant/*.h" "${SOURCE_DIR}/assistant/*.cpp"
      "${SOURCE_DIR}/reference/*.h" "${SOURCE_DIR}/reference/*.cpp"
      "${SOURCE_DIR}/processor/*.h" "${SOURCE_DIR}/processor/*.cpp"

@@ -11,7 +11,7 @@ using ui::SpectrumLines;
 
 namespace
 {
-    const juce::Rectangle<int> view (0, 0, 400, 300);
+    const juce::Rectangle<int> spectrumView (0, 0, 400, 300);
     constexpr int reach = ui::spectrumLineReach;
 
     // Two lines of 201 points from x = 10, the post line 20 px above the pre line.
@@ -28,13 +28,13 @@ namespace
     // with any, so that a partial repaint's clip starts where a full one's does.
     juce::Range<int> rows (juce::RectangleList<int> areas)
     {
-        const auto topRow = view.withHeight (1);
+        const auto topRow = spectrumView.withHeight (1);
         EXPECT_EQ (areas.containsRectangle (topRow), ! areas.isEmpty());
         areas.subtract (topRow);
         const auto bounds = areas.getBounds();
 
         for (const auto& area : areas)
-            EXPECT_EQ (area.getHorizontalRange(), view.getHorizontalRange());
+            EXPECT_EQ (area.getHorizontalRange(), spectrumView.getHorizontalRange());
 
         return bounds.getVerticalRange();
     }
@@ -76,7 +76,7 @@ TEST (SpectrumRepaint, AreasCoverTheRowsOfTheMovedPointsSpanAndNothingElse)
         for (int point : c.points)
             (c.post ? after.post : after.pre)[(size_t) point] = c.to;
 
-        EXPECT_EQ (rows (ui::movedSpectrumAreas (before, after, view)), c.expected);
+        EXPECT_EQ (rows (ui::movedSpectrumAreas (before, after, spectrumView)), c.expected);
     }
 
     // A line high up at its low end and low down at its top end that moves at both: two strips,
@@ -90,12 +90,12 @@ TEST (SpectrumRepaint, AreasCoverTheRowsOfTheMovedPointsSpanAndNothingElse)
     auto after = before;
     after.pre[10] = 50.0f;
     after.pre[190] = 260.0f;
-    auto areas = ui::movedSpectrumAreas (before, after, view);
-    areas.subtract (view.withHeight (1));
+    auto areas = ui::movedSpectrumAreas (before, after, spectrumView);
+    areas.subtract (spectrumView.withHeight (1));
     EXPECT_EQ (areas.getNumRectangles(), 2);
-    EXPECT_FALSE (areas.intersectsRectangle (view.withTop (50 + reach + 1).withBottom (250 - reach)));
-    EXPECT_TRUE (areas.containsRectangle (view.withTop (40 - reach).withBottom (50 + reach + 1)));
-    EXPECT_TRUE (areas.containsRectangle (view.withTop (250 - reach).withBottom (260 + reach + 1)));
+    EXPECT_FALSE (areas.intersectsRectangle (spectrumView.withTop (50 + reach + 1).withBottom (250 - reach)));
+    EXPECT_TRUE (areas.containsRectangle (spectrumView.withTop (40 - reach).withBottom (50 + reach + 1)));
+    EXPECT_TRUE (areas.containsRectangle (spectrumView.withTop (250 - reach).withBottom (260 + reach + 1)));
 }
 
 TEST (SpectrumRepaint, LinesThatCannotBeComparedRepaintTheWholeView)
@@ -109,21 +109,21 @@ TEST (SpectrumRepaint, LinesThatCannotBeComparedRepaintTheWholeView)
 
     for (const auto* after : { &vanished, &shorter, &moved, &broken })
     {
-        EXPECT_EQ (ui::movedSpectrumAreas (music, *after, view).getBounds(), view);
-        EXPECT_EQ (ui::movedSpectrumAreas (*after, music, view).getBounds(), view);
+        EXPECT_EQ (ui::movedSpectrumAreas (music, *after, spectrumView).getBounds(), spectrumView);
+        EXPECT_EQ (ui::movedSpectrumAreas (*after, music, spectrumView).getBounds(), spectrumView);
     }
 
     // Nothing drawn before and after: nothing to repaint.
-    EXPECT_TRUE (ui::movedSpectrumAreas (SpectrumLines(), SpectrumLines(), view).isEmpty());
+    EXPECT_TRUE (ui::movedSpectrumAreas (SpectrumLines(), SpectrumLines(), spectrumView).isEmpty());
 }
 
 TEST (SpectrumRepaint, TheFirstTickRepaintsAllAndLaterOnesFollowTheLastLinesAsked)
 {
     ui::SpectrumRepaints repaints;
-    EXPECT_EQ (repaints.next (flat (150.0f), view).getBounds(), view);
-    EXPECT_TRUE (repaints.next (flat (150.0f), view).isEmpty());
+    EXPECT_EQ (repaints.next (flat (150.0f), spectrumView).getBounds(), spectrumView);
+    EXPECT_TRUE (repaints.next (flat (150.0f), spectrumView).isEmpty());
 
     // A fall of 2 px everywhere: a strip just around both lines.
-    EXPECT_EQ (rows (repaints.next (flat (152.0f), view)), juce::Range<int> (130 - reach, 152 + reach + 1));
-    EXPECT_TRUE (repaints.next (flat (152.0f), view).isEmpty());
+    EXPECT_EQ (rows (repaints.next (flat (152.0f), spectrumView)), juce::Range<int> (130 - reach, 152 + reach + 1));
+    EXPECT_TRUE (repaints.next (flat (152.0f), spectrumView).isEmpty());
 }

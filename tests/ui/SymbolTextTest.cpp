@@ -25,7 +25,7 @@ namespace
         return true;
     }
 
-    const juce::Rectangle<float> area { 4.0f, 4.0f, 192.0f, 32.0f };
+    const juce::Rectangle<float> symbolArea { 4.0f, 4.0f, 192.0f, 32.0f };
 } // namespace
 
 TEST (SymbolText, ArrowsMissingFromTheEditorFaceComeFromAFaceThatHasThem)
@@ -39,16 +39,16 @@ TEST (SymbolText, ArrowsMissingFromTheEditorFaceComeFromAFaceThatHasThem)
     const auto font = ui::makeFont (14.0f, ui::plain);
     const auto arrow = juce::String::fromUTF8 ("\xe2\x86\x92");
 
-    const auto withFallback = draw ([&] (juce::Graphics& g) { ui::drawTextWithSymbols (g, arrow, font, juce::Colours::white, area, juce::Justification::centredLeft); });
+    const auto withFallback = draw ([&] (juce::Graphics& g) { ui::drawTextWithSymbols (g, arrow, font, juce::Colours::white, symbolArea, juce::Justification::centredLeft); });
     const auto plain = draw ([&] (juce::Graphics& g)
     {
         g.setFont (font);
-        g.drawText (arrow, area, juce::Justification::centredLeft, true);
+        g.drawText (arrow, symbolArea, juce::Justification::centredLeft, true);
     });
     const auto symbolFace = draw ([&] (juce::Graphics& g)
     {
         g.setFont (juce::Font ("DejaVu Sans", font.getHeight(), juce::Font::plain));
-        g.drawText (arrow, area, juce::Justification::centredLeft, true);
+        g.drawText (arrow, symbolArea, juce::Justification::centredLeft, true);
     });
 
     EXPECT_FALSE (same (withFallback, plain)) << "the editor face draws its empty box";
@@ -63,15 +63,15 @@ TEST (SymbolText, TextWithoutSymbolsIsDrawnExactlyAsBefore)
     struct Case { int lines; float scale; };
     for (const auto c : { Case { 1, 0.0f }, Case { 2, 1.0f }, Case { 3, 0.7f } })
     {
-        const auto helper = draw ([&] (juce::Graphics& g) { ui::drawTextWithSymbols (g, text, font, juce::Colours::white, area, juce::Justification::topLeft, c.lines, c.scale); });
+        const auto helper = draw ([&] (juce::Graphics& g) { ui::drawTextWithSymbols (g, text, font, juce::Colours::white, symbolArea, juce::Justification::topLeft, c.lines, c.scale); });
         const auto direct = draw ([&] (juce::Graphics& g)
         {
             g.setFont (font);
 
             if (c.lines == 1)
-                g.drawText (text, area, juce::Justification::topLeft, true);
+                g.drawText (text, symbolArea, juce::Justification::topLeft, true);
             else
-                g.drawFittedText (text, area.toNearestInt(), juce::Justification::topLeft, c.lines, c.scale);
+                g.drawFittedText (text, symbolArea.toNearestInt(), juce::Justification::topLeft, c.lines, c.scale);
         });
 
         EXPECT_TRUE (same (helper, direct)) << c.lines;

@@ -1,6 +1,8 @@
 #include "ui/overlays/CurveOverlayLogic.h"
 #include "processor/GermanText.h"
 
+#include "audiofiles/AudioFileDecoder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -132,8 +134,7 @@ namespace ui::curves
 
     juce::String learnedCurveBaseName (const juce::File& folderOrSong)
     {
-        return folderOrSong.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg") ? folderOrSong.getFileNameWithoutExtension()
-                                                                         : folderOrSong.getFileName();
+        return audioFile::hasSongFileExtension (folderOrSong) ? folderOrSong.getFileNameWithoutExtension() : folderOrSong.getFileName();
     }
 
     namespace texts

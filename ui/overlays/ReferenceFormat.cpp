@@ -1,5 +1,7 @@
 #include "ui/overlays/ReferenceFormat.h"
 
+#include "audiofiles/AudioFileDecoder.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,9 +27,8 @@ juce::String formatTime (double seconds)
     return juce::String (whole / 60) + ":" + juce::String ((int) (whole % 60)).paddedLeft ('0', 2);
 }
 
-bool isReferenceAudioFile (const juce::File& file)
+juce::String referenceFilePattern()
 {
-    // hasFileExtension compares without regard to case, so "SONG.WAV" counts as well.
-    return file.hasFileExtension (referenceFileExtensions);
+    return "*." + audioFile::songFileExtensions().joinIntoString (";*.");
 }
 } // namespace ui

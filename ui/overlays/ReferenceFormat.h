@@ -17,9 +17,6 @@ namespace ui
         185 → "3:05", a song of 14.6 s → "0:15", 59.6 → "1:00". */
     juce::String formatTime (double seconds);
 
-    /** The audio files the reference player takes, by extension in any letter case. */
-    inline constexpr const char* referenceFileExtensions = "wav;aif;aiff;flac;mp3;ogg";
-    inline constexpr const char* referenceFilePattern = "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg";
-
-    bool isReferenceAudioFile (const juce::File& file);
+    /** The file dialog's pattern for the song files the decoders read: "*.wav;*.aif;…;*.ogg". */
+    juce::String referenceFilePattern();
 } // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/overlays/ReferenceOverlay.h"
 
+#include "audiofiles/AudioFileDecoder.h"
 #include "processor/MatchControl.h"
 #include "processor/MeterReadings.h"
 #include "reference/ReferencePlayer.h"
@@ -224,7 +225,7 @@ void ReferenceOverlay::mouseDown (const juce::MouseEvent& e)
 bool ReferenceOverlay::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (ui::isReferenceAudioFile (juce::File (path)))
+        if (audioFile::hasSongFileExtension (juce::File (path)))
             return true;
 
     return false;
@@ -250,7 +251,7 @@ void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
     juce::Array<juce::File> songs;
 
     for (const auto& path : files)
-        if (ui::isReferenceAudioFile (juce::File (path)))
+        if (audioFile::hasSongFileExtension (juce::File (path)))
             songs.add (juce::File (path));
 
     // The player keeps the last four; whether each is a file is asked on its worker.
@@ -263,7 +264,7 @@ void ReferenceOverlay::filesDropped (const juce::StringArray& files, int, int)
 void ReferenceOverlay::chooseFiles()
 {
     ui::whenStartFolderFound (*this, ui::musicFolderOrHome, [this] (const juce::File& startFolder) {
-        ui::chooseFilesAsync (fileChooser, text (referenceTexts::dialogTitle), startFolder, ui::referenceFilePattern, true, ui::dialogParent (*this),
+        ui::chooseFilesAsync (fileChooser, text (referenceTexts::dialogTitle), startFolder, ui::referenceFilePattern(), true, ui::dialogParent (*this),
                               [safeThis = juce::Component::SafePointer<ReferenceOverlay> (this)] (const juce::Array<juce::File>& files) {
                                   if (safeThis != nullptr)
                                       safeThis->onFilesChosen (files);

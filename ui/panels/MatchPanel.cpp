@@ -20,7 +20,7 @@ namespace
     namespace matchPanelTexts
     {
         const char* const loadButton = "Referenz laden …";
-        const char* const loadTip = "Einen fertig gemasterten Song als Klangvorbild laden (WAV, AIFF, FLAC, MP3)";
+        const char* const loadTip = "Einen fertig gemasterten Song als Klangvorbild laden (WAV, AIFF, FLAC, MP3 oder OGG)";
         const char* const learnTip = "Spiele deinen Song ab: Glanzwerk lernt sein Klangbild. Nochmal klicken zum Beenden.";
         const char* const resetButton = "Zurücksetzen";
         const char* const amountLabel = "Stärke";

@@ -1,5 +1,7 @@
 #include "ui/panels/MatchTexts.h"
 
+#include "audiofiles/AudioFileDecoder.h"
+
 #include <cmath>
 
 namespace match
@@ -30,16 +32,11 @@ namespace
     }
 } // namespace
 
-juce::StringArray referenceExtensions()
-{
-    return { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
-}
-
 juce::String referenceFilePatterns()
 {
     juce::StringArray patterns;
 
-    for (const auto& extension : referenceExtensions())
+    for (const auto& extension : audioFile::songFileExtensions())
         for (const auto& spelling : caseVariants (extension))
             patterns.add ("*." + spelling);
 

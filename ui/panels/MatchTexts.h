@@ -13,9 +13,6 @@
 // Match-EQ's bells the correction line draws.
 namespace match
 {
-    /** The extensions a reference may have, lower case. */
-    juce::StringArray referenceExtensions();
-
     /** Wildcards for the dialog: every extension in every mix of upper and lower case ("*.wav;
         *.waV; … *.WAV; …"), since the file filter compares case-sensitively where file names are. */
     juce::String referenceFilePatterns();

@@ -1,11 +1,11 @@
 #include "BridgeFixture.h"
 #include "helpers/ForcedKillWatch.h"
 
-#include "assistant/BoundedJson.h"
 #include "bridge/plugin/AnnouncementWriter.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/LineFraming.h"
+#include "json/BoundedJson.h"
 
 #include <algorithm>
 #include <dirent.h>

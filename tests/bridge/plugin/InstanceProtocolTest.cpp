@@ -1,8 +1,8 @@
 #include "helpers/AllocationCounter.h"
-#include "assistant/BoundedJson.h"
 #include "bridge/plugin/BridgeTexts.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/plugin/LineFraming.h"
+#include "json/BoundedJson.h"
 
 #include <gtest/gtest.h>
 

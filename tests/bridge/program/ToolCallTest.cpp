@@ -1,8 +1,8 @@
-#include "assistant/BoundedJson.h"
 #include "bridge/plugin/InstanceProtocol.h"
 #include "bridge/program/InstanceClient.h"
 #include "bridge/program/McpServer.h"
 #include "bridge/program/StdioProgram.h"
+#include "json/BoundedJson.h"
 
 #include "bridge/program/AnnouncementFiles.h"
 #include "bridge/program/FakeInstance.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "audiofiles/AudioFileDecoder.h"
 #include "helpers/ReferenceFiles.h"
 #include "helpers/WaitUntil.h"
 #include "ui/EditorHarness.h"
@@ -132,7 +133,7 @@ TEST (ReferenceOverlay, TheDialogStartsInTheMusicFolderOrHomeAndTakesOnlyExistin
     EXPECT_EQ (ui::musicFolderOrHome(), music);
 
     // The pattern as JUCE's own box applies it: any letter case.
-    const juce::WildcardFileFilter filter (ui::referenceFilePattern, "*", {});
+    const juce::WildcardFileFilter filter (ui::referenceFilePattern(), "*", {});
 
     for (const auto* name : { "a.wav", "B.WAV", "c.Flac", "d.MP3", "e.ogg", "f.aif", "g.AIFF" })
         EXPECT_TRUE (filter.isFileSuitable (music.getChildFile (name))) << name;
@@ -147,6 +148,15 @@ TEST (ReferenceOverlay, TheDialogStartsInTheMusicFolderOrHomeAndTakesOnlyExistin
     ASSERT_TRUE (testing_support::waitForLoads (f.player()));
     EXPECT_EQ (f.names(), juce::StringArray ({ "Gewaehlt" }));
     EXPECT_TRUE (f.player().lastError().isEmpty()) << f.player().lastError();
+}
+
+TEST (ReferenceOverlay, TheLoadTipNamesEveryFormatTheDialogOffers)
+{
+    OverlayFixture f;
+    const auto tip = f.overlay().loadButton.getTooltip();
+
+    for (const auto& extension : audioFile::songFileExtensions())
+        EXPECT_TRUE (tip.contains (extension.toUpperCase())) << tip << " lacks " << extension;
 }
 
 TEST (ReferenceOverlay, AHundredDroppedOrChosenSongsReadOnlyTheFourThePlayerKeeps)

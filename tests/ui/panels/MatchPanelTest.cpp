@@ -5,6 +5,7 @@
 #include "helpers/ReferenceAnalysis.h"
 #include "helpers/ReferenceFiles.h"
 #include "assistant/ModuleTable.h"
+#include "audiofiles/AudioFileDecoder.h"
 #include "ui/panels/CurvePlot.h"
 #include "ui/panels/MatchPanel.h"
 #include "ui/panels/MatchTexts.h"
@@ -51,6 +52,15 @@ namespace
         }
     };
 } // namespace
+
+TEST_F (MatchPanelTest, TheLoadTipNamesEveryFormatTheDialogOffers)
+{
+    // "AIF" is read within "AIFF", as the tip names both spellings by one.
+    const auto tip = build().loadButton.getTooltip();
+
+    for (const auto& extension : audioFile::songFileExtensions())
+        EXPECT_TRUE (tip.contains (extension.toUpperCase())) << tip << " lacks " << extension;
+}
 
 TEST_F (MatchPanelTest, EmptyStateShowsTheStepsAndLearnButtonFollowsTheProcessor)
 {

@@ -64,11 +64,15 @@ expect_closed_properly() {
     echo "ok: $what"
 }
 
-# The program itself, on this display, gets each signal.
-for signal in TERM INT HUP; do
-    home="$scratch/direct-$signal"
+# The program itself, on this display, gets each signal; started with & it ignores SIGINT from the
+# start, and under nohup SIGHUP as well: both end it all the same.
+for case in TERM INT HUP nohup-HUP; do
+    signal=${case#nohup-}
+    starter=()
+    [ "$case" = "$signal" ] || starter=(nohup)
+    home="$scratch/direct-$case"
     mkdir -p "$home"
-    HOME="$home" GLANZWERK_KI_BRUECKE=1 "$standalone" >/dev/null &
+    HOME="$home" GLANZWERK_KI_BRUECKE=1 "${starter[@]}" "$standalone" >/dev/null &
     pid=$!
     started+=("$pid")
     wait_for_announcement "$home" "$pid"
@@ -77,7 +81,7 @@ for signal in TERM INT HUP; do
     kill -s "$signal" "$pid"
     status=0
     wait_for_end "$pid" || status=$?
-    expect_closed_properly "SIG$signal an das Programm" "$home" "$status"
+    expect_closed_properly "SIG$signal an das Programm${starter:+ unter nohup}" "$home" "$status"
 done
 
 # Starts the start script without a display, in a process group of its own as a terminal runs it,

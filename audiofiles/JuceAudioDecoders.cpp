@@ -1,6 +1,6 @@
-#include "assistant/AudioFileDecoder.h"
+#include "audiofiles/AudioFileDecoder.h"
 
-#include "assistant/RegularFile.h"
+#include "audiofiles/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,7 +23,7 @@ namespace audioFile
 
             int decode (float* left, float* right, int n) override
             {
-                n = (int) juce::jmin<juce::int64> (n, available - position);
+                n = (int) std::min<juce::int64> (n, available - position);
 
                 if (n <= 0)
                     return 0;
@@ -89,7 +89,7 @@ namespace audioFile
         auto frames = declared;
 
         if (dataStart >= 0)
-            frames = juce::jmin (frames, juce::jmax<juce::int64> (0, fileBytes - dataStart) / bytesPerFrame);
+            frames = juce::jmin (frames, std::max<juce::int64> (0, fileBytes - dataStart) / bytesPerFrame);
 
         auto decoder = std::make_unique<ReaderDecoder> (std::move (reader), frames);
         decoder->declaredFrames = isPlaceholderSize (declared * bytesPerFrame) ? -1 : declared;

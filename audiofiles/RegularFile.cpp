@@ -1,4 +1,4 @@
-#include "assistant/RegularFile.h"
+#include "audiofiles/RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -44,7 +44,7 @@ namespace regularFile
             bool setPosition (juce::int64 newPosition) override
             {
                 seekTarget = newPosition;
-                position = juce::jmax<juce::int64> (0, newPosition);
+                position = std::max<juce::int64> (0, newPosition);
                 return ::lseek (fd, (off_t) position, SEEK_SET) >= 0;
             }
 

@@ -1,4 +1,4 @@
-#include "assistant/BoundedJson.h"
+#include "json/BoundedJson.h"
 
 #include <gtest/gtest.h>
 

@@ -47,6 +47,14 @@ namespace audioFile
         juce::String error; // "<name.ext>: <reason>" when decoder is null
     };
 
+    /** The extensions open() reads, lower case and without the dot: the one list behind every
+        dialog, dropped-file check, folder scan and bridge request that takes song files. */
+    const juce::StringArray& songFileExtensions();
+
+    /** True when the file's name ends in one of those extensions, in any letter case. Asks
+        nothing of the file system. */
+    bool hasSongFileExtension (const juce::File& file);
+
     /** Opens the file for decoding by its extension (wav, aif, aiff, flac, mp3, ogg). Refuses,
         with the reason, what is not a regular file (before opening it), what cannot be opened,
         an empty file (no audio) and what no decoder reads. */

@@ -1,5 +1,5 @@
-#include "assistant/AudioFileDecoder.h"
-#include "assistant/RegularFile.h"
+#include "audiofiles/AudioFileDecoder.h"
+#include "audiofiles/RegularFile.h"
 #include "helpers/BlockingPipe.h"
 #include "helpers/ChannelLayoutStreams.h"
 #include "helpers/FormatChangingStreams.h"
@@ -227,6 +227,32 @@ TEST (AudioFileDecoder, FilesWithoutDecodableAudioAreRefusedWithTheirReason)
     // A song file of 0 bytes has no format to tell, only no audio.
     for (const auto& file : emptyFiles)
         EXPECT_EQ (decodeAll (file).error, file.getFileName() + juce::String::fromUTF8 (": enthält keine Audiodaten"));
+}
+
+TEST (AudioFileDecoder, EveryExtensionOfTheSongListReachesADecoderInAnyLetterCase)
+{
+    // The list that dialogs, drops, folder scans and the bridge go by must match what open()
+    // dispatches on: an empty file whose extension reaches a decoder has no audio, one that
+    // reaches none has no readable format.
+    TemporaryFolder folder;
+    const auto noAudio = juce::String::fromUTF8 (": enthält keine Audiodaten");
+
+    for (const auto& extension : audioFile::songFileExtensions())
+        for (const auto& spelling : { extension, extension.toUpperCase() })
+        {
+            const auto file = folder.file ("null." + spelling);
+            ASSERT_TRUE (file.create());
+            EXPECT_TRUE (audioFile::hasSongFileExtension (file)) << spelling;
+            EXPECT_EQ (decodeAll (file).error, file.getFileName() + noAudio);
+        }
+
+    for (const auto* name : { "null.m4a", "null.wav.txt", "wav" })
+    {
+        const auto file = folder.file (name);
+        ASSERT_TRUE (file.create());
+        EXPECT_FALSE (audioFile::hasSongFileExtension (file)) << name;
+        EXPECT_EQ (decodeAll (file).error, file.getFileName() + ": kein lesbares Audioformat");
+    }
 }
 
 TEST (AudioFileDecoder, AnMp3WithAnInfoHeaderLosesItsEncoderDelayAndPaddingSoALoopHasNoGap)

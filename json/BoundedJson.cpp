@@ -1,4 +1,4 @@
-#include "assistant/BoundedJson.h"
+#include "json/BoundedJson.h"
 
 #include <rapidjson/error/error.h>
 #include <rapidjson/memorystream.h>

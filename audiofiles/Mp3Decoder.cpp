@@ -1,7 +1,7 @@
-#include "assistant/AudioFileDecoder.h"
-#include "assistant/PartConformer.h"
+#include "audiofiles/AudioFileDecoder.h"
+#include "audiofiles/PartConformer.h"
 
-#include "assistant/RegularFile.h"
+#include "audiofiles/RegularFile.h"
 
 #include <mpg123.h>
 

@@ -1,4 +1,4 @@
-#include "assistant/PartConformer.h"
+#include "audiofiles/PartConformer.h"
 
 #include <soxr.h>
 

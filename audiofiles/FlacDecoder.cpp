@@ -1,5 +1,5 @@
-#include "assistant/AudioFileDecoder.h"
-#include "assistant/PartConformer.h"
+#include "audiofiles/AudioFileDecoder.h"
+#include "audiofiles/PartConformer.h"
 
 #include <FLAC/stream_decoder.h>
 

@@ -1,6 +1,6 @@
-#include "assistant/AudioFileDecoder.h"
+#include "audiofiles/AudioFileDecoder.h"
 
-#include "assistant/RegularFile.h"
+#include "audiofiles/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,17 @@ namespace audioFile
         for (int i = 0; i < n; ++i)
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
+    }
+
+    const juce::StringArray& songFileExtensions()
+    {
+        static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
+        return extensions;
+    }
+
+    bool hasSongFileExtension (const juce::File& file)
+    {
+        return file.hasFileExtension (songFileExtensions().joinIntoString (";"));
     }
 
     juce::String unknownFormatMessage (const juce::File& file)

@@ -125,8 +125,3 @@ juce::String gainReductionText (float db)
     return (db < -0.05f ? juce::String (std::round (db * 10.0f) / 10.0f + 0.0f, 1) : juce::String ("0.0")) + " dB";
 }
 } // namespace ui
-
-juce::String stringOrEmpty (const char* text)
-{
-    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
-}

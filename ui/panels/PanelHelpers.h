@@ -38,6 +38,3 @@ namespace ui
         easing back toward 0 from below would read "-0.0 dB" and look like it still works). */
     juce::String gainReductionText (float db);
 } // namespace ui
-
-/** The text, or an empty string for a null pointer. */
-juce::String stringOrEmpty (const char* text);

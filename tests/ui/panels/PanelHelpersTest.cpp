@@ -150,9 +150,3 @@ TEST (GainReductionText, AnythingAboveMinusAHalfTenthReadsZeroWithoutASign)
     for (const auto& c : cases)
         EXPECT_EQ (ui::gainReductionText (c.db), c.text) << c.db;
 }
-
-TEST (StringOrEmpty, NullGivesAnEmptyText)
-{
-    EXPECT_EQ (stringOrEmpty (nullptr), juce::String());
-    EXPECT_EQ (stringOrEmpty ("Gr\xc3\xb6\xc3\x9f" "e"), juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e"));
-}

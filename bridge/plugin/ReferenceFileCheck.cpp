@@ -7,14 +7,6 @@
 
 namespace bridge
 {
-namespace
-{
-    bool isReferenceFileType (const juce::File& file)
-    {
-        return audioFile::songFileExtensions().contains (file.getFileExtension().fromFirstOccurrenceOf (".", false, false), true);
-    }
-} // namespace
-
 ReferenceFileCheck checkReferenceFile (const juce::var& parameter)
 {
     using namespace texts;
@@ -31,7 +23,7 @@ ReferenceFileCheck checkReferenceFile (const juce::var& parameter)
     if (! file.existsAsFile())
         return { {}, text (fileNotFound) };
 
-    if (! isReferenceFileType (file))
+    if (! audioFile::hasSongFileExtension (file))
         return { {}, text (wrongFileType) };
 
     // A pipe, socket or device would block the analysis that reads it: refused before it is opened.

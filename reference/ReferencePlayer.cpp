@@ -405,14 +405,12 @@ ReferencePlayer::Insertion ReferencePlayer::insert (TrackPointer track, bool rep
             if (replaceOnly)
                 return Insertion::dropped;
 
-            // A song asked for later than this one is already shown: this one landed late (its
-            // read was stuck) and never pushes out a song the user sees.
-            const bool late = std::any_of (tracks.begin(), tracks.end(),
-                                           [&track] (const TrackPointer& shown) { return shown->requestOrder > track->requestOrder; });
-
             if (tracks.size() >= (size_t) maxTracks)
             {
-                if (late)
+                // A song asked for later than this one is already shown: this one landed late (its
+                // read was stuck) and never pushes out a song the user sees.
+                if (std::any_of (tracks.begin(), tracks.end(),
+                                 [&track] (const TrackPointer& shown) { return shown->requestOrder > track->requestOrder; }))
                     return Insertion::late;
 
                 forgetVoicesOf (tracks.front().get());

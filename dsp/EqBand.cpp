@@ -30,16 +30,25 @@ float shareOver (int n, double seconds, double sampleRate) noexcept
 // One geometric glide step over n samples. Values that are not positive glide from or to a tiny
 // positive value instead, so a stray setting can never turn the band into NaN. A step too small
 // to move the value (short sub-blocks at a high rate) lands on the target: the glide never stalls
-// short of it.
-float glideLog (float current, float target, int n, double sampleRate) noexcept
+// short of it. Within a hair of the target, whenNear (the value's logarithm, the distance left)
+// says where the step goes.
+template <typename WhenNear>
+float glideLogStep (float current, float target, int n, double sampleRate, WhenNear whenNear) noexcept
 {
     const auto positive = [] (float x) { return x > 1.0e-6f ? x : 1.0e-6f; };
     const float s = std::log (positive (current));
     const float distance = std::log (positive (target)) - s;
     if (std::abs (distance) < nearLogDistance)
-        return std::exp (s + settlingShare * distance);
+        return whenNear (s, distance);
     const float next = std::exp (s + shareOver (n, glideSeconds, sampleRate) * distance);
     return next == current ? target : next;
+}
+
+// Frequency and Q: the last hair settles by a share per step.
+float glideLog (float current, float target, int n, double sampleRate) noexcept
+{
+    return glideLogStep (current, target, n, sampleRate,
+                         [] (float s, float distance) { return std::exp (s + settlingShare * distance); });
 }
 
 // One step of a glide in dB over n samples, in the same way.
@@ -59,13 +68,7 @@ float glideTime (float current, float target, int n, double sampleRate) noexcept
 {
     if (sameBits (current, target))
         return current;
-    const auto positive = [] (float x) { return x > 1.0e-6f ? x : 1.0e-6f; };
-    const float s = std::log (positive (current));
-    const float distance = std::log (positive (target)) - s;
-    if (std::abs (distance) < nearLogDistance)
-        return target;
-    const float next = std::exp (s + shareOver (n, glideSeconds, sampleRate) * distance);
-    return next == current ? target : next;
+    return glideLogStep (current, target, n, sampleRate, [target] (float, float) { return target; });
 }
 
 // One glide step through the memo: recomputed only when current, target or length differ from last time.

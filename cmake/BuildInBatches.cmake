@@ -1,8 +1,8 @@
 # Most of the time a unit of ours takes to compile goes into parsing JUCE's (and GoogleTest's)
 # headers. A target built in batches compiles its own files eight at a time, each batch as one unit
-# that parses those headers once: this more than halves a cold build on two cores. Files in a batch
-# share one translation unit, so names at file scope (anonymous namespaces included) must differ
-# between the files of one target; a file that cannot follow this is marked
+# that parses those headers once: that takes some 45 % off building the tree from cold on two
+# cores. Files in a batch share one translation unit, so names at file scope (anonymous namespaces
+# included) must differ between the files of one target; a file that cannot follow this is marked
 # SKIP_UNITY_BUILD_INCLUSION and compiles on its own.
 #
 # A warm rebuild after one edit compiles the edited file's whole batch; while editing, configure

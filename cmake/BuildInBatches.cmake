@@ -1,8 +1,9 @@
 # Most of the time a unit of ours takes to compile goes into parsing JUCE's (and GoogleTest's)
 # headers. A target built in batches compiles its own files eight at a time, each batch as one unit
 # that parses those headers once. Files in a batch share one translation unit, so names at file
-# scope (anonymous namespaces included) must differ between the files of one target; a file that
-# cannot follow this is marked SKIP_UNITY_BUILD_INCLUSION and compiles on its own.
+# scope (anonymous namespaces included) must differ between the files of one target. Test files
+# whose helpers go by common names (pi, rate, run, ...) keep them, and their cases, in a namespace
+# named after the file.
 #
 # A warm rebuild after one edit compiles the edited file's whole batch; while editing, configure
 # with -DGLANZWERK_BUILD_IN_BATCHES=OFF to compile every file on its own.

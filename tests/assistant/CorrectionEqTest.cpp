@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace correction_eq_test
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -163,3 +165,4 @@ TEST (CorrectionEq, PlacesAtMostSixBellsEvenWhenCorrectionRemains)
 
     EXPECT_EQ (uncorrected, 1);
 }
+} // namespace correction_eq_test

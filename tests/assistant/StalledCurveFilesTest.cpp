@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+namespace stalled_curve_files_test
+{
 // Curves and songs on a network share that stopped answering: one silent file must neither hide
 // the other curves nor keep the builder from ending a build or starting the next.
 
@@ -154,3 +156,4 @@ TEST (StalledCurveFiles, DestroyingABuilderStuckInAReadReturnsWhileTheReadIsHeld
     ASSERT_TRUE (share.waitUntilClosed ("fern.wav"));
     EXPECT_FALSE (targets::curveExists ("Ende"));
 }
+} // namespace stalled_curve_files_test

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace bass_focus_module_test
+{
 namespace
 {
 constexpr double fs = 48000.0;
@@ -145,3 +147,4 @@ TEST (BassFocusModule, ContrastShapesAttacksOfTheBandAndSettlesOnSteadyTones)
         EXPECT_LE (std::abs (module.deviationDb), 0.5f) << "contrast " << contrast;
     }
 }
+} // namespace bass_focus_module_test

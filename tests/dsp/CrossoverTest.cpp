@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace crossover_test
+{
 namespace
 {
 using Complex = std::complex<double>;
@@ -310,3 +312,4 @@ TEST (Crossover, ChannelsKeepTheirOwnMemoryAndResetClearsBoth)
     EXPECT_EQ (bandImpulseResponses (used, 0), freshResponses);
     EXPECT_TRUE (bandImpulseResponses (used, 1) == freshResponses);
 }
+} // namespace crossover_test

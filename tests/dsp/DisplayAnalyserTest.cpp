@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace display_analyser_test
+{
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -206,3 +208,4 @@ TEST (DisplayAnalyser, BandEnergiesAreEachBandFilterRunOnItsOwnBitForBitOnEveryT
         }
     });
 }
+} // namespace display_analyser_test

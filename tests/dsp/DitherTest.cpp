@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+namespace dither_test
+{
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -226,3 +228,4 @@ TEST (Dither, NonFiniteSampleDoesNotPoisonTheShapedFeedback)
     for (int i = 0; i < 64; ++i)
         EXPECT_TRUE (std::isfinite (nextLeft[i]) && std::isfinite (nextRight[i])) << i;
 }
+} // namespace dither_test

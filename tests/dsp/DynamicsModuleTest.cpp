@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace dynamics_module_test
+{
 namespace
 {
 using tone_measure::dbOf;
@@ -288,3 +290,4 @@ TEST (DynamicsModule, BlockFormEqualsTheSampleBySampleFormBitForBit)
         }
     }
 }
+} // namespace dynamics_module_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace eq_band_test
+{
 namespace
 {
 using tone_measure::dbOf;
@@ -497,3 +499,4 @@ TEST (EqBand, BandsInSeriesEqualEachBandInTurnBitForBitInTwoLanesAndOnEveryTarge
     }
     forEachWideTarget ([&check] { check (true); });
 }
+} // namespace eq_band_test

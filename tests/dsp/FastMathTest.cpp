@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace fast_math_test
+{
 // The inline forms against the library functions they stand in for, over the ranges the audio
 // paths use and beyond: dB detectors (log10 of powers and envelope ratios), gains from dB, the
 // exciter's tanh and cube root.
@@ -176,3 +178,4 @@ TEST (FastMath, BlockFormsGiveTheScalarFormsBitForBitOnEveryTarget)
         }
     });
 }
+} // namespace fast_math_test

@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+namespace filter_core_test
+{
 namespace
 {
 using Complex = std::complex<double>;
@@ -307,3 +309,4 @@ TEST (BandCurve, CentresLieOnTheThirdOctaveGrid)
     EXPECT_EQ (bandCentreHz (17), 1000.0);
     EXPECT_EQ (BandCurve {}.size(), 31u);
 }
+} // namespace filter_core_test

@@ -11,6 +11,8 @@
 #include <complex>
 #include <vector>
 
+namespace imager_module_test
+{
 namespace
 {
 using Complex = std::complex<double>;
@@ -182,3 +184,4 @@ TEST (ImagerModule, AudioStaysUntouchedWithoutDelayLines)
         EXPECT_EQ (right, std::vector<float> (input.size(), 0.0f));
     }
 }
+} // namespace imager_module_test

@@ -10,6 +10,8 @@
 #include <complex>
 #include <vector>
 
+namespace impact_module_test
+{
 namespace
 {
 constexpr float splits[3] = { 150.0f, 1500.0f, 7000.0f };
@@ -153,3 +155,4 @@ TEST (ImpactModule, ReadoutBelongsToTheLastCallAndUnpreparedAudioStaysUntouched)
     EXPECT_EQ (l, input);
     EXPECT_EQ (r, input);
 }
+} // namespace impact_module_test

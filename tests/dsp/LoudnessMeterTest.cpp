@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+namespace loudness_meter_test
+{
 using namespace loudness_signals;
 
 namespace
@@ -373,3 +375,4 @@ TEST (LoudnessMeter, TheChannelsAreWeightedApartEachAsItsOwnBiquadChain)
             for (int k = 0; k < 2; ++k)
                 EXPECT_EQ (meter.filterStates[c][stage][k], states[c][stage][k]) << c << stage << k;
 }
+} // namespace loudness_meter_test

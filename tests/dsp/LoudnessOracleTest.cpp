@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace loudness_oracle_test
+{
 using namespace loudness_signals;
 
 namespace
@@ -82,3 +84,4 @@ TEST (LoudnessMeterAgainstLibebur128, NoiseAndMusicAtCommonRates)
             EXPECT_GT (ours.range, 1.0) << what;
         }
 }
+} // namespace loudness_oracle_test

@@ -7,6 +7,8 @@
 #include <complex>
 #include <vector>
 
+namespace match_eq_module_test
+{
 namespace
 {
 using tone_measure::dbOf;
@@ -187,3 +189,4 @@ TEST (MatchEqModule, EasingMovesAFifthPerChunkAndRedesignsOnlyMovingBells)
     module.prepare (96000.0);
     EXPECT_EQ (module.easeTowards (target.data()), bandCurveSize);
 }
+} // namespace match_eq_module_test

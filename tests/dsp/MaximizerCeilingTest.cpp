@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace maximizer_ceiling_test
+{
 using loudness_signals::Stereo;
 
 namespace
@@ -216,3 +218,4 @@ TEST (MaximizerModule, NyquistRunBelowTheSampleLevelEngagementKeepsTheCeiling)
             expectCeilingHolds (s, rate, ceilingDb, std::to_string ((int) rate) + " Hz, " + c.name);
         }
 }
+} // namespace maximizer_ceiling_test

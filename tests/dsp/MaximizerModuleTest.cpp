@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace maximizer_module_test
+{
 using loudness_signals::Stereo;
 
 namespace
@@ -589,3 +591,4 @@ TEST (MaximizerModule, GivesTheSameBitsAtEveryBlockSize)
         }
     }
 }
+} // namespace maximizer_module_test

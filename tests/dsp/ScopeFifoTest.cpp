@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace scope_fifo_test
+{
 namespace
 {
 constexpr int ringSize = ScopeFifo::size;
@@ -239,3 +241,4 @@ TEST (StereoScopeFifo, OneProducerAndOneConsumerLoseDuplicateAndReorderNothing)
 {
     stressOneProducerOneConsumer<StereoScopeFifo>();
 }
+} // namespace scope_fifo_test

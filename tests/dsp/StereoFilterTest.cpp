@@ -19,6 +19,8 @@
 #include <limits>
 #include <vector>
 
+namespace stereo_filter_test
+{
 namespace
 {
 std::uint64_t bitsOf (double x)
@@ -434,3 +436,4 @@ TEST (StereoFilter, CrossoverBlocksTakeTheWideFormOrItsTwoLaneFallbackAndEqualTh
     // The baseline target is always among those built, and on x86-64 it holds two doubles at most.
     EXPECT_GT (fallbackTargets, 0) << "no target ran the two-lane fallback";
 }
+} // namespace stereo_filter_test

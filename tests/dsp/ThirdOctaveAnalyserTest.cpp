@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace third_octave_analyser_test
+{
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -188,3 +190,4 @@ TEST (ThirdOctaveAnalyser, WithoutARightChannelMeasuresTheLeftAtFullLevel)
         EXPECT_NEAR (withSilentRight[(size_t) b], reference[(size_t) b] - 20.0 * std::log10 (2.0), 1e-3) << "band " << b;
     }
 }
+} // namespace third_octave_analyser_test

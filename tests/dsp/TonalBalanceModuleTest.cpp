@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace tonal_balance_module_test
+{
 namespace
 {
 constexpr int bands = TonalBalanceModule::bandCount;
@@ -317,3 +319,4 @@ TEST (TonalBalanceModule, BandBelowHundredDecibelsGetsNoCorrectionOfItsOwn)
         }
     }
 }
+} // namespace tonal_balance_module_test

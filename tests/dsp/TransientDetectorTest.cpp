@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace transient_detector_test
+{
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -127,3 +129,4 @@ TEST (TransientDetector, BlockFormGivesWhatProcessGivesSampleBySample)
         EXPECT_EQ (together[d].gainDb, alone[d].gainDb) << "detector " << d;
     }
 }
+} // namespace transient_detector_test

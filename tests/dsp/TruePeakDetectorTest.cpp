@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+namespace true_peak_detector_test
+{
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -334,3 +336,4 @@ TEST (TruePeakDetector, IntervalEstimatesAreTheSameInBlocksOfAnySizeAndEveryWide
         forEachWideTarget ([&check] { check (true); });
     }
 }
+} // namespace true_peak_detector_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace module_chain_test
+{
 // The module chain as a host drives it: parameters by name through the host, the chain order
 // through the saved state (it is not a parameter).
 namespace
@@ -235,3 +237,4 @@ TEST (ModuleChain, EachSwitchRemovesExactlyItsModule)
         }
     }
 }
+} // namespace module_chain_test

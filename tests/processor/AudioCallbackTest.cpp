@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace audio_callback_test
+{
 using namespace testing_support;
 
 namespace
@@ -224,3 +226,4 @@ TEST (AudioCallback, AnalyserRingsFollowTheAnalyserChoice)
         EXPECT_GT (processor.vectorscopeFifo.writeIndex.load(), 0);
     }
 }
+} // namespace audio_callback_test

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+namespace click_free_changes_test
+{
 // Changes of settings on a steady low tone: whatever changes, the output high-passed well above
 // the tone holds no click. A click is a step or a kink in the waveform, which spreads over the
 // whole spectrum; the tone and its gentle changes stay far below the high-pass.
@@ -135,3 +137,4 @@ TEST (ClickFreeChanges, SwitchesLayoutsFilterTypesAndGainsLeaveNoClickOnALowTone
         std::printf ("%-32s residual %7.1f dBFS\n", c.what, residualDb);
     }
 }
+} // namespace click_free_changes_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace host_block_size_test
+{
 using namespace testing_support;
 
 // An offline bounce and real-time playback of the same project must null: the whole chain, every
@@ -214,3 +216,4 @@ TEST (HostBlockSize, BypassStretchGivesTheSameBitsAtEveryBlockSizeAndResumesAsIf
     EXPECT_NEAR (levelDb (reference, from, to), levelDb (uninterrupted, from, to), 0.1);
     EXPECT_GT (levelDb (uninterrupted, from, to) - levelDb (input, from, to), 1.0) << "the master is louder than the input";
 }
+} // namespace host_block_size_test

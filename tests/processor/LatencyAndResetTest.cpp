@@ -8,6 +8,8 @@
 #include <complex>
 #include <vector>
 
+namespace latency_and_reset_test
+{
 using namespace testing_support;
 
 namespace
@@ -146,3 +148,4 @@ TEST (Reset, SilenceAfterResetIsExactlyZeroWithEveryModuleOn)
             EXPECT_GT (largest, 1e-2f); // without reset the look-ahead and the filters replay what they heard
     }
 }
+} // namespace latency_and_reset_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace match_learning_test
+{
 using namespace testing_support;
 
 namespace
@@ -197,3 +199,4 @@ TEST_F (MatchLearning, TheAssistantSeesTheReference)
     EXPECT_EQ (context.referenceCurve, processor.getMatchReferenceCurve());
     EXPECT_EQ (context.referenceLufs, processor.getReferenceLufs());
 }
+} // namespace match_learning_test

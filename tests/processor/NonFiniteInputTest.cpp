@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace non_finite_input_test
+{
 using namespace testing_support;
 
 // A broken plug-in upstream can deliver NaN or infinite samples. They count as silence where they
@@ -119,3 +121,4 @@ TEST (NonFiniteInput, ANonFiniteSidechainPlaysAsSilenceInTheReference)
 
     EXPECT_GT (processor.sidechainShortTermLufs.load(), -40.0f);
 }
+} // namespace non_finite_input_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace processor_lifecycle_test
+{
 namespace
 {
     using Set = juce::AudioChannelSet;
@@ -186,3 +188,4 @@ TEST (ProcessorState, NonFiniteStoredValuesBecomeDefaults)
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("in_gain")->load(), 0.0f);
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("max_gain")->load(), 6.0f);
 }
+} // namespace processor_lifecycle_test

@@ -7,6 +7,8 @@
 #include <future>
 #include <thread>
 
+namespace stalled_share_state_test
+{
 // Reference songs on a network share that stopped answering: opening a project must not wait for
 // the share, and what the user sees must be saved whatever a stuck worker is doing.
 
@@ -276,3 +278,4 @@ TEST (StalledShare, ASongThatLandsLateTakesAFreePlaceOrNoneAndNeverPushesOutASon
                 << processor.referencePlayer.lastError();
     }
 }
+} // namespace stalled_share_state_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tonal_balance_target_test
+{
 namespace
 {
     BandCurve flat (float levelDb)
@@ -115,3 +117,4 @@ TEST (TonalBalanceTarget, TheReferenceChoiceFollowsTheMatchReference)
     processor.setParameterValue ("bal_target", 7.0f);
     EXPECT_EQ (processor.getTonalBalanceTarget(), builtinRow (0)) << "after clearing";
 }
+} // namespace tonal_balance_target_test

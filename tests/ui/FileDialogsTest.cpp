@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+namespace file_dialogs_test
+{
 namespace
 {
     /** One step of work on a dialog's folder-scanning thread that lasts until released: to the
@@ -88,3 +90,4 @@ TEST (FileDialogs, ClosingWaitsForTheScanningThreadHoweverLongInsteadOfKillingIt
     EXPECT_EQ (kills.kills(), 0);
     EXPECT_EQ (findChild<juce::FileChooserDialogBox> (parent), nullptr);
 }
+} // namespace file_dialogs_test

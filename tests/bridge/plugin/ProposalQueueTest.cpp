@@ -2,6 +2,8 @@
 
 #include "bridge/plugin/BridgeTexts.h"
 
+namespace proposal_queue_test
+{
 namespace
 {
     Proposal gainProposal (float outGainDb, const juce::String& client = "KI")
@@ -163,3 +165,4 @@ TEST_F (ProposalQueue, PollingReturnsTheNewestEightOrTheOneAskedFor)
     EXPECT_EQ (byNumber (1.0e300), (std::vector<int> {}));
     EXPECT_EQ (byNumber (0), (std::vector<int> { 10, 9, 8, 7, 6, 5, 4, 3 }));
 }
+} // namespace proposal_queue_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace curve_plot_test
+{
 namespace
 {
     const juce::Rectangle<float> editorPlot { 0.0f, 0.0f, 856.0f, 330.0f };
@@ -123,3 +125,4 @@ TEST (CurvePlot, BandCurveIsNormalisedAndSkipsBandsWithoutEnergy)
     EXPECT_NEAR (levelOf (p, points[9].y), 6.0f, 1e-3) << "band 10";
     EXPECT_NEAR (points.back().x, p.frequencyToX (bandCentreHz (30)), 1e-3);
 }
+} // namespace curve_plot_test

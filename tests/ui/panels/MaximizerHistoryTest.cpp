@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace maximizer_history_test
+{
 namespace
 {
     const juce::Rectangle<float> editorPlot { 0.0f, 0.0f, 856.0f, 330.0f };
@@ -64,3 +66,4 @@ TEST (MaximizerHistory, ReadoutShowsDeeperAtOnceAndEasesBack)
         EXPECT_NEAR (shown, s.shown, 1e-5) << s.published;
     }
 }
+} // namespace maximizer_history_test

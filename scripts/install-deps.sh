@@ -23,6 +23,8 @@ packages=(
     libfuse3-dev fuse3
     xvfb xauth fonts-dejavu-core fonts-open-sans
     clang
+    # Links the programs and tests in a fraction of GNU ld's time.
+    lld
     # The end-to-end test of the real window: clicks through XTEST and screenshots of the display.
     xdotool scrot
 )

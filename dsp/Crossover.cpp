@@ -1,6 +1,7 @@
 #include "Crossover.h"
 
 #include "CrossoverWide.h"
+#include "MathConstants.h"
 #include "SameBits.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using math_constants::pi;
 
 // Butterworth damping 1/Q with Q = 0.70710678: two cascaded sections make one Linkwitz-Riley
 // 24 dB/oct half whose low and high parts add up to the all-pass below.
@@ -21,9 +22,9 @@ constexpr float minimumSplitRatio = 1.12f;
 // Within a hair of their targets the split points take a quarter of the remaining log distance
 // per setSplits call, as a settled crossover always has; further away they glide in time, block
 // by block while splitting, with a time constant of 37 ms (a quarter per 512 samples at 48 kHz).
-constexpr float settlingShare = 0.25f;
-constexpr float nearLogDistance = 1.0e-5f;
-constexpr double glideSeconds = 0.037;
+constexpr float splitSettlingShare = 0.25f;
+constexpr float splitNearLogDistance = 1.0e-5f;
+constexpr double splitGlideSeconds = 0.037;
 
 FilterStage makeSection (double g, double m0, double m1, double m2) noexcept
 {
@@ -67,7 +68,7 @@ void Crossover::setSplits (int newBandCount, const float splits[maxSplits]) noex
     const bool wasGliding = gliding;
     gliding = false;
     for (int i = 0; i < maxSplits; ++i)
-        gliding = gliding || ! (std::abs (std::log (splitTargetHz[i]) - std::log (splitHz[i])) < nearLogDistance);
+        gliding = gliding || ! (std::abs (std::log (splitTargetHz[i]) - std::log (splitHz[i])) < splitNearLogDistance);
     if (gliding)
     {
         if (! wasGliding)
@@ -78,7 +79,7 @@ void Crossover::setSplits (int newBandCount, const float splits[maxSplits]) noex
     for (int i = 0; i < maxSplits; ++i)
     {
         const float current = std::log (splitHz[i]);
-        splitHz[i] = std::exp (current + settlingShare * (std::log (splitTargetHz[i]) - current));
+        splitHz[i] = std::exp (current + splitSettlingShare * (std::log (splitTargetHz[i]) - current));
     }
     redesign();
 }
@@ -87,18 +88,18 @@ void Crossover::glideOver (int n) noexcept
 {
     // In double: a step of one sample's share would round to nothing in a float logarithm long
     // before the point arrives.
-    const double share = -std::expm1 (-n / (glideSeconds * sampleRate));
+    const double share = -std::expm1 (-n / (splitGlideSeconds * sampleRate));
     gliding = false;
     for (int i = 0; i < maxSplits; ++i)
     {
         const double current = std::log ((double) splitHz[i]);
         const double distance = std::log ((double) splitTargetHz[i]) - current;
-        if (std::abs (distance) < nearLogDistance)
+        if (std::abs (distance) < splitNearLogDistance)
             continue;
         const auto next = (float) std::exp (current + share * distance);
         // A step too small to move the point (short blocks at a high rate) lands on the target.
         splitHz[i] = next == splitHz[i] ? splitTargetHz[i] : next;
-        gliding = gliding || ! (std::abs (std::log (splitTargetHz[i]) - std::log (splitHz[i])) < nearLogDistance);
+        gliding = gliding || ! (std::abs (std::log (splitTargetHz[i]) - std::log (splitHz[i])) < splitNearLogDistance);
     }
     redesign();
 }

@@ -1,11 +1,13 @@
 #include "FilterCore.h"
 
+#include "MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using math_constants::pi;
 
 // Butterworth section Q values per cut order; the last section takes the band's Q on top.
 constexpr double butterworthQ = 0.70710678;

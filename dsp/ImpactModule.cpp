@@ -1,13 +1,14 @@
 #include "ImpactModule.h"
 
 #include "FastMathBlock.h"
+#include "MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double dbToNaturalLog = 0.11512925464970229; // ln(10)/20
+using math_constants::dbToNaturalLog;
 } // namespace
 
 void ImpactModule::prepare (double sampleRate) noexcept

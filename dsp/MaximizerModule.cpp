@@ -1,5 +1,6 @@
 #include "MaximizerModule.h"
 
+#include "MathConstants.h"
 #include "MaximizerLookahead.h"
 #include "SnapGlide.h"
 
@@ -34,7 +35,7 @@ constexpr double bandEngageShare = 0.25118864315095801;
 constexpr double bandEngageResidueShare = 0.031622776601683794;
 constexpr double bandHoldSeconds = 1.0;
 constexpr float lowestReductionDb = -60.0f;
-constexpr double dbToNaturalLog = 0.11512925464970229; // ln(10)/20: 10^(dB/20) = exp(dB·ln(10)/20)
+using math_constants::dbToNaturalLog;
 
 int clampedMode (int mode) noexcept { return std::clamp (mode, 0, modeCount - 1); }
 

@@ -1,11 +1,13 @@
 #include "ThirdOctaveBands.h"
 
+#include "MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using math_constants::pi;
 constexpr double bandDamping = 0.23148148148148145; // 1/Q, Q = 4.32
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "TonalBalanceModule.h"
 
+#include "MathConstants.h"
 #include "SameBits.h"
 #include "SectionBank.h"
 #include "SnapGlide.h"
@@ -9,7 +10,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using math_constants::pi;
 
 // Damping of the analysis band-passes: a unity-peak band of about one octave.
 constexpr double analysisDamping = 0.7072135785007072;

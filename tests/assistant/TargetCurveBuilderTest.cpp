@@ -158,7 +158,6 @@ TEST (TargetCurveBuilder, CollectsAFoldersSongsOnItsOwnThread)
     {
         targets::Builder builder;
         ASSERT_TRUE (builder.startFromFolder (c.source, c.wantedName));
-        EXPECT_FALSE (builder.startFromFolder (c.source, "Zweiter"));
 
         const auto outcome = finish (builder);
         ASSERT_TRUE (outcome.taken);
@@ -282,8 +281,11 @@ TEST (TargetCurveBuilder, RefusesEmptyListsAndSecondStartsAndKeepsTheResultWhile
     EXPECT_FALSE (builder.start ({}, "Leer"));
     EXPECT_FALSE (builder.isThreadRunning());
 
+    // Half an hour of audio to analyse: the build is still running at the next calls. (A folder
+    // without songs ends at once, so a second start right after it may well be taken.)
     ASSERT_TRUE (builder.start ({ longSong, longSong, longSong }, "Lang"));
     EXPECT_FALSE (builder.start ({ longSong }, "Zweiter"));
+    EXPECT_FALSE (builder.startFromFolder (temp.folder, "Zweiter"));
     EXPECT_EQ (builder.total.load(), 3);
 
     targets::Curve curve;

@@ -110,9 +110,16 @@ for signal in INT TERM HUP; do
     expect_closed_properly "SIG$signal an das Startskript" "$home" "$status"
 done
 
-# The program the start script runs (its only child, once announced) and that program's X server.
-program_of() { pgrep -P "$1"; }
-display_server_of() { pgrep -P "$1" -x Xvfb; }
+# Starts the start script with the given HOME and waits for its program; sets pid, program (the
+# script's only child, once announced) and server (that program's X server).
+start_through_launcher_and_find_program() {
+    local home=$1
+    start_through_launcher "$home"
+    wait_for_announcement "$home" "$pid"
+    program=$(pgrep -P "$pid")
+    server=$(pgrep -P "$program" -x Xvfb)
+    [ -n "$server" ] || fail "kein X-Server unter dem Programm $program"
+}
 display_of() { tr '\0' '\n' < "/proc/$1/environ" | sed -n 's/^DISPLAY=//p'; }
 
 # Waits until a process that is not this shell's child has ended (a watchdog only stops the wait).
@@ -124,11 +131,7 @@ wait_for_gone() {
 # kill -9 of the start script: the program closes as by SIGTERM, then its display ends. On the way,
 # the window lies wholly on the start script's display.
 home="$scratch/launcher-KILL"
-start_through_launcher "$home"
-wait_for_announcement "$home" "$pid"
-program=$(program_of "$pid")
-server=$(display_server_of "$program")
-[ -n "$server" ] || fail "kein X-Server unter dem Programm $program"
+start_through_launcher_and_find_program "$home"
 display=$(display_of "$program")
 window=$(DISPLAY=$display timeout "$watchdog_s" xdotool search --sync --onlyvisible --name '^Glanzwerk$' | head -n 1) \
     || fail "kein Fenster auf dem Display des Startskripts"
@@ -151,11 +154,7 @@ echo "ok: X-Server endete mit dem Programm"
 
 # kill -9 of the program: the start script ends, and so does the display.
 home="$scratch/launcher-program-KILL"
-start_through_launcher "$home"
-wait_for_announcement "$home" "$pid"
-program=$(program_of "$pid")
-server=$(display_server_of "$program")
-[ -n "$server" ] || fail "kein X-Server unter dem Programm $program"
+start_through_launcher_and_find_program "$home"
 kill -KILL "$program"
 status=0
 wait_for_end "$pid" || status=$?

@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+
 // WAV and AIFF through JUCE's readers. Of more than two channels the first two are front left
 // and front right: a WAV's channels follow the bits of its channel mask, where those two are the
 // lowest, and AIFF keeps them first as ffmpeg reads it.
@@ -89,7 +91,7 @@ namespace audioFile
         auto frames = declared;
 
         if (dataStart >= 0)
-            frames = juce::jmin (frames, std::max<juce::int64> (0, fileBytes - dataStart) / bytesPerFrame);
+            frames = std::min (frames, std::max<juce::int64> (0, fileBytes - dataStart) / bytesPerFrame);
 
         auto decoder = std::make_unique<ReaderDecoder> (std::move (reader), frames);
         decoder->declaredFrames = isPlaceholderSize (declared * bytesPerFrame) ? -1 : declared;

@@ -79,49 +79,90 @@ juce::String formatCharacter (float value)
     return juce::String (value, 1);
 }
 
-std::optional<float> parseValue (const juce::String& text, bool thousands)
+namespace
 {
-    // German input writes a decimal comma, and our own texts may carry a typographic minus.
-    auto cleaned = text.trim()
-                       .replace (juce::String::fromUTF8 ("\xe2\x88\x92"), "-")
-                       .replace (juce::String::fromUTF8 ("\xe2\x80\x93"), "-")
-                       .replaceCharacter (',', '.');
-
-    auto p = cleaned.getCharPointer();
-    const auto start = p;
-
-    if (*p == '+' || *p == '-')
-        ++p;
-
-    int digits = 0;
-
-    while (p.isDigit())
+    /** A text's leading number as typed or shown: an optional sign (also "−" or "–"), digits with
+        at most one decimal point or comma. The rest of the text, trimmed, goes to `rest`. */
+    std::optional<float> readLeadingNumber (const juce::String& text, juce::String& rest)
     {
-        ++p;
-        ++digits;
-    }
+        // German input writes a decimal comma, and our own texts may carry a typographic minus.
+        auto cleaned = text.trim()
+                           .replace (juce::String::fromUTF8 ("\xe2\x88\x92"), "-")
+                           .replace (juce::String::fromUTF8 ("\xe2\x80\x93"), "-")
+                           .replaceCharacter (',', '.');
 
-    if (*p == '.')
-    {
-        ++p;
+        auto p = cleaned.getCharPointer();
+        const auto start = p;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        int digits = 0;
 
         while (p.isDigit())
         {
             ++p;
             ++digits;
         }
+
+        if (*p == '.')
+        {
+            ++p;
+
+            while (p.isDigit())
+            {
+                ++p;
+                ++digits;
+            }
+        }
+
+        if (digits == 0)
+            return std::nullopt;
+
+        const auto number = juce::String (start, p).getFloatValue();
+        rest = juce::String (p).trim();
+
+        if (! std::isfinite (number))
+            return std::nullopt;
+
+        return number;
     }
+} // namespace
 
-    if (digits == 0)
+std::optional<float> parseValue (const juce::String& text, bool thousands)
+{
+    juce::String unit;
+    const auto number = readLeadingNumber (text, unit);
+
+    if (! number)
         return std::nullopt;
 
-    const auto number = juce::String (start, p).getFloatValue();
-    const auto unit = juce::String (p).trim().toLowerCase();
+    return thousands && unit.startsWithIgnoreCase ("k") ? *number * 1000.0f : *number;
+}
 
-    if (! std::isfinite (number))
+std::optional<float> parseWholeValue (const juce::String& text, const juce::String& unit, bool thousands)
+{
+    juce::String rest;
+    const auto number = readLeadingNumber (text, rest);
+
+    if (! number)
         return std::nullopt;
 
-    return thousands && unit.startsWith ("k") ? number * 1000.0f : number;
+    if (rest.isEmpty() || (unit.isNotEmpty() && rest.equalsIgnoreCase (unit)))
+        return number;
+
+    // "k" alone or before the unit, with or without a blank between: "3k", "1,5 kHz", "2 k Hz".
+    if (thousands && rest.startsWithIgnoreCase ("k")
+        && (rest.length() == 1 || rest.substring (1).trim().equalsIgnoreCase (unit)))
+        return *number * 1000.0f;
+
+    return std::nullopt;
+}
+
+juce::String unitOf (const juce::String& shownText)
+{
+    juce::String rest;
+    return readLeadingNumber (shownText, rest) ? rest : juce::String();
 }
 
 float parseHertz (const juce::String& text)

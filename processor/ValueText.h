@@ -24,6 +24,15 @@ namespace ValueText
         thousands is set. Nothing when the text does not start with a number. */
     std::optional<float> parseValue (const juce::String& text, bool thousands);
 
+    /** Reads a value that must be a number as a whole, as a client writes it: the number as
+        parseValue reads it, then nothing, `unit` (case ignored), or where `thousands` is set a "k"
+        alone or before the unit ("3k", "1,5 kHz"), which means thousands. Anything else after the
+        number ("3 dB lauter", "1e1", "2 kHz" for a unit of dB) gives nothing. */
+    std::optional<float> parseWholeValue (const juce::String& text, const juce::String& unit, bool thousands);
+
+    /** The unit after the number in a shown text: "dB" of "+3.0 dB", ":1" of "2.0:1", "" of "0.71". */
+    juce::String unitOf (const juce::String& shownText);
+
     /** Reads a frequency as a host or user types it: "440", "440 Hz", "1.2 kHz" or "1.2k"; 0 when unreadable. */
     float parseHertz (const juce::String& text);
 } // namespace ValueText

@@ -100,12 +100,17 @@ namespace bridge
             return std::nullopt;
         }
 
-        // The parameter's own conversion keeps the current value for a text it cannot read.
-        if (! ValueText::parseValue (given, false).has_value())
-            return std::nullopt;
+        // A client writes phrases like "3 dB lauter": only a text that is the number as a whole,
+        // at most with the parameter's own unit, is taken. The value is returned as written, not
+        // held in the range, so that the change rules can tell a clamped value ("begrenzt").
+        auto unit = ValueText::unitOf (textForPlainValue (parameter, parameter.getNormalisableRange().start));
 
-        const auto& range = parameter.getNormalisableRange();
-        return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (given)));
+        // A frequency shows "kHz" from a thousand on; its unit is Hz either way, and "k" means thousands.
+        if (unit.equalsIgnoreCase ("kHz"))
+            unit = "Hz";
+
+        const auto value = ValueText::parseWholeValue (given, unit, unit == "Hz");
+        return value ? std::optional<double> (*value) : std::nullopt;
     }
 
     juce::Array<juce::var> textArray (const juce::StringArray& texts)

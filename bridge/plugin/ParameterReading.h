@@ -34,12 +34,14 @@ namespace bridge
     /** The option texts of a choice parameter, index 0 first; empty for any other parameter. */
     juce::StringArray choiceOptions (const juce::RangedAudioParameter* parameter);
 
-    /** The value in the parameter's units that a display text names ("text" of a change), through
-        the parameter's own text-to-value conversion. A choice takes one of its option texts (case
-        ignored), a switch its own two texts or on/off, yes/no, true/false, 1/0; any other text of
-        theirs gives nothing, so that it never turns into the first option. Any other parameter
-        takes a text that starts with a number ("-3,5 dB", "1.2 kHz"); one that does not gives
-        nothing, so that it never reads as the current value and proposes nothing without a word. */
+    /** The value in the parameter's units that a display text names ("text" of a change). A
+        choice takes one of its option texts (case ignored), a switch its own two texts or on/off,
+        yes/no, true/false, 1/0; any other text of theirs gives nothing, so that it never turns
+        into the first option. Any other parameter takes a text that is a number as a whole, with
+        a decimal point or comma as its typed values are read, and at most the parameter's own
+        unit, for a frequency also a "k" for thousands ("-3,5 dB", "1,5 kHz", "3k"); the number is
+        returned as written, outside the range too. Any other text ("3 dB lauter", "1e1") gives
+        nothing, so that a phrase never reads as its leading number. */
     std::optional<double> readValueText (const juce::RangedAudioParameter& parameter, const juce::var& text);
 
     /** The texts readValueText takes for a choice (its options) or a switch (its two texts, off

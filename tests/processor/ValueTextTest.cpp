@@ -91,3 +91,36 @@ TEST (ValueText, EveryShownTextReadsBackAndUnreadableTextReadsAsNothing)
 
     EXPECT_FLOAT_EQ (parseHertz ("unsinn"), 0.0f);
 }
+
+TEST (ValueText, AWholeValueIsANumberWithAtMostItsOwnUnit)
+{
+    struct Case { const char* text; const char* unit; bool thousands; std::optional<float> expected; };
+    const Case cases[] = {
+        { "-3,5 dB", "dB", false, -3.5f },   { "+2.5 DB", "dB", false, 2.5f },     { " 4 ", "dB", false, 4.0f },
+        { "\xe2\x88\x92" "1,5 dB", "dB", false, -1.5f },                          { "4:1", ":1", false, 4.0f },
+        { "1,5 kHz", "Hz", true, 1500.0f },  { "800 Hz", "Hz", true, 800.0f },     { "3k", "Hz", true, 3000.0f },
+        { "1,5", "Hz", true, 1.5f },         { "0,71", "", false, 0.71f },
+        // A phrase, another notation or another unit is no number of this parameter.
+        { "3 dB lauter", "dB", false, std::nullopt }, { "1e1", "dB", false, std::nullopt },
+        { "2 kHz", "dB", false, std::nullopt },       { "3k", "dB", false, std::nullopt },
+        { "lauter", "dB", false, std::nullopt },      { "3 %", "dB", false, std::nullopt },
+        { "3 Hz", "", false, std::nullopt },          { "1,5 kHz mehr", "Hz", true, std::nullopt },
+        { "1,5,0", "Hz", true, std::nullopt },        { "3 dB\n4", "dB", false, std::nullopt },
+        { "", "dB", false, std::nullopt },            { "dB", "dB", false, std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto value = parseWholeValue (juce::String::fromUTF8 (c.text), c.unit, c.thousands);
+        ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.text << " (" << c.unit << ")";
+
+        if (value)
+        {
+            EXPECT_FLOAT_EQ (*value, *c.expected) << c.text;
+        }
+    }
+
+    EXPECT_EQ (unitOf ("+3.0 dB"), "dB");
+    EXPECT_EQ (unitOf ("12.5:1"), ":1");
+    EXPECT_EQ (unitOf ("0.71"), "");
+}

@@ -54,6 +54,25 @@ TEST_F (RequestTest, ChangeRulesClampLimitSnapAndSkip)
           "ungültiger Text für out_gain: »etwas lauter« ist keine Zahl. Erlaubt: -24.0 dB bis +24.0 dB; "
           "ungültiger Text für dyn_bands: »drei« ist keine Zahl. Erlaubt: 1 bis 4; "
           "ungültiger Text für in_gain: »« ist keine Zahl. Erlaubt: -24.0 dB bis +24.0 dB" },
+        // A client's phrase is no number, whatever number it starts with; nor is a number in
+        // another notation or with another unit.
+        { R"([{"id": "out_gain", "text": "3 dB lauter"}, {"id": "out_gain", "text": "1e1"}, {"id": "out_gain", "text": "2 kHz"},
+              {"id": "out_gain", "text": "lauter"}, {"id": "eq_b1_freq", "text": "3 dB"}])", nullptr,
+          "ungültiger Text für out_gain: »3 dB lauter« ist keine Zahl. Erlaubt: -24.0 dB bis +24.0 dB; "
+          "ungültiger Text für out_gain: »1e1« ist keine Zahl. Erlaubt: -24.0 dB bis +24.0 dB; "
+          "ungültiger Text für out_gain: »2 kHz« ist keine Zahl. Erlaubt: -24.0 dB bis +24.0 dB; "
+          "ungültiger Text für out_gain: »lauter« ist keine Zahl. Erlaubt: -24.0 dB bis +24.0 dB; "
+          "ungültiger Text für eq_b1_freq: »3 dB« ist keine Zahl. Erlaubt: 10 Hz bis 30.0 kHz" },
+        // A whole number with the parameter's own unit, or "k" for a frequency; a text outside the
+        // range is clamped and says so, as a "wert" does.
+        { R"([{"id": "out_gain", "text": "-3,5 dB"}, {"id": "eq_b1_freq", "text": "1,5 kHz"}, {"id": "eq_b4_freq", "text": "800 Hz"},
+              {"id": "eq_b3_freq", "text": "3k"}, {"id": "eq_b2_freq", "text": "1,5"}, {"id": "in_gain", "text": "+30 dB"}])",
+          R"([{"id": "out_gain", "name": "Ausgang", "von": "0.0 dB", "nach": "-3.5 dB"},
+              {"id": "eq_b1_freq", "name": "EQ 1 Frequenz", "von": "60 Hz", "nach": "1.50 kHz"},
+              {"id": "eq_b4_freq", "name": "EQ 4 Frequenz", "von": "1.00 kHz", "nach": "800 Hz"},
+              {"id": "eq_b3_freq", "name": "EQ 3 Frequenz", "von": "400 Hz", "nach": "3.00 kHz"},
+              {"id": "eq_b2_freq", "name": "EQ 2 Frequenz", "von": "150 Hz", "nach": "10 Hz", "begrenzt": true},
+              {"id": "in_gain", "name": "Eingang", "von": "0.0 dB", "nach": "+12.0 dB", "begrenzt": true}])", nullptr },
         // Values from the request come back as their JSON text, never as an object's address.
         { R"([{"id": {"a": [1]}}, {"id": "out_gain", "wert": {"b": 2}}, {"id": ["x"]}])", nullptr,
           "unbekannt oder gesperrt: {\"a\": [1]}; ungültiger Wert für out_gain: »{\"b\": 2}«; unbekannt oder gesperrt: [\"x\"]" },
@@ -125,6 +144,13 @@ TEST_F (RequestTest, WithoutConfirmationAChangeIsAppliedAtOnce)
     EXPECT_EQ (reply.result["status"].toString(), "uebernommen");
     EXPECT_FALSE (reply.result.hasProperty ("hinweis"));
     EXPECT_FLOAT_EQ (valueOf ("eq_b1_gain"), 4.5f);
+
+    // A phrase is refused rather than applied as its leading number: the level stays where it is.
+    ASSERT_TRUE (call ("aendern", R"({"aenderungen": [{"id": "out_gain", "wert": -3}]})").error.isEmpty());
+    const auto phrase = call ("aendern", R"({"aenderungen": [{"id": "out_gain", "text": "3 dB lauter"}]})");
+    EXPECT_TRUE (phrase.result.isVoid());
+    EXPECT_TRUE (phrase.error.contains (utf8 ("»3 dB lauter« ist keine Zahl"))) << phrase.error;
+    EXPECT_FLOAT_EQ (valueOf ("out_gain"), -3.0f);
 }
 
 TEST_F (RequestTest, TheNamedModulesSwapAmongThePlacesTheyHold)

@@ -63,6 +63,7 @@ void AiBridge::writeAnnouncementFile()
         announcement.token = token;
         announcement.trackName = getTrackName();
         announcement.created = juce::Time::getCurrentTime();
+        announcement.network = bridge::networkNamespace();
         written = bridge::writeAnnouncement (folder, announcement);
     }
 

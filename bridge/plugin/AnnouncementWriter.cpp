@@ -43,6 +43,7 @@ namespace bridge
         object->setProperty ("token", announcement.token);
         object->setProperty ("spur", announcement.trackName);
         object->setProperty ("erstellt", announcement.created.toISO8601 (true));
+        object->setProperty ("netz", announcement.network);
         return withCrLfLineEnds (toJson (holder, false));
     }
 
@@ -77,7 +78,8 @@ namespace bridge
         int removed = 0;
 
         for (const auto& instance : readAnnouncements (folder))
-            if (instance.id != ownInstanceId && ! portAnswers (instance.port) && deleteStaleAnnouncement (instance))
+            if (instance.id != ownInstanceId && sharesNetworkWith (instance) && ! portAnswers (instance.port)
+                && deleteStaleAnnouncement (instance))
                 ++removed;
 
         return removed;

@@ -17,10 +17,11 @@ namespace bridge
         juce::String token;      ///< the access token (48 lowercase hex digits)
         juce::String trackName;  ///< the host's track name, may be empty
         juce::Time created;      ///< time of writing
+        juce::String network;    ///< the network namespace the port is open in (networkNamespace)
     };
 
     /** The file text: an indented JSON object with "protokoll", "plugin", "version", "instanz",
-        "port", "token", "spur" and "erstellt" in this order, every line ending in CR LF. */
+        "port", "token", "spur", "erstellt" and "netz" in this order, every line ending in CR LF. */
     juce::String formatAnnouncement (const Announcement& announcement);
 
     /** The instance's file in the folder: its id followed by ".json". */
@@ -35,8 +36,9 @@ namespace bridge
 
     /** Deletes the announcements of other instances whose port no longer answers (asked through
         `portAnswers`). A file is deleted only while it still names the port and token that were
-        found dead; unreadable, foreign and hidden files are never touched. Returns how many
-        files were deleted. */
+        found dead, and only when its instance listens in this process's network namespace (from
+        another one its port never answers); unreadable, foreign and hidden files are never
+        touched. Returns how many files were deleted. */
     int removeDeadAnnouncements (const juce::File& folder, const juce::String& ownInstanceId,
                                  const std::function<bool (int port)>& portAnswers);
 } // namespace bridge

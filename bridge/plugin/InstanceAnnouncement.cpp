@@ -3,6 +3,10 @@
 #include "bridge/plugin/FolderOwner.h"
 #include "json/BoundedJson.h"
 
+#if JUCE_LINUX
+ #include <unistd.h>
+#endif
+
 namespace bridge
 {
     juce::File announcementFolder()
@@ -13,6 +17,28 @@ namespace bridge
             return {};
 
         return base.getChildFile ("Brannvik Audio").getChildFile ("Glanzwerk").getChildFile ("Bruecke");
+    }
+
+    juce::String networkNamespace()
+    {
+       #if JUCE_LINUX
+        char name[64] {};
+        const auto length = ::readlink ("/proc/self/ns/net", name, sizeof (name) - 1);
+        return length > 0 ? juce::String (name, (size_t) length) : juce::String();
+       #else
+        return {};
+       #endif
+    }
+
+    bool sharesNetworkWith (const Instance& instance)
+    {
+       #if JUCE_LINUX
+        const auto own = networkNamespace();
+        return own.isNotEmpty() && instance.network == own;
+       #else
+        juce::ignoreUnused (instance);
+        return true;
+       #endif
     }
 
     std::optional<Instance> parseAnnouncement (const juce::String& text, const juce::File& file)
@@ -34,6 +60,7 @@ namespace bridge
         instance.token = parsed.getProperty ("token", "").toString();
         instance.port = static_cast<int> (parsed.getProperty ("port", 0));
         instance.pid = static_cast<int> (parsed.getProperty ("pid", 0));
+        instance.network = parsed.getProperty ("netz", "").toString();
         instance.file = file;
 
         if (instance.port <= 0 || instance.port > 65535 || instance.token.isEmpty())

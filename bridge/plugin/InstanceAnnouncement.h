@@ -19,8 +19,19 @@ namespace bridge
         juce::String token;     // "token": the secret every request to the instance must carry
         int port = 0;           // "port": the instance's TCP port on 127.0.0.1, 1 … 65535
         int pid = 0;            // "pid": accepted when present; writers leave it out, so usually 0
+        juce::String network;   // "netz": the network namespace the instance listens in, "" when unknown
         juce::File file;        // the announcement file it was read from
     };
+
+    /** The network namespace this process runs in, as the system names it ("net:[4026531840]"),
+        or "" where it cannot be read or the system has none. A port on 127.0.0.1 exists only in
+        its own namespace: a sandboxed program without network sees none of the others. */
+    juce::String networkNamespace();
+
+    /** Whether this process is known to share 127.0.0.1 with the instance, so that a port it
+        cannot reach tells that the instance is gone. Always so where the system has no network
+        namespaces; on Linux only when the announcement names the same namespace as this process. */
+    bool sharesNetworkWith (const Instance& instance);
 
     /** The announcement format version written under "protokoll"; other versions are ignored. */
     constexpr int announcementProtocolVersion = 1;

@@ -35,6 +35,13 @@ namespace bridge::texts
                                        "Im Plugin oben »KI-Brücke« öffnen und »Brücke aktiv« einschalten.");
     }
 
+    juce::String announcedButUnseen()
+    {
+        return "Glanzwerk-Instanzen sind angemeldet, aber von diesem Programm aus nicht erreichbar: es sieht ihre "
+               "Ports nicht (laeuft es in einer Sandbox oder einem eigenen Netzwerk-Namensraum?). Die Anmeldungen "
+               "bleiben bestehen; die Bruecke ohne diese Abschottung starten.";
+    }
+
     juce::String instanceLabel (const Instance& instance)
     {
         if (instance.trackName.isEmpty())

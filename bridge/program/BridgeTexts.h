@@ -19,6 +19,7 @@ namespace bridge::texts
     constexpr const char* reachable = "erreichbar";
     constexpr const char* unreachable = "nicht erreichbar: ";
     constexpr const char* infoFailed = "erreichbar, aber info scheiterte: ";
+    constexpr const char* otherNetwork = " (Port von hier aus nicht zu sehen: anderer oder unbekannter Netzwerk-Namensraum)";
     constexpr const char* terminalClient = "Terminal";
     constexpr const char* defaultClient = "KI";
 
@@ -46,6 +47,10 @@ namespace bridge::texts
 
     /** "Keine Instanz passt zu '" + requested + "'. ". */
     juce::String nothingMatches (const juce::String& requested);
+
+    /** Told when instances are announced but none can be reached from this program, though
+        none is known to be gone (it runs where it cannot see their ports). */
+    juce::String announcedButUnseen();
 
     /** Told when no live instance is found; names the plug-in's own controls. */
     juce::String noLiveInstance();

@@ -8,8 +8,11 @@
 #include "bridge/program/Platform.h"
 #include "json/BoundedJson.h"
 
+#include <atomic>
 #include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace bridge
 {
@@ -22,20 +25,16 @@ namespace bridge
         constexpr int firstBusyPauseMs = 10;
         constexpr int maxBusyPauseMs = 200;
 
-        /** Connected first, checked second: the socket asked about is then the one that took
-            the connection, not one that might take its place in between. */
-        bool acceptsConnections (int port, int timeoutMs, const ListenerOwnerLookup& ownerOf)
+        /** Whether the instance is known to be gone: no socket of this user listens on its port
+            any more, in the network namespace it listens in. From another namespace (a sandbox
+            without network) its port cannot be seen at all, which tells nothing. */
+        bool isKnownGone (const Instance& instance, bool connected, ListenerOwner owner)
         {
-            juce::StreamingSocket probe;
-            return probe.connect (localHost, port, timeoutMs) && isTrusted (ownerOf (port));
-        }
+            if (! sharesNetworkWith (instance))
+                return false;
 
-        /** A connection that did not get through in time to a port that a socket of this user
-            still listens on: the instance is there, but a flood of connections fills its
-            backlog. Its announcement stays; the request itself waits longer to connect. */
-        bool stillListening (int port, const ListenerOwnerLookup& ownerOf)
-        {
-            return ownerOf (port) == ListenerOwner::ours;
+            return owner == ListenerOwner::none || owner == ListenerOwner::foreign
+                || (owner == ListenerOwner::unknown && ! connected);
         }
 
         // A partial write is normal on a socket: keep sending until every byte is out, the peer
@@ -123,10 +122,19 @@ namespace bridge
 
         for (auto& instance : readAnnouncements (folder))
         {
-            if (acceptsConnections (instance.port, probeTimeoutMs, ownerOf)
-                || stillListening (instance.port, ownerOf))
+            // Connected first, checked second: the socket asked about is then the one that took
+            // the connection, not one that might take its place in between.
+            juce::StreamingSocket probe;
+            const bool connected = probe.connect (localHost, instance.port, probeTimeoutMs);
+            const auto owner = ownerOf (instance.port);
+            probe.close();
+
+            // A socket of this user on the port is the instance, even when a flood of connections
+            // kept the probe from getting through, or another user's socket listens beside it
+            // (the call is then refused, but the instance stays found).
+            if ((connected && isTrusted (owner)) || owner == ListenerOwner::ours || owner == ListenerOwner::oursAndForeign)
                 live.push_back (std::move (instance));
-            else
+            else if (isKnownGone (instance, connected, owner))
                 deleteStaleAnnouncement (instance);
         }
 
@@ -203,14 +211,15 @@ namespace bridge
 
         for (;;)
         {
-            // The token goes only to a socket of this user: after an instance died, another user's
-            // program may hold its port. The owner is asked before connecting, because an instance
+            // The token goes only to a port that sockets of this user alone listen on: after an
+            // instance died, another user's program may hold its port, and with nobody listening
+            // there is no instance to send it to. The owner is asked before connecting, because an instance
             // gives a connection that stays silent up to newcomers, and asking may take a while on
             // a busy system; the line then goes out the moment the connection stands. Should the
             // port change hands in between, its listener was closed, and with it the token that
             // this line carries: an instance never takes a token again once its listener is gone.
-            if (ownerOf (port) == ListenerOwner::foreign)
-                return fail (texts::foreignListener (port));
+            if (const auto owner = ownerOf (port); ! isTrusted (owner))
+                return fail (isForeignHeld (owner) ? texts::foreignListener (port) : texts::connectFailed (port));
 
             const auto connectTimeoutMs = juce::jmin (deadline ? deadline->millisecondsLeft() : timeoutMs, maxConnectTimeoutMs);
             juce::StreamingSocket socket;
@@ -235,7 +244,7 @@ namespace bridge
                 if (connected != nullptr)
                     *connected = false;
 
-                return fail (owner == ListenerOwner::foreign ? texts::foreignListener (port) : texts::connectFailed (port));
+                return fail (isForeignHeld (owner) ? texts::foreignListener (port) : texts::connectFailed (port));
             }
 
             juce::String replyLine;
@@ -259,5 +268,46 @@ namespace bridge
             juce::Thread::sleep (pauseMs);
             pauseMs = juce::jmin (2 * pauseMs, maxBusyPauseMs);
         }
+    }
+
+    std::vector<RequestOutcome> requestFromAll (const std::vector<Instance>& instances, const juce::String& method,
+                                                const juce::String& client, int timeoutMs,
+                                                const ListenerOwnerLookup& ownerOf, int maxAtOnce)
+    {
+        std::vector<RequestOutcome> outcomes (instances.size());
+        std::atomic<size_t> next { 0 };
+
+        // Each asker takes the next instance not yet asked; each request ends within its time-out.
+        const auto askInTurn = [&]
+        {
+            for (auto i = next++; i < instances.size(); i = next++)
+            {
+                auto& outcome = outcomes[i];
+                outcome.result = sendRequest (instances[i].port, instances[i].token, method, juce::var (new juce::DynamicObject()),
+                                              client, timeoutMs, outcome.error, &outcome.connected, ownerOf);
+            }
+        };
+
+        std::vector<std::thread> askers;
+        const auto wanted = juce::jmin ((size_t) juce::jmax (1, maxAtOnce), instances.size());
+
+        for (size_t i = 1; i < wanted; ++i)
+        {
+            try
+            {
+                askers.emplace_back (askInTurn);
+            }
+            catch (const std::system_error&)
+            {
+                break; // those started, and this thread, ask the rest
+            }
+        }
+
+        askInTurn();
+
+        for (auto& asker : askers)
+            asker.join();
+
+        return outcomes;
     }
 } // namespace bridge

@@ -18,10 +18,12 @@ namespace bridge
 
     /** The announced instances in `folder` that accept a TCP connection within
         `probeTimeoutMs` on a socket of this user, or whose port a socket of this user still
-        listens on (a flood may keep the connection from getting through), in folder order.
-        Nothing is sent to them. The announcement of an instance that does not accept, or whose
-        port another user's program holds, is stale and deleted (only while it still names that
-        instance). */
+        listens on (a flood may keep the connection from getting through; another user's socket
+        beside it makes each call refused, not the instance gone), in folder order. Nothing is
+        sent to them. An announcement is deleted only when its instance is known to be gone: it
+        listens in this program's network namespace, and no socket of this user listens on its
+        port (only while the file still names that instance). One whose port this program cannot
+        see (another namespace, a sandbox without network) stays, and is left out. */
     std::vector<Instance> findLiveInstances (const juce::File& folder, int probeTimeoutMs = liveProbeTimeoutMs,
                                              const ListenerOwnerLookup& ownerOf = lookUpListenerOwner);
 
@@ -45,7 +47,7 @@ namespace bridge
         A "busy" reply is tried again on a new connection while the time-out lasts.
         The owner of the listening socket (`ownerOf`) is asked before connecting, so that the line
         goes out as soon as the connection stands, and again once it went out: nothing is sent
-        to a port another user's socket holds, and no reply from one is believed. Returns the instance's
+        to a port that no socket of this user alone listens on, and no reply from one is believed. Returns the instance's
         result with `error` empty; on any failure returns void with `error` set to a German
         message. Never throws; the connection is closed on return. When `connected` is given, it tells whether the instance was reached
         (so that a failure can say the instance is there but its answer failed). */
@@ -53,4 +55,22 @@ namespace bridge
                            const juce::var& parameter, const juce::String& client, int timeoutMs,
                            juce::String& error, bool* connected = nullptr,
                            const ListenerOwnerLookup& ownerOf = lookUpListenerOwner);
+
+    /** What one request brought: its result, or void with a German `error`; `connected` tells
+        whether the instance was reached. */
+    struct RequestOutcome
+    {
+        juce::var result;
+        juce::String error;
+        bool connected = false;
+    };
+
+    /** Sends the same request with an empty parameter object (sendRequest) to every instance at once, so that the whole takes
+        as long as the slowest of them rather than their sum; at most `maxAtOnce` are under way
+        together. Where the system gives no further thread, the rest are asked in turn. Returns
+        the outcomes in the order of `instances`. */
+    std::vector<RequestOutcome> requestFromAll (const std::vector<Instance>& instances, const juce::String& method,
+                                                const juce::String& client, int timeoutMs,
+                                                const ListenerOwnerLookup& ownerOf = lookUpListenerOwner,
+                                                int maxAtOnce = 64);
 } // namespace bridge

@@ -8,6 +8,7 @@
  #include <arpa/inet.h>
  #include <linux/inet_diag.h>
  #include <linux/netlink.h>
+ #include <linux/rtnetlink.h>
  #include <linux/sock_diag.h>
  #include <netinet/in.h>
  #include <netinet/tcp.h>
@@ -28,12 +29,8 @@ namespace bridge
             return address == "0100007F"                            // 127.0.0.1
                 || address == "00000000"                            // 0.0.0.0
                 || address == "00000000000000000000000000000000"    // ::
+                || address == "0000000000000000FFFF000000000000"    // ::ffff:0.0.0.0
                 || address == "0000000000000000FFFF00000100007F";   // ::ffff:127.0.0.1
-        }
-
-        ListenerOwner ownerOf (bool anyListener, bool allOwned)
-        {
-            return ! anyListener ? ListenerOwner::none : (allOwned ? ListenerOwner::ours : ListenerOwner::foreign);
         }
 
         bool readWhole (const char* path, std::string& text)
@@ -58,9 +55,23 @@ namespace bridge
                 return address[0] == htonl (INADDR_LOOPBACK) || address[0] == htonl (INADDR_ANY);
 
             const bool any = address[0] == 0 && address[1] == 0 && address[2] == 0 && address[3] == 0;
-            const bool mappedLoopback = address[0] == 0 && address[1] == 0 && address[2] == htonl (0xffff)
-                                     && address[3] == htonl (INADDR_LOOPBACK);
-            return any || mappedLoopback;
+            const bool mapped = address[0] == 0 && address[1] == 0 && address[2] == htonl (0xffff);
+            return any || (mapped && (address[3] == htonl (INADDR_LOOPBACK) || address[3] == htonl (INADDR_ANY)));
+        }
+
+        /** Whether the kernel says the socket is IPv6 only (and so takes no IPv4 connection). A
+            kernel that does not say leaves the socket counted. */
+        bool isIpv6Only (nlmsghdr* message)
+        {
+            auto left = (int) message->nlmsg_len - (int) NLMSG_LENGTH (sizeof (inet_diag_msg));
+            auto* attribute = reinterpret_cast<rtattr*> (static_cast<char*> (NLMSG_DATA (message))
+                                                         + NLMSG_ALIGN (sizeof (inet_diag_msg)));
+
+            for (; RTA_OK (attribute, left); attribute = RTA_NEXT (attribute, left))
+                if (attribute->rta_type == INET_DIAG_SKV6ONLY && RTA_PAYLOAD (attribute) >= 1)
+                    return *static_cast<unsigned char*> (RTA_DATA (attribute)) != 0;
+
+            return false;
         }
 
         /** A dump of the TCP sockets of one address family that listen on `port`: the kernel
@@ -98,7 +109,7 @@ namespace bridge
 
         /** Asks the kernel for the sockets of `family` listening on `port`. False when it does not
             answer (no socket diagnostics, as in some sandboxes), so that the tables decide. */
-        bool askKernelForListeners (int family, int port, unsigned int uid, bool& anyListener, bool& allOwned)
+        bool askKernelForListeners (int family, int port, unsigned int uid, ListenersSeen& seen)
         {
             const auto fd = ::socket (AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
 
@@ -147,13 +158,11 @@ namespace bridge
                     const auto* socketInfo = static_cast<const inet_diag_msg*> (NLMSG_DATA (message));
 
                     if (ntohs (socketInfo->id.idiag_sport) != port
-                        || ! takesLoopbackConnections (socketInfo->idiag_family, socketInfo->id.idiag_src))
+                        || ! takesLoopbackConnections (socketInfo->idiag_family, socketInfo->id.idiag_src)
+                        || (socketInfo->idiag_family == AF_INET6 && isIpv6Only (message)))
                         continue;
 
-                    anyListener = true;
-
-                    if (socketInfo->idiag_uid != uid)
-                        allOwned = false;
+                    (socketInfo->idiag_uid == uid ? seen.ours : seen.foreign) = true;
                 }
             }
 
@@ -164,21 +173,20 @@ namespace bridge
         /** The owner as the kernel's socket diagnostics tell it; unknown when they do not answer. */
         ListenerOwner askKernelForOwner (int port, unsigned int uid)
         {
-            bool anyListener = false, allOwned = true;
+            ListenersSeen seen;
 
             for (const auto family : { AF_INET, AF_INET6 })
-                if (! askKernelForListeners (family, port, uid, anyListener, allOwned))
+                if (! askKernelForListeners (family, port, uid, seen))
                     return ListenerOwner::unknown;
 
-            return ownerOf (anyListener, allOwned);
+            return seen.owner();
         }
 
         /** The owner as /proc/net/tcp and tcp6 tell it: every socket of the system, read as text. */
         ListenerOwner readTablesForOwner (int port, unsigned int uid)
         {
             bool anyTable = false;
-            bool anyListener = false;
-            bool allOurs = true;
+            ListenersSeen seen;
 
             for (const auto* path : { "/proc/net/tcp", "/proc/net/tcp6" })
             {
@@ -188,23 +196,27 @@ namespace bridge
                     continue;
 
                 anyTable = true;
-                allOurs = listenersOwnedBy (table, port, uid, anyListener) && allOurs;
+                noteTableListeners (table, port, uid, seen);
             }
 
-            if (! anyTable)
-                return ListenerOwner::unknown;
-
-            return ownerOf (anyListener, allOurs);
+            return anyTable ? seen.owner() : ListenerOwner::unknown;
         }
        #endif
     } // namespace
 
-    bool listenersOwnedBy (const std::string& table, int port, unsigned int uid, bool& anyListener)
+    ListenerOwner ListenersSeen::owner() const
+    {
+        if (ours)
+            return foreign ? ListenerOwner::oursAndForeign : ListenerOwner::ours;
+
+        return foreign ? ListenerOwner::foreign : ListenerOwner::none;
+    }
+
+    void noteTableListeners (const std::string& table, int port, unsigned int uid, ListenersSeen& seen)
     {
         std::istringstream lines (table);
         std::string line;
         std::getline (lines, line); // the heading
-        bool allOwned = true;
 
         while (std::getline (lines, line))
         {
@@ -225,13 +237,8 @@ namespace bridge
                 || ! takesLoopbackConnections (local.substr (0, colon)))
                 continue;
 
-            anyListener = true;
-
-            if (owner != uid)
-                allOwned = false;
+            (owner == uid ? seen.ours : seen.foreign) = true;
         }
-
-        return allOwned;
     }
 
     ListenerOwner lookUpListenerOwner (int port)

@@ -234,25 +234,27 @@ namespace bridge
         juce::Array<juce::var> infos;
         int answered = 0;
 
-        for (const auto& instance : instances)
-        {
-            juce::String error;
-            bool connected = false;
-            auto info = sendRequest (instance.port, instance.token, "info", makeObject(), clientName, infoTimeoutMs, error,
-                                     &connected, listenerOwner);
+        // All at once: asked in turn, instances that do not answer would add up past the client's
+        // own time-out.
+        const auto outcomes = requestFromAll (instances, "info", clientName, infoTimeoutMs, listenerOwner);
 
-            if (error.isEmpty())
+        for (size_t i = 0; i < instances.size(); ++i)
+        {
+            const auto& outcome = outcomes[i];
+
+            if (outcome.error.isEmpty())
             {
-                infos.add (std::move (info));
+                infos.add (outcome.result);
                 ++answered;
                 continue;
             }
 
             // A live instance whose info failed is still there: say so, and what failed.
             auto failure = makeObject();
-            failure.getDynamicObject()->setProperty ("instanz", instance.id);
-            failure.getDynamicObject()->setProperty ("spur", instance.trackName);
-            failure.getDynamicObject()->setProperty ("fehler", (connected ? texts::infoFailed : texts::unreachable) + error);
+            failure.getDynamicObject()->setProperty ("instanz", instances[i].id);
+            failure.getDynamicObject()->setProperty ("spur", instances[i].trackName);
+            failure.getDynamicObject()->setProperty ("fehler", (outcome.connected ? texts::infoFailed : texts::unreachable)
+                                                                   + outcome.error);
             infos.add (std::move (failure));
         }
 
@@ -276,10 +278,18 @@ namespace bridge
 
         const auto instances = listInstances();
 
-        // Nothing found may mean the folder was refused: then say so rather than "none running".
+        // Nothing found may mean the folder was refused, or that the instances announced there
+        // cannot be seen from here: then say so rather than "none running".
         if (instances.empty())
-            if (const auto refusal = foreignFolderRefusal (announcementFolder()); refusal.isNotEmpty())
+        {
+            const auto folder = announcementFolder();
+
+            if (const auto refusal = foreignFolderRefusal (folder); refusal.isNotEmpty())
                 return makeToolResult (refusal, true);
+
+            if (! readAnnouncements (folder).empty())
+                return makeToolResult (texts::announcedButUnseen(), true);
+        }
 
         if (juce::String (tool->methode).isEmpty())
             return describeInstances (instances);

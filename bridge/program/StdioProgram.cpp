@@ -247,14 +247,18 @@ namespace bridge
         if (instances.empty())
             return listing + texts::noneAnnounced;
 
-        for (const auto& instance : instances)
-        {
-            juce::String error;
-            bool connected = false;
-            sendRequest (instance.port, instance.token, "info", makeObject(), texts::terminalClient, timeoutMs, error, &connected);
+        const auto outcomes = requestFromAll (instances, "info", texts::terminalClient, timeoutMs);
 
-            const auto state = error.isEmpty() ? juce::String (texts::reachable)
-                                               : (connected ? texts::infoFailed : texts::unreachable) + error;
+        for (size_t i = 0; i < instances.size(); ++i)
+        {
+            const auto& instance = instances[i];
+            const auto& outcome = outcomes[i];
+            auto state = outcome.error.isEmpty() ? juce::String (texts::reachable)
+                                                 : (outcome.connected ? texts::infoFailed : texts::unreachable) + outcome.error;
+
+            if (! outcome.connected && ! sharesNetworkWith (instance))
+                state << texts::otherNetwork;
+
             listing << "  " << instance.id << "  Port " << instance.port << "  ";
 
             // The standalone program has no track: its line names none rather than an empty one.

@@ -31,7 +31,7 @@ namespace bridge
         reply. At the end of input it returns once the calls under way have ended. */
     void serveLines (McpServer& server, std::istream& in, std::ostream& out);
 
-    /** The "--instanzen" listing of the announcements in `folder`: each is asked for "info"
+    /** The "--instanzen" listing of the announcements in `folder`: all are asked for "info" at once,
         within `timeoutMs` and reported as reachable or not; no file is deleted. */
     juce::String describeAnnouncements (const juce::File& folder, int timeoutMs = McpServer::infoTimeoutMs);
 

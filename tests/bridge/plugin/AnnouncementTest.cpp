@@ -35,6 +35,7 @@ namespace
         stale.instanceId = id;
         stale.port = port;
         stale.token = token;
+        stale.network = bridge::networkNamespace();
         return bridge::formatAnnouncement (stale);
     }
 
@@ -65,7 +66,7 @@ TEST_F (BridgeTest, AnnouncesItselfInAPrivateFileWithTheAgreedKeysAndLineEnds)
     EXPECT_EQ (text.indexOf ("pid"), -1);
 
     const auto json = juce::JSON::parse (text);
-    const juce::StringArray expectedKeys { "protokoll", "plugin", "version", "instanz", "port", "token", "spur", "erstellt" };
+    const juce::StringArray expectedKeys { "protokoll", "plugin", "version", "instanz", "port", "token", "spur", "erstellt", "netz" };
     juce::StringArray keys;
 
     for (const auto& property : json.getDynamicObject()->getProperties())
@@ -83,6 +84,8 @@ TEST_F (BridgeTest, AnnouncesItselfInAPrivateFileWithTheAgreedKeysAndLineEnds)
     const auto created = juce::Time::fromISO8601 (json["erstellt"].toString()).toMilliseconds();
     EXPECT_GE (created, before) << "written at the switch-on, not earlier";
     EXPECT_LE (created, after) << "written at the switch-on, not later";
+    EXPECT_EQ (json["netz"].toString(), bridge::networkNamespace());
+    EXPECT_TRUE (json["netz"].toString().startsWith ("net:[")) << "the namespace the port is open in";
 
     EXPECT_EQ (aiBridge->instanceId.length(), 8);
     EXPECT_TRUE (isLowercaseHex (aiBridge->instanceId));
@@ -152,13 +155,16 @@ TEST_F (BridgeTest, SwitchingOnRemovesOnlyAnnouncementsOfInstancesThatNoLongerAn
     const auto noToken = writeForeignFile ("nt.json", staleAnnouncement ("00000004", deadPort, ""));
     const auto array = writeForeignFile ("arr.json", "[1, 2]");
     const auto hidden = writeForeignFile (".deadbeef_temp1234.json", staleAnnouncement ("deadbeef", deadPort, "t"));
+    // An instance in another network namespace (a sandboxed host) never answers from here: it is not dead.
+    const auto elsewhere = writeForeignFile ("feedface.json", staleAnnouncement ("feedface", deadPort, "t")
+                                                                  .replace (bridge::networkNamespace(), "net:[1]"));
 
     switchOn();
 
     EXPECT_FALSE (stale.exists());
     EXPECT_TRUE (otherFile.existsAsFile());
 
-    for (const auto& untouched : { otherVersion, noPort, noToken, array, hidden })
+    for (const auto& untouched : { otherVersion, noPort, noToken, array, hidden, elsewhere })
         EXPECT_TRUE (untouched.existsAsFile()) << untouched.getFileName();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "bridge/plugin/InstanceAnnouncement.h"
 
 // Writes announcement files the way a running plug-in instance does (indented JSON, CR LF line
 // ends), so the tests read what the bridge program meets in the field.
@@ -16,6 +16,7 @@ inline juce::var makeAnnouncement (const juce::String& id, int port, const juce:
     object->setProperty ("token", token);
     object->setProperty ("spur", trackName);
     object->setProperty ("erstellt", juce::Time::getCurrentTime().toISO8601 (true));
+    object->setProperty ("netz", bridge::networkNamespace());
     return juce::var (object);
 }
 

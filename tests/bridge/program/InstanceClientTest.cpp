@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -248,6 +250,83 @@ TEST (InstanceClient, ASocketOfAnotherUserIsNeverSentTheTokenAndItsAnnouncementI
                juce::var ("echt"));
 }
 
+TEST (InstanceClient, ATokenGoesOnlyToAPortThisUserAloneIsConfirmedToListenOn)
+{
+    // Stand-ins for the owner lookup: what each answers, and whether a line may go out.
+    using Owner = bridge::ListenerOwner;
+    const juce::String foreignText = "Instanz nicht erreichbar: Port %1 gehoert einem anderen Benutzer";
+    const juce::String goneText = "Instanz antwortet nicht (Port %1)";
+    const struct
+    {
+        Owner owner;
+        const char* expectedError; // with %1 for the port
+    } cases[] = {
+        { Owner::foreign, foreignText.toRawUTF8() },
+        { Owner::oursAndForeign, foreignText.toRawUTF8() }, // another user's socket beside ours
+        { Owner::none, goneText.toRawUTF8() },              // nobody confirmed: nothing to send to
+    };
+
+    for (const auto& c : cases)
+    {
+        FakeInstance listener (Behaviour::answer, FakeInstance::answering ("gefaelscht"));
+        const auto owner = c.owner;
+        juce::String error;
+        bool connected = true;
+        const auto result = bridge::sendRequest (listener.port(), FakeInstance::token, "analyse", juce::var (new juce::DynamicObject()),
+                                                 "Claude", 2000, error, &connected, [owner] (int) { return owner; });
+
+        EXPECT_TRUE (result.isVoid());
+        EXPECT_FALSE (connected) << "refused before connecting";
+        EXPECT_EQ (error, juce::String (c.expectedError).replace ("%1", juce::String (listener.port())));
+        EXPECT_EQ (listener.connections(), 0) << "not even a connection, let alone the token";
+    }
+
+    // The port changes hands while the request is under way: the reply that came is not believed.
+    FakeInstance taken (Behaviour::answer, FakeInstance::answering ("gefaelscht"));
+    std::atomic<int> asked { 0 };
+    juce::String error;
+    const auto result = bridge::sendRequest (taken.port(), FakeInstance::token, "analyse", juce::var (new juce::DynamicObject()),
+                                             "Claude", 2000, error, nullptr,
+                                             [&asked] (int) { return asked++ == 0 ? Owner::ours : Owner::foreign; });
+    EXPECT_TRUE (result.isVoid());
+    EXPECT_EQ (error, foreignText.replace ("%1", juce::String (taken.port())));
+    EXPECT_EQ (asked.load(), 2) << "asked before connecting and again once the line went out";
+}
+
+TEST (InstanceClient, AnAnnouncementIsDeletedOnlyWhenItsInstanceIsKnownToBeGone)
+{
+    using Owner = bridge::ListenerOwner;
+    TestFolder scratch;
+    FakeInstance shared (Behaviour::answer), impostor (Behaviour::answer);
+    const UnusedPort deadPort, elsewherePort;
+
+    const auto sharedFile = writeAnnouncement (scratch.folder, makeAnnouncement ("a0000001", shared.port(), FakeInstance::token));
+    const auto goneFile = writeAnnouncement (scratch.folder, makeAnnouncement ("a0000002", deadPort.port(), FakeInstance::token));
+    const auto impostorFile = writeAnnouncement (scratch.folder, makeAnnouncement ("a0000003", impostor.port(), FakeInstance::token));
+
+    // An instance in another network namespace (a sandbox without network, say): its port cannot
+    // be seen from here, which tells nothing about the instance.
+    auto elsewhere = makeAnnouncement ("a0000004", elsewherePort.port(), FakeInstance::token);
+    elsewhere.getDynamicObject()->setProperty ("netz", "net:[1]");
+    const auto elsewhereFile = writeAnnouncement (scratch.folder, elsewhere);
+
+    const int sharedPort = shared.port(), impostorPort = impostor.port();
+    const bridge::ListenerOwnerLookup ownerOf = [=] (int port)
+    {
+        return port == sharedPort ? Owner::oursAndForeign : port == impostorPort ? Owner::foreign : Owner::none;
+    };
+
+    const auto instances = bridge::findLiveInstances (scratch.folder, bridge::liveProbeTimeoutMs, ownerOf);
+
+    // Another user's socket beside ours: still our instance, found (each call is then refused).
+    ASSERT_EQ (instances.size(), 1u);
+    EXPECT_EQ (instances[0].id, "a0000001");
+    EXPECT_TRUE (sharedFile.existsAsFile());
+    EXPECT_TRUE (elsewhereFile.existsAsFile()) << "a port out of sight is no dead instance";
+    EXPECT_FALSE (goneFile.exists()) << "nobody listens: gone";
+    EXPECT_FALSE (impostorFile.exists()) << "only another user listens: ours is gone";
+}
+
 TEST (ListenerOwner, TheSocketTablesNameTheOwnerOfAListeningPort)
 {
     // As /proc/net/tcp and tcp6 write them: port 0x1F90 = 8080, state 0A = listening.
@@ -256,35 +335,40 @@ TEST (ListenerOwner, TheSocketTablesNameTheOwnerOfAListeningPort)
         "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 1 1 0 100 0 0 10 0\n"
         "   1: 00000000:1F91 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 2 1 0 100 0 0 10 0\n"
         "   2: 0100007F:1F92 0100007F:D431 01 00000000:00000000 00:00000000 00000000  1001        0 3 1 0 100 0 0 10 0\n"
-        "   3: 0200007F:1F93 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 4 1 0 100 0 0 10 0\n";
+        "   3: 0200007F:1F93 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 4 1 0 100 0 0 10 0\n"
+        "   4: 0100007F:1F97 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 8 1 0 100 0 0 10 0\n";
     const std::string ipv6 =
         "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
         "   0: 00000000000000000000000000000000:1F94 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 5 1 0\n"
         "   1: 0000000000000000FFFF00000100007F:1F95 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 6 1 0\n"
-        "   2: 00000000000000000000000001000000:1F96 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 7 1 0\n";
+        "   2: 00000000000000000000000001000000:1F96 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 7 1 0\n"
+        "   3: 00000000000000000000000000000000:1F97 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 9 1 0\n"
+        "   4: 0000000000000000FFFF000000000000:1F98 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 10 1 0\n";
 
+    using Owner = bridge::ListenerOwner;
     const struct
     {
-        const std::string* table;
         int port;
-        bool listed;
-        bool owned;
+        Owner expected;
     } cases[] = {
-        { &ipv4, 8080, true, true },    // 127.0.0.1, ours
-        { &ipv4, 8081, true, false },   // 0.0.0.0 of another user: it takes our connection
-        { &ipv4, 8082, false, true },   // only a connection, nobody listens
-        { &ipv4, 8083, false, true },   // 127.0.0.2 never takes a connection to 127.0.0.1
-        { &ipv6, 8084, true, false },   // :: of another user
-        { &ipv6, 8085, true, true },    // ::ffff:127.0.0.1, ours
-        { &ipv6, 8086, false, true },   // ::1 is not 127.0.0.1
-        { &ipv4, 9999, false, true },
+        { 8080, Owner::ours },           // 127.0.0.1, ours
+        { 8081, Owner::foreign },        // 0.0.0.0 of another user: it takes our connection
+        { 8082, Owner::none },           // only a connection, nobody listens
+        { 8083, Owner::none },           // 127.0.0.2 never takes a connection to 127.0.0.1
+        { 8084, Owner::foreign },        // :: of another user
+        { 8085, Owner::ours },           // ::ffff:127.0.0.1, ours
+        { 8086, Owner::none },           // ::1 is not 127.0.0.1
+        { 8087, Owner::oursAndForeign }, // ours on 127.0.0.1 and another user's ::, IPv6 only or not (the table does not say)
+        { 8088, Owner::foreign },        // ::ffff:0.0.0.0 takes connections to 127.0.0.1 too
+        { 9999, Owner::none },
     };
 
     for (const auto& c : cases)
     {
-        bool listed = false;
-        EXPECT_EQ (bridge::listenersOwnedBy (*c.table, c.port, 1000, listed), c.owned) << c.port;
-        EXPECT_EQ (listed, c.listed) << c.port;
+        bridge::ListenersSeen seen;
+        bridge::noteTableListeners (ipv4, c.port, 1000, seen);
+        bridge::noteTableListeners (ipv6, c.port, 1000, seen);
+        EXPECT_EQ (seen.owner(), c.expected) << c.port;
     }
 }
 
@@ -301,11 +385,16 @@ TEST (ListenerOwner, TheRealLookupKnowsThisProcesssOwnListener)
 
 namespace
 {
-    /** Listens on port 0 of the address (IPv4 or IPv6 text) and returns the port, or -1. */
-    int listenOn (const char* address)
+    /** Listens on the port (0: one the system chooses) of the address (IPv4 or IPv6 text) and
+        returns the port, or -1. `v6only` makes an IPv6 socket take no IPv4 connection. */
+    int listenOn (const char* address, int port = 0, bool v6only = false)
     {
         const bool v6 = std::strchr (address, ':') != nullptr;
         const auto fd = ::socket (v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+
+        if (v6only && ::setsockopt (fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof (on)) != 0)
+            return -1;
         sockaddr_storage storage {};
         auto* v4Address = reinterpret_cast<sockaddr_in*> (&storage);
         auto* v6Address = reinterpret_cast<sockaddr_in6*> (&storage);
@@ -314,11 +403,13 @@ namespace
         if (v6)
         {
             v6Address->sin6_family = AF_INET6;
+            v6Address->sin6_port = htons ((uint16_t) port);
             ::inet_pton (AF_INET6, address, &v6Address->sin6_addr);
         }
         else
         {
             v4Address->sin_family = AF_INET;
+            v4Address->sin_port = htons ((uint16_t) port);
             ::inet_pton (AF_INET, address, &v4Address->sin_addr);
         }
 
@@ -338,17 +429,29 @@ TEST (ListenerOwner, TheRealLookupKnowsAnotherUsersListenerOnEveryAddressThatTak
     if (::geteuid() != 0 || nobody == nullptr)
         GTEST_SKIP() << "only root can listen as another user";
 
+    // An instance of ours, beside which another user listens on the same port, IPv6 only: the
+    // kernel allows it, and the socket takes no connection to 127.0.0.1.
+    FakeInstance ours (Behaviour::answer, FakeInstance::answering ("echt"));
+    TestFolder scratch;
+    const auto ourFile = writeAnnouncement (scratch.folder, makeAnnouncement ("77777777", ours.port(), FakeInstance::token));
+
+    using Owner = bridge::ListenerOwner;
     const struct
     {
         const char* address;
-        bridge::ListenerOwner expected;
+        bool v6only;
+        int port;
+        Owner expected;
     } cases[] = {
-        { "127.0.0.1", bridge::ListenerOwner::foreign },
-        { "0.0.0.0", bridge::ListenerOwner::foreign },
-        { "::", bridge::ListenerOwner::foreign },                // both families unless it is IPv6 only
-        { "::ffff:127.0.0.1", bridge::ListenerOwner::foreign },
-        { "::1", bridge::ListenerOwner::none },                  // never reached by a connection to 127.0.0.1
-        { "127.0.0.2", bridge::ListenerOwner::none },
+        { "127.0.0.1", false, 0, Owner::foreign },
+        { "0.0.0.0", false, 0, Owner::foreign },
+        { "::", false, 0, Owner::foreign },              // both families unless it is IPv6 only
+        { "::ffff:127.0.0.1", false, 0, Owner::foreign },
+        { "::ffff:0.0.0.0", false, 0, Owner::foreign },  // takes IPv4 connections to any address
+        { "::", true, 0, Owner::none },                  // IPv6 only: only the kernel's answer tells
+        { "::", true, ours.port(), Owner::ours },        // beside our instance
+        { "::1", false, 0, Owner::none },                // never reached by a connection to 127.0.0.1
+        { "127.0.0.2", false, 0, Owner::none },
     };
     constexpr int count = (int) std::size (cases);
 
@@ -364,7 +467,7 @@ TEST (ListenerOwner, TheRealLookupKnowsAnotherUsersListenerOnEveryAddressThatTak
 
         for (const auto& c : cases)
         {
-            const auto port = listenOn (c.address);
+            const auto port = listenOn (c.address, c.port, c.v6only);
 
             if (::write (ports[1], &port, sizeof (port)) != (ssize_t) sizeof (port))
                 ::_exit (1);
@@ -378,16 +481,41 @@ TEST (ListenerOwner, TheRealLookupKnowsAnotherUsersListenerOnEveryAddressThatTak
 
     ::close (ports[1]);
     ::close (hold[0]);
+    int listened[count];
 
     for (int i = 0; i < count; ++i)
     {
-        int port = -1;
-        ASSERT_EQ (::read (ports[0], &port, sizeof (port)), (ssize_t) sizeof (port));
+        listened[i] = -1;
+        ASSERT_EQ (::read (ports[0], &listened[i], sizeof (int)), (ssize_t) sizeof (int));
 
-        if (port < 0)
+        if (listened[i] < 0)
             continue; // this system has no such address (IPv6 switched off)
 
-        EXPECT_EQ (bridge::lookUpListenerOwner (port), cases[i].expected) << cases[i].address;
+        EXPECT_EQ (bridge::lookUpListenerOwner (listened[i]), cases[i].expected) << cases[i].address << (cases[i].v6only ? " v6only" : "");
+    }
+
+    // Beside the other user's IPv6-only socket our instance stays found and is asked as ever.
+    if (listened[6] > 0)
+    {
+        const auto instances = bridge::findLiveInstances (scratch.folder);
+        ASSERT_EQ (instances.size(), 1u);
+        EXPECT_TRUE (ourFile.existsAsFile());
+
+        juce::String error;
+        EXPECT_EQ (bridge::sendRequest (ours.port(), FakeInstance::token, "analyse", juce::var (new juce::DynamicObject()),
+                                        "Claude", 5000, error),
+                   juce::var ("echt")) << error;
+    }
+
+    // Another user's socket on ::ffff:0.0.0.0 is never connected to, so it hears no line.
+    if (listened[4] > 0)
+    {
+        juce::String error;
+        bool connected = true;
+        bridge::sendRequest (listened[4], FakeInstance::token, "info", juce::var (new juce::DynamicObject()), "Terminal", 2000,
+                             error, &connected);
+        EXPECT_FALSE (connected);
+        EXPECT_EQ (error, "Instanz nicht erreichbar: Port " + juce::String (listened[4]) + " gehoert einem anderen Benutzer");
     }
 
     ::close (ports[0]);

@@ -36,12 +36,13 @@ namespace
         return in;
     }
 
-    /** Runs the program on the input already written by writeInput. */
-    Run runProgramOnInput (const juce::File& home, const juce::String& arguments)
+    /** Runs the program on the input already written by writeInput; through `launcher` (a
+        command line the program's own is appended to) when one is given. */
+    Run runProgramOnInput (const juce::File& home, const juce::String& arguments, const juce::String& launcher = {})
     {
         const auto in = home.getChildFile ("stdin.bin"), out = home.getChildFile ("stdout.bin"), err = home.getChildFile ("stderr.bin");
 
-        const auto command = "HOME=" + quoted (home.getFullPathName()) + " " + quoted (GLANZWERK_BRIDGE_PROGRAM) + " " + arguments
+        const auto command = "HOME=" + quoted (home.getFullPathName()) + " " + launcher + " " + quoted (GLANZWERK_BRIDGE_PROGRAM) + " " + arguments
                            + " < " + quoted (in.getFullPathName()) + " > " + quoted (out.getFullPathName())
                            + " 2> " + quoted (err.getFullPathName());
         const auto status = std::system (command.toRawUTF8());
@@ -53,10 +54,11 @@ namespace
         return run;
     }
 
-    Run runProgram (const juce::File& home, const juce::String& arguments, const std::string& input)
+    Run runProgram (const juce::File& home, const juce::String& arguments, const std::string& input,
+                    const juce::String& launcher = {})
     {
         writeInput (home, input);
-        return runProgramOnInput (home, arguments);
+        return runProgramOnInput (home, arguments, launcher);
     }
 
     juce::File announcementFolderOf (const juce::File& home)
@@ -159,6 +161,52 @@ TEST (ProgramProcess, ToolCallsFindInstancesAnnouncedInTheUsersApplicationData)
 
     const auto listing = runProgram (home.folder, "--instanzen", "");
     EXPECT_TRUE (listing.out.contains ("  aaaa0001  Port " + juce::String (live.port()) + "  Spur 'Master'  erreichbar\n")) << listing.out;
+}
+
+TEST (ProgramProcess, InANetworkNamespaceOfItsOwnTheProgramDeletesNoAnnouncementAndSaysWhy)
+{
+    // A sandboxed client without network starts the program where no port of the instances can
+    // be seen. Making such a namespace takes root (or a kernel that lets users do it).
+    if (std::system ("unshare -n true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "this kernel does not let this user make a network namespace (unshare -n)";
+
+    TestFolder home;
+    FakeInstance live (FakeInstance::Behaviour::answer, FakeInstance::answering ("da"));
+    const UnusedPort deadPort;
+    const auto folder = announcementFolderOf (home.folder);
+    const auto liveFile = writeAnnouncement (folder, makeAnnouncement ("aaaa0001", live.port(), FakeInstance::token, "Master"));
+    const auto deadFile = writeAnnouncement (folder, makeAnnouncement ("bbbb0002", deadPort.port(), FakeInstance::token, "Alt"));
+    const std::string calls = R"({"jsonrpc": "2.0", "id": 1, "method": "tools/call", "params": {"name": "analyse"}})" "\n"
+                              R"({"jsonrpc": "2.0", "id": 2, "method": "tools/call", "params": {"name": "instanzen"}})" "\n";
+    const auto unseen = "Glanzwerk-Instanzen sind angemeldet, aber von diesem Programm aus nicht erreichbar: es sieht ihre "
+                        "Ports nicht (laeuft es in einer Sandbox oder einem eigenen Netzwerk-Namensraum?). Die Anmeldungen "
+                        "bleiben bestehen; die Bruecke ohne diese Abschottung starten.";
+
+    const auto sandboxed = runProgram (home.folder, "", calls, "unshare -n");
+    juce::StringArray lines;
+    lines.addLines (sandboxed.out.trim());
+    ASSERT_EQ (lines.size(), 2) << sandboxed.out << sandboxed.err;
+
+    for (const auto& line : lines)
+    {
+        const auto reply = juce::JSON::parse (line);
+        EXPECT_TRUE (static_cast<bool> (reply["result"]["isError"])) << line;
+        EXPECT_EQ (reply["result"]["content"][0]["text"].toString(), unseen) << line;
+    }
+
+    EXPECT_TRUE (liveFile.existsAsFile()) << "a live instance out of sight keeps its announcement";
+    EXPECT_TRUE (deadFile.existsAsFile()) << "from there nothing tells that an instance is gone";
+
+    const auto listing = runProgram (home.folder, "--instanzen", "", "unshare -n");
+    EXPECT_TRUE (listing.out.contains ("  aaaa0001  Port " + juce::String (live.port()) + "  Spur 'Master'  nicht erreichbar: ")) << listing.out;
+    EXPECT_TRUE (listing.out.contains ("anderer oder unbekannter Netzwerk-Namensraum")) << listing.out;
+    EXPECT_TRUE (liveFile.existsAsFile());
+
+    // A client beside the instance still reaches it; it alone can tell the dead one is gone.
+    const auto beside = runProgram (home.folder, "", calls.substr (0, calls.find ('\n') + 1));
+    EXPECT_EQ (juce::JSON::parse (beside.out.trim())["result"]["content"][0]["text"].toString(), "\"da\"") << beside.out;
+    EXPECT_TRUE (liveFile.existsAsFile());
+    EXPECT_FALSE (deadFile.exists());
 }
 
 TEST (ProgramProcess, AnAnnouncementFolderOfAnotherUserIsRefusedByName)

@@ -283,3 +283,44 @@ TEST (ToolCall, ALongReasonIsCutToWhatTheInstanceKeepsSoTheRequestStillFitsItsLi
     EXPECT_EQ (sent["parameter"]["begruendung"].toString(), reason.substring (0, bridge::maxReasonLength));
     EXPECT_TRUE (sent["parameter"]["aenderungen"].isArray());
 }
+
+TEST (ToolCall, ManyInstancesThatNeverAnswerAreAskedAtOnceWithinTheCallsTime)
+{
+    // Asked one after another, 45 silent instances would take 45 times the info time-out (68 s),
+    // past what an MCP client waits; asked at once, the listing comes within one time-out. The
+    // limit below is a watchdog far beyond that, short of what asking in turn would take.
+    constexpr int count = 45;
+    TestFolder scratch;
+    std::vector<std::unique_ptr<FakeInstance>> silent;
+
+    for (int i = 0; i < count; ++i)
+    {
+        silent.push_back (std::make_unique<FakeInstance> (Behaviour::hang));
+        writeAnnouncement (scratch.folder, makeAnnouncement (juce::String::toHexString (0x10000000 + i), silent.back()->port(),
+                                                             FakeInstance::token));
+    }
+
+    bridge::McpServer server;
+    const auto folder = scratch.folder;
+    server.listInstances = [folder] { return bridge::findLiveInstances (folder); };
+
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto result = call (server, R"({"name": "instanzen"})");
+    const auto elapsed = juce::Time::getMillisecondCounter() - start;
+
+    EXPECT_LT (elapsed, 20000u) << "watchdog";
+    const auto entries = juce::JSON::parse (textOf (result));
+    ASSERT_EQ (entries.size(), count) << textOf (result);
+
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ (entries[i]["fehler"].toString(), "erreichbar, aber info scheiterte: Keine Antwort (Zeitueberschreitung)") << i;
+
+    for (const auto& instance : silent)
+        EXPECT_EQ (instance->requests().size(), 1u) << "each asked once";
+
+    // The terminal listing asks them at once too.
+    const auto listingStart = juce::Time::getMillisecondCounter();
+    const auto listing = bridge::describeAnnouncements (scratch.folder);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - listingStart, 20000u) << "watchdog";
+    EXPECT_EQ (juce::StringArray::fromLines (listing.trim()).size(), count + 1) << listing;
+}

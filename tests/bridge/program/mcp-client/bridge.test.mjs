@@ -70,7 +70,7 @@ function announce(home, id, port, trackName) {
     const folder = path.join(home, '.config', 'Brannvik Audio', 'Glanzwerk', 'Bruecke');
     fs.mkdirSync(folder, { recursive: true });
     const announcement = { protokoll: 1, plugin: 'Glanzwerk', version: '1.0.1', instanz: id, port, token, spur: trackName,
-                           erstellt: new Date().toISOString() };
+                           erstellt: new Date().toISOString(), netz: fs.readlinkSync('/proc/self/ns/net') };
     const file = path.join(folder, `${id}.json`);
     fs.writeFileSync(file, JSON.stringify(announcement, null, 2).replace(/\n/g, '\r\n'));
     return file;

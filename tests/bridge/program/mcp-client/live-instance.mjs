@@ -3,10 +3,13 @@
 // accepts it and then changes the parameter.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import readline from 'node:readline';
 
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { CallToolResultSchema } from '@modelcontextprotocol/sdk/types.js';
 
 import { connectClient, RewritingStdioTransport, startLiveInstance, writeSineWav } from './live-support.mjs';
@@ -232,4 +235,105 @@ test('values from the request come back as their JSON text, and an unknown choic
     assert.match(noMatch.text, /^Keine Instanz passt zu '\{"spur": "Mix"\}'\. Vorhanden: /);
 
     for (const text of [unknownText.text, objects.text, noMatch.text]) assert.doesNotMatch(text, /0x/);
+});
+
+test('a phrase in "text" is no number and changes nothing', limit, async () => {
+    const phrase = await call('einstellungen_aendern', { aenderungen: [{ id: 'out_gain', text: '3 dB lauter' }], begruendung: 'Test' });
+    assert.equal(phrase.isError, true);
+    assert.match(phrase.text, /»3 dB lauter« ist keine Zahl\. Erlaubt: -24\.0 dB bis \+24\.0 dB$/);
+
+    const clamped = await callJson('einstellungen_aendern', { aenderungen: [{ id: 'eq_b2_freq', text: '1,5' }], begruendung: 'Test' });
+    assert.deepEqual(clamped.aenderungen.map((c) => [c.nach, c.begrenzt]), [['10 Hz', true]]);
+});
+
+// Another local user's socket, listening as the user "nobody" on `host` at `port`; it reports every
+// byte it receives as a line on its standard output.
+async function listenAsNobody(host, port, ipv6Only = false) {
+    const nobody = Number(execFileSync('id', ['-u', 'nobody']).toString());
+    const script = `const net = require('net');
+        const server = net.createServer((c) => c.on('data', (d) => process.stdout.write(JSON.stringify(d.toString()) + '\\n')));
+        server.listen({ host: process.argv[1], port: Number(process.argv[2]), ipv6Only: process.argv[3] === 'ja' },
+                      () => process.stdout.write('bereit ' + server.address().port + '\\n'));`;
+    const child = spawn(process.execPath, ['-e', script, host, String(port), ipv6Only ? 'ja' : 'nein'],
+                        { uid: nobody, gid: nobody, stdio: ['ignore', 'pipe', 'inherit'] });
+    const lines = readline.createInterface({ input: child.stdout });
+    const waiting = [];
+    const early = [];
+    lines.on('line', (line) => (waiting.length > 0 ? waiting.shift()(line) : early.push(line)));
+    const nextLine = () => new Promise((resolve) => (early.length > 0 ? resolve(early.shift()) : waiting.push(resolve)));
+    const ready = await nextLine();
+    assert.match(ready, /^bereit \d+$/);
+    const stop = () => new Promise((resolve) => { child.on('exit', resolve); child.kill(); });
+    return { port: Number(ready.split(' ')[1]), nextLine, stop };
+}
+
+function announcementOf(home, id) {
+    return path.join(home, '.config', 'Brannvik Audio', 'Glanzwerk', 'Bruecke', `${id}.json`);
+}
+
+test('another user listening IPv6 only on the port, or a client without network, leaves the instance found', limit, async (t) => {
+    if (process.getuid() !== 0) {
+        t.skip('only root can listen as another user');
+        return;
+    }
+    const file = announcementOf(instance.home, instance.id);
+    const { port } = JSON.parse(fs.readFileSync(file, 'utf8'));
+
+    // The kernel lets another user bind [::]:port IPv6 only beside the instance's 127.0.0.1.
+    const squatter = await listenAsNobody('::', port, true);
+    try {
+        for (let i = 0; i < 2; i++) {
+            const analysis = await call('analyse');
+            assert.equal(analysis.isError, false, analysis.text);
+            assert.ok(fs.existsSync(file), 'the live instance keeps its announcement');
+        }
+
+        // A client in a network namespace of its own sees no port at all.
+        if (spawnSync('unshare', ['-n', 'true']).status !== 0) {
+            t.diagnostic('this kernel refuses a network namespace (unshare -n): that part is left out');
+        } else {
+            const transport = new StdioClientTransport({ command: 'unshare', args: ['-n', bridgeProgram],
+                                                         env: { PATH: process.env.PATH, HOME: instance.home }, stderr: 'pipe' });
+            const sandboxed = new Client({ name: 'Sandbox', version: '0.0.1' });
+            await sandboxed.connect(transport);
+            try {
+                const result = await sandboxed.callTool({ name: 'analyse', arguments: {} });
+                assert.equal(result.isError, true);
+                assert.match(result.content[0].text, /^Glanzwerk-Instanzen sind angemeldet, aber von diesem Programm aus nicht erreichbar/);
+            } finally {
+                await sandboxed.close();
+            }
+            assert.ok(fs.existsSync(file), 'a client that cannot see the port deletes nothing');
+            const analysis = await call('analyse');
+            assert.equal(analysis.isError, false, analysis.text);
+        }
+    } finally {
+        await squatter.stop();
+    }
+});
+
+test('a stale announcement whose port another user holds on ::ffff:0.0.0.0 is sent no line', limit, async (t) => {
+    if (process.getuid() !== 0) {
+        t.skip('only root can listen as another user');
+        return;
+    }
+    const squatter = await listenAsNobody('::ffff:0.0.0.0', 0);
+    const stale = announcementOf(instance.home, 'deadbeef');
+    const announcement = { protokoll: 1, plugin: 'Glanzwerk', version: '1.0.1', instanz: 'deadbeef', port: squatter.port,
+                           token: 'ab'.repeat(24), spur: 'Alt', erstellt: new Date().toISOString(),
+                           netz: fs.readlinkSync('/proc/self/ns/net') };
+    fs.writeFileSync(stale, JSON.stringify(announcement, null, 2).replace(/\n/g, '\r\n'), { mode: 0o600 });
+    try {
+        const listing = execFileSync(bridgeProgram, ['--instanzen'], { env: { PATH: process.env.PATH, HOME: instance.home } }).toString();
+        assert.match(listing, new RegExp(`deadbeef  Port ${squatter.port}  Spur 'Alt'  nicht erreichbar: .*gehoert einem anderen Benutzer`));
+        assert.match(listing, new RegExp(`${instance.id}  Port \\d+  erreichbar`));
+
+        // A marker of our own, read after anything that came before it: it comes first.
+        const marker = spawnSync(process.execPath, ['-e', `const c = require('net').connect(${squatter.port}, '127.0.0.1', () => c.end('markierung\\n'));`]);
+        assert.equal(marker.status, 0);
+        assert.equal(await squatter.nextLine(), JSON.stringify('markierung\n'), 'neither the token nor a request reached the stranger');
+    } finally {
+        fs.rmSync(stale, { force: true });
+        await squatter.stop();
+    }
 });

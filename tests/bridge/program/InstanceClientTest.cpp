@@ -372,29 +372,23 @@ TEST (ListenerOwner, TheSocketTablesNameTheOwnerOfAListeningPort)
     }
 }
 
-TEST (ListenerOwner, TheRealLookupKnowsThisProcesssOwnListener)
-{
-    FakeInstance ours (Behaviour::answer);
-   #if JUCE_LINUX
-    EXPECT_EQ (bridge::lookUpListenerOwner (ours.port()), bridge::ListenerOwner::ours);
-    EXPECT_EQ (bridge::lookUpListenerOwner (UnusedPort().port()), bridge::ListenerOwner::none) << "nobody listens there";
-   #else
-    EXPECT_EQ (bridge::lookUpListenerOwner (ours.port()), bridge::ListenerOwner::unknown);
-   #endif
-}
 
 namespace
 {
     /** Listens on the port (0: one the system chooses) of the address (IPv4 or IPv6 text) and
-        returns the port, or -1. `v6only` makes an IPv6 socket take no IPv4 connection. */
-    int listenOn (const char* address, int port = 0, bool v6only = false)
+        returns the port, or -1. `v6only` makes an IPv6 socket take no IPv4 connection. The
+        socket stays open until `descriptor` (when given) is closed, or the process ends. */
+    int listenOn (const char* address, int port = 0, bool v6only = false, int* descriptor = nullptr)
     {
         const bool v6 = std::strchr (address, ':') != nullptr;
         const auto fd = ::socket (v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         const int on = 1;
 
-        if (v6only && ::setsockopt (fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof (on)) != 0)
+        if (fd >= 0 && v6only && ::setsockopt (fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof (on)) != 0)
+        {
+            ::close (fd);
             return -1;
+        }
         sockaddr_storage storage {};
         auto* v4Address = reinterpret_cast<sockaddr_in*> (&storage);
         auto* v6Address = reinterpret_cast<sockaddr_in6*> (&storage);
@@ -415,11 +409,40 @@ namespace
 
         if (fd < 0 || ::bind (fd, reinterpret_cast<sockaddr*> (&storage), length) != 0 || ::listen (fd, 1) != 0
             || ::getsockname (fd, reinterpret_cast<sockaddr*> (&storage), &length) != 0)
+        {
+            if (fd >= 0)
+                ::close (fd);
+
             return -1;
+        }
+
+        if (descriptor != nullptr)
+            *descriptor = fd;
 
         return (int) ntohs (v6 ? v6Address->sin6_port : v4Address->sin_port);
     }
 } // namespace
+
+TEST (ListenerOwner, TheRealLookupKnowsThisProcesssOwnListener)
+{
+    FakeInstance ours (Behaviour::answer);
+   #if JUCE_LINUX
+    EXPECT_EQ (bridge::lookUpListenerOwner (ours.port()), bridge::ListenerOwner::ours);
+    EXPECT_EQ (bridge::lookUpListenerOwner (UnusedPort().port()), bridge::ListenerOwner::none) << "nobody listens there";
+
+    // An IPv6-only socket takes no connection to 127.0.0.1. Only the kernel's own answer tells
+    // (the tables in /proc do not), and it is asked wherever it answers.
+    int descriptor = -1;
+
+    if (const auto v6only = listenOn ("::", 0, true, &descriptor); v6only > 0)
+    {
+        EXPECT_EQ (bridge::lookUpListenerOwner (v6only), bridge::ListenerOwner::none);
+        ::close (descriptor);
+    }
+   #else
+    EXPECT_EQ (bridge::lookUpListenerOwner (ours.port()), bridge::ListenerOwner::unknown);
+   #endif
+}
 
 TEST (ListenerOwner, TheRealLookupKnowsAnotherUsersListenerOnEveryAddressThatTakesTheConnection)
 {

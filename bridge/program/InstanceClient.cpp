@@ -213,11 +213,12 @@ namespace bridge
         {
             // The token goes only to a port that sockets of this user alone listen on: after an
             // instance died, another user's program may hold its port, and with nobody listening
-            // there is no instance to send it to. The owner is asked before connecting, because an instance
-            // gives a connection that stays silent up to newcomers, and asking may take a while on
-            // a busy system; the line then goes out the moment the connection stands. Should the
-            // port change hands in between, its listener was closed, and with it the token that
-            // this line carries: an instance never takes a token again once its listener is gone.
+            // there is no instance to send it to. The owner is asked before connecting, because
+            // an instance gives a connection that stays silent up to newcomers, and asking may
+            // take a while on a busy system; the line then goes out the moment the connection
+            // stands. Should the port change hands in between, its listener was closed, and with
+            // it the token that this line carries: an instance never takes a token again once its
+            // listener is gone.
             if (const auto owner = ownerOf (port); ! isTrusted (owner))
                 return fail (isForeignHeld (owner) ? texts::foreignListener (port) : texts::connectFailed (port));
 

@@ -47,8 +47,8 @@ namespace bridge
         A "busy" reply is tried again on a new connection while the time-out lasts.
         The owner of the listening socket (`ownerOf`) is asked before connecting, so that the line
         goes out as soon as the connection stands, and again once it went out: nothing is sent
-        to a port that no socket of this user alone listens on, and no reply from one is believed. Returns the instance's
-        result with `error` empty; on any failure returns void with `error` set to a German
+        to a port that sockets of this user alone are not confirmed to listen on, and no reply
+        from one is believed. Returns the instance's result with `error` empty; on any failure returns void with `error` set to a German
         message. Never throws; the connection is closed on return. When `connected` is given, it tells whether the instance was reached
         (so that a failure can say the instance is there but its answer failed). */
     juce::var sendRequest (int port, const juce::String& token, const juce::String& method,
@@ -65,9 +65,9 @@ namespace bridge
         bool connected = false;
     };
 
-    /** Sends the same request with an empty parameter object (sendRequest) to every instance at once, so that the whole takes
-        as long as the slowest of them rather than their sum; at most `maxAtOnce` are under way
-        together. Where the system gives no further thread, the rest are asked in turn. Returns
+    /** Sends the same request with an empty parameter object (sendRequest) to every instance
+        at once, so that the whole takes as long as the slowest of them rather than their sum; at
+        most `maxAtOnce` are under way together. Where the system gives no further thread, the rest are asked in turn. Returns
         the outcomes in the order of `instances`. */
     std::vector<RequestOutcome> requestFromAll (const std::vector<Instance>& instances, const juce::String& method,
                                                 const juce::String& client, int timeoutMs,

@@ -6,13 +6,12 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import readline from 'node:readline';
 
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { CallToolResultSchema } from '@modelcontextprotocol/sdk/types.js';
 
-import { connectClient, RewritingStdioTransport, startLiveInstance, writeSineWav } from './live-support.mjs';
+import { connectClient, lineReader, RewritingStdioTransport, startLiveInstance, writeSineWav } from './live-support.mjs';
 
 const bridgeProgram = process.env.GLANZWERK_BRIDGE_PROGRAM;
 const instanceProgram = process.env.GLANZWERK_LIVE_INSTANCE;
@@ -256,11 +255,7 @@ async function listenAsNobody(host, port, ipv6Only = false) {
                       () => process.stdout.write('bereit ' + server.address().port + '\\n'));`;
     const child = spawn(process.execPath, ['-e', script, host, String(port), ipv6Only ? 'ja' : 'nein'],
                         { uid: nobody, gid: nobody, stdio: ['ignore', 'pipe', 'inherit'] });
-    const lines = readline.createInterface({ input: child.stdout });
-    const waiting = [];
-    const early = [];
-    lines.on('line', (line) => (waiting.length > 0 ? waiting.shift()(line) : early.push(line)));
-    const nextLine = () => new Promise((resolve) => (early.length > 0 ? resolve(early.shift()) : waiting.push(resolve)));
+    const nextLine = lineReader(child.stdout);
     const ready = await nextLine();
     assert.match(ready, /^bereit \d+$/);
     const stop = () => new Promise((resolve) => { child.on('exit', resolve); child.kill(); });

@@ -11,6 +11,15 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { ReadBuffer, serializeMessage } from '@modelcontextprotocol/sdk/shared/stdio.js';
 
+// The lines of a child's output, one per call of the returned function, in order.
+export function lineReader(stream) {
+    const lines = readline.createInterface({ input: stream });
+    const waiting = [];
+    const early = [];
+    lines.on('line', (line) => (waiting.length > 0 ? waiting.shift()(line) : early.push(line)));
+    return () => new Promise((resolve) => (early.length > 0 ? resolve(early.shift()) : waiting.push(resolve)));
+}
+
 export async function startLiveInstance(program) {
     const home = fs.mkdtempSync(path.join(os.tmpdir(), 'glanzwerk-live-'));
     const child = spawn(program, [], {
@@ -19,11 +28,7 @@ export async function startLiveInstance(program) {
     });
 
     // One answer line per command, in order.
-    const lines = readline.createInterface({ input: child.stdout });
-    const waiting = [];
-    const early = [];
-    lines.on('line', (line) => (waiting.length > 0 ? waiting.shift()(line) : early.push(line)));
-    const nextLine = () => new Promise((resolve) => (early.length > 0 ? resolve(early.shift()) : waiting.push(resolve)));
+    const nextLine = lineReader(child.stdout);
 
     const ready = await nextLine();
     const match = /^bereit ([0-9a-f]{8})$/.exec(ready);

@@ -15,6 +15,7 @@
 #include "ui/widgets/Fonts.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace
 {
@@ -422,4 +423,31 @@ TEST (MatchPanelInEditor, DialogOpensInsideTheEditor)
     };
     EXPECT_TRUE (pumpMessagesUntil ([&] { return boxes() > 0; }, 20000));
     EXPECT_EQ (boxes(), 1) << "a child of the editor, not a window of the host's desktop";
+}
+
+TEST (MatchPanelInEditor, TheReferenceRowsWholeTextIsTheTipUnderTheMouse)
+{
+    ui_test::EditorFixture fixture;
+    auto& editor = fixture.editor();
+    editor.setVisible (true);
+    editor.selectModule (Modules::match);
+
+    testing_support::TemporaryFolder folder;
+    const juce::String name ("Referenzmaster_Album_Final_2024_v3_24bit.wav");
+    const auto file = testing_support::writeAudioFileIn (folder, name, 48000.0, 2, 96000, testing_support::sine (48000.0, 440.0, 0.3f));
+    ASSERT_TRUE (fixture.processor.loadReference (file));
+    ASSERT_TRUE (testing_support::waitForReference (fixture.processor));
+    editor.timerCallback(); // the editor's clock refreshes the shown panel
+
+    auto* panel = dynamic_cast<MatchPanel*> (editor.panels[(size_t) Modules::match].get());
+    ASSERT_NE (panel, nullptr);
+    const auto rowCentre = panel->getBounds().getPosition() + juce::Point<int> (panel->cardBounds.getX() + 400, panel->cardBounds.getY() + 45);
+    auto* under = editor.content.getComponentAt (rowCentre);
+    ASSERT_NE (under, nullptr);
+
+    // The tip the editor's tooltip window asks the component there for.
+    auto* client = dynamic_cast<juce::TooltipClient*> (under);
+    ASSERT_NE (client, nullptr) << typeid (*under).name();
+    EXPECT_EQ (client->getTooltip(),
+               name + juce::String::fromUTF8 (" \xc2\xb7 ") + juce::String (fixture.processor.getReferenceLufs(), 1) + " LUFS");
 }

@@ -24,7 +24,7 @@ namespace
 
         float low = juce::jmin (a.y, b.y), high = juce::jmax (a.y, b.y);
 
-        // Only the part of a sloping segment above the span counts.
+        // Of a sloping segment only the part within the span counts.
         if (b.x > a.x)
         {
             const auto yAt = [&] (float x) { return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x); };

@@ -19,6 +19,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -698,23 +699,25 @@ TEST (CurveOverlay, TheLegendStaysReadableWhereCurvesReachTwelveDecibels)
     // A bass-heavy learned curve far above +12 dB in the lows, and a bright master far above it in
     // the highs: between them they run through all four legend entries. Against them, a flat
     // curve and no master line, which keep away from the legend.
-    saveCurves ({ makeCurve ("Bassig", 4, -1.25f), makeCurve ("Flach", 4, 0.15f) });
+    const auto bassy = makeCurve ("Bassig", 4, -1.25f), flat = makeCurve ("Flach", 4, 0.15f);
+    saveCurves ({ bassy, flat });
+    ASSERT_GE (*std::max_element (bassy.curveDb.begin(), bassy.curveDb.end()), 12.0f);
 
-    const auto renderWith = [&] (const char* curve, bool master, const char* name)
+    const auto renderWith = [&] (const targets::Curve& curve, bool master, const char* name)
     {
-        processor.setOwnTargetCurve (makeCurve (curve, 4, juce::String (curve) == "Bassig" ? -1.25f : 0.15f));
+        processor.setOwnTargetCurve (curve);
         processor.outputShortTermLufs.store (master ? -14.0f : -70.0f);
         for (int i = 0; i < bandCurveSize; ++i)
             processor.spectrumDb[i].store (-40.0f + 1.8f * (float) (i - 17));
 
         Overlay o (processor);
         EXPECT_TRUE (settle (o.view));
-        EXPECT_EQ (o.view.shownCurve.name, curve);
+        EXPECT_EQ (o.view.shownCurve.name, curve.name);
         return std::make_pair (ui_test::renderAndSave (o.view, name), o.view.plotBounds);
     };
 
-    const auto over = renderWith ("Bassig", true, "curve-overlay-legend-over-curves");
-    const auto high = over.first, low = renderWith ("Flach", false, "curve-overlay-legend-clear").first;
+    const auto over = renderWith (bassy, true, "curve-overlay-legend-over-curves");
+    const auto high = over.first, low = renderWith (flat, false, "curve-overlay-legend-clear").first;
     const auto plotBounds = over.second;
 
     // The legend row, as the overlay lays it out, and each entry's backing.

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <utility>
 
 // Decoding a song file front to back into two float channels, as far as it decodes. A file whose
 // end is missing gives the audio that arrived; a header that promises more than the file holds is
@@ -82,6 +83,17 @@ namespace audioFile
         inline juce::String nameWithNote (const juce::String& name, const juce::String& note)
         {
             return note.isEmpty() ? name : name + " (" + note + ")";
+        }
+        /** The name and the note of a text nameWithNote made ("cut.wav" and "abgeschnitten, nur
+            0:01 von 0:15"); a text without a cut-off note at its end is all name. */
+        inline std::pair<juce::String, juce::String> nameAndNote (const juce::String& shown)
+        {
+            const int opening = shown.lastIndexOf (" (abgeschnitten");
+
+            if (opening < 0 || ! shown.endsWithChar (')'))
+                return { shown, {} };
+
+            return { shown.substring (0, opening), shown.substring (opening + 2, shown.length() - 1) };
         }
     } // namespace texts
 

@@ -22,6 +22,10 @@ namespace ui_test
     /** Largest channel difference between two colours (alpha included). */
     int colourDistance (juce::Colour a, juce::Colour b);
 
+    /** The largest colourDistance between two pictures' pixels within the area: how far what is
+        drawn there differs, e.g. behind a text with and without a curve beneath it. */
+    int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+
     /** True when the pixel lies within tolerance of the expected colour; prints both when not. */
     ::testing::AssertionResult pixelNear (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 12);
 

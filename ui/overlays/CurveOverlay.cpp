@@ -15,6 +15,7 @@
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
+#include "ui/widgets/TextBacking.h"
 
 #include <cmath>
 #include <utility>
@@ -694,14 +695,12 @@ void CurveOverlay::paintCurvePlot (juce::Graphics& g)
 
     const juce::Colour legendColours[] = { colours::warning, colours::withAlphaFraction (colours::accent, 0.8f), colours::muted, colours::titleBlue };
     const float legendX[] = { 10.0f, 100.0f, 220.0f, 380.0f }, legendW[] = { 90.0f, 120.0f, 160.0f, 120.0f };
-    g.setFont (ui::makeFont (11.0f, ui::plain));
+    const auto legendFont = ui::makeFont (11.0f, ui::plain);
 
+    // The legend stands inside the plot's top, where curves at +12 dB run: each entry on a backing.
     for (int i = 0; i < 4; ++i)
-    {
-        g.setColour (legendColours[i]);
-        g.drawText (utf8 (texts::legend[i]), juce::Rectangle<float> (area.x + legendX[i], area.y + 4.0f, legendW[i], 14.0f),
-                    juce::Justification::centredLeft, true);
-    }
+        ui::drawTextWithBacking (g, utf8 (texts::legend[i]), legendFont, legendColours[i],
+                                 juce::Rectangle<float> (area.x + legendX[i], area.y + 4.0f, legendW[i], 14.0f), juce::Justification::centredLeft);
 }
 
 void CurveOverlay::paintFigures (juce::Graphics& g)

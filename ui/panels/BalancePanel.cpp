@@ -8,6 +8,7 @@
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
+#include "ui/widgets/TextBacking.h"
 
 using namespace ui;
 
@@ -174,9 +175,9 @@ void BalancePanel::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (colours::text.withAlpha ((juce::uint8) 0xcc));
-        g.setFont (makeFont (14.0f, bold));
-        g.drawText (utf8 (balanceTexts::moduleOff), plotRect, juce::Justification::centred, true);
+        // Over a backing: a flat target runs right through the middle of the plot.
+        drawTextWithBacking (g, utf8 (balanceTexts::moduleOff), makeFont (14.0f, bold), colours::text.withAlpha ((juce::uint8) 0xcc), plotRect,
+                             juce::Justification::centred);
     }
 
     drawCurveLegendAndBorder (g, plot, plotBounds, { { utf8 (balanceTexts::legendTarget), colours::accent, 12.0f, 90.0f },

@@ -10,6 +10,7 @@
 #include "ui/widgets/PaintBeneath.h"
 #include "ui/widgets/Palette.h"
 #include "ui/widgets/Painters.h"
+#include "ui/widgets/TextBacking.h"
 
 #include <cmath>
 
@@ -396,13 +397,11 @@ void EqDisplay::paintEmptyHint (juce::Graphics& g) const
 {
     const auto plot = plotBounds();
 
-    g.setColour (alpha (ui::colours::text, 0.85f));
-    g.setFont (ui::makeFont (15.0f, ui::bold));
-    g.drawText (ui::eq::emptyTitle(), juce::Rectangle<float> (plot.getX(), plot.getY(), plot.getWidth(), juce::jmax (0.0f, 0.42f * plot.getHeight())),
-                juce::Justification::centredBottom, false);
-
-    g.setColour (ui::colours::muted);
-    g.setFont (ui::makeFont (12.0f, ui::plain));
-    g.drawText (ui::eq::emptyHint(), juce::Rectangle<float> (plot.getX(), plot.getY() + 0.44f * plot.getHeight(), plot.getWidth(), 20.0f),
-                juce::Justification::centred, false);
+    // The music's spectrum reaches up through both lines: each stands on a backing.
+    ui::drawTextWithBacking (g, ui::eq::emptyTitle(), ui::makeFont (15.0f, ui::bold), alpha (ui::colours::text, 0.85f),
+                             juce::Rectangle<float> (plot.getX(), plot.getY(), plot.getWidth(), juce::jmax (0.0f, 0.42f * plot.getHeight())),
+                             juce::Justification::centredBottom);
+    ui::drawTextWithBacking (g, ui::eq::emptyHint(), ui::makeFont (12.0f, ui::plain), ui::colours::muted,
+                             juce::Rectangle<float> (plot.getX(), plot.getY() + 0.44f * plot.getHeight(), plot.getWidth(), 20.0f),
+                             juce::Justification::centred);
 }

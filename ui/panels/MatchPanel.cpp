@@ -3,12 +3,14 @@
 
 #include "processor/MatchControl.h"
 #include "ui/panels/CurvePlot.h"
+#include "ui/panels/MatchHintPlacement.h"
 #include "ui/panels/MatchTexts.h"
 #include "ui/panels/PanelHelpers.h"
 #include "ui/widgets/FileDialogs.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
+#include "ui/widgets/TextBacking.h"
 
 #include <cmath>
 #include <vector>
@@ -40,6 +42,7 @@ namespace
     } // namespace texts
 
     // The value block of the card.
+    constexpr float valuesLeft = 240.0f, valuesTop = 34.0f, valuesWidth = 330.0f; // from the card's corner
     constexpr float matchRowHeight = 22.0f;
     constexpr float valueIndent = 78.0f;       // where a row's value starts
     constexpr float failureGap = 4.0f;         // below a failed analysis' message
@@ -55,27 +58,40 @@ namespace
         g.strokePath (polylineThrough (points), juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
-    /** The two instruction lines, moved up or down the plot from their place when a curve runs there. */
+    /** The two instruction lines, where the curves leave them room, or over backings where none do. */
     void paintInstructions (juce::Graphics& g, const PlotArea& plot, const std::vector<std::vector<juce::Point<float>>>& curves)
     {
         const auto stepsFont = makeFont (15.0f, bold), explanationFont = makeFont (12.0f, plain);
         const auto steps = utf8 (matchPanelTexts::steps), explanation = utf8 (matchPanelTexts::explanation);
 
-        // The steps stand on 45 % of the plot's height, the explanation from 48 % down, 20 px high.
-        const float stepsBottom = 0.45f * plot.h, explanationTop = 0.48f * plot.h, explanationHeight = 20.0f;
-        const float preferredTop = plot.y + stepsBottom - stepsFont.getHeight();
-        const float blockHeight = explanationTop + explanationHeight - (stepsBottom - stepsFont.getHeight());
+        // Their usual place: the steps stand on 45 % of the plot's height, the explanation from
+        // 48 % down, 20 px high, both centred.
+        const float stepsTop = 0.45f * plot.h - stepsFont.getHeight(), explanationTop = 0.48f * plot.h, explanationHeight = 20.0f;
         const float blockWidth = juce::jmax (stepsFont.getStringWidthFloat (steps), explanationFont.getStringWidthFloat (explanation));
-        const float shift = match::instructionsTop (plot, preferredTop, blockWidth, blockHeight, curves) - preferredTop;
+        const juce::Rectangle<float> preferred (plot.x + 0.5f * (plot.w - blockWidth), plot.y + stepsTop, blockWidth,
+                                                explanationTop + explanationHeight - stepsTop);
 
-        g.setColour (colours::text.withAlpha ((juce::uint8) 0xd9));
-        g.setFont (stepsFont);
-        g.drawText (steps, juce::Rectangle<float> (plot.x, plot.y + shift, plot.w, juce::jmax (stepsBottom, 0.0f)),
-                    juce::Justification::centredBottom, true);
-        g.setColour (colours::muted);
-        g.setFont (explanationFont);
-        g.drawText (explanation, juce::Rectangle<float> (plot.x, plot.y + explanationTop + shift, plot.w, explanationHeight),
-                    juce::Justification::centred, true);
+        const auto place = match::placeInstructions (plot, preferred, curves);
+        const auto& block = place.block;
+        // A little wider than the text, so no rounding of its width ever ends it in an ellipsis.
+        const auto across = block.expanded (4.0f, 0.0f);
+        const juce::Rectangle<float> stepsLine (across.getX(), block.getY(), across.getWidth(), stepsFont.getHeight());
+        const juce::Rectangle<float> explanationLine (across.getX(), block.getY() + explanationTop - stepsTop, across.getWidth(), explanationHeight);
+        const auto stepsColour = colours::text.withAlpha ((juce::uint8) 0xd9);
+
+        if (place.clear)
+        {
+            g.setColour (stepsColour);
+            g.setFont (stepsFont);
+            g.drawText (steps, stepsLine, juce::Justification::centred, true);
+            g.setColour (colours::muted);
+            g.setFont (explanationFont);
+            g.drawText (explanation, explanationLine, juce::Justification::centred, true);
+            return;
+        }
+
+        drawTextWithBacking (g, steps, stepsFont, stepsColour, stepsLine, juce::Justification::centred);
+        drawTextWithBacking (g, explanation, explanationFont, colours::muted, explanationLine, juce::Justification::centred);
     }
 } // namespace
 
@@ -99,7 +115,7 @@ MatchPanel::MatchPanel (const ProcessorFaces& p, AnalyzerData& a)
     amountKnob.attach (faces.apvts, "match_amount");
     smoothKnob.attach (faces.apvts, "match_smooth");
 
-    for (auto* c : std::initializer_list<juce::Component*> { &loadButton, &learnButton, &resetButton, &amountKnob, &smoothKnob })
+    for (auto* c : std::initializer_list<juce::Component*> { &loadButton, &learnButton, &resetButton, &amountKnob, &smoothKnob, &referenceTip })
         addAndMakeVisible (*c);
 }
 
@@ -159,6 +175,13 @@ void MatchPanel::refresh()
     const auto name = faces.match.getReferenceName() + "|" + faces.match.getReferenceError();
     key.add (name.toRawUTF8(), name.getNumBytesAsUTF8());
     repaintIfChanged (key, getLocalBounds());
+
+    // The whole row of a reference in use, however much of it the card can show.
+    const bool inUse = faces.match.isReferenceValid() && ! faces.match.referenceLoading.load();
+    const auto tip = inUse ? match::referenceRow (false, true, faces.match.getReferenceName(), faces.match.getReferenceLufs()).text : juce::String();
+
+    if (referenceTip.getTooltip() != tip)
+        referenceTip.setTooltip (tip);
 }
 
 void MatchPanel::resized()
@@ -171,6 +194,8 @@ void MatchPanel::resized()
     resetButton.setBounds (14, 450, 200, 28);
     amountKnob.setBounds (cardBounds.getRight() - 260, 374, 116, 124);
     smoothKnob.setBounds (cardBounds.getRight() - 132, 374, 116, 124);
+    referenceTip.setBounds (juce::Rectangle<float> (cardBounds.getX() + valuesLeft, cardBounds.getY() + valuesTop, valuesWidth, matchRowHeight)
+                                .toNearestInt());
 }
 
 void MatchPanel::paint (juce::Graphics& g)
@@ -224,25 +249,49 @@ void MatchPanel::paint (juce::Graphics& g)
 
     // The value block runs down to the card's bottom, so that a failed analysis has room for its
     // whole message under the reference row; the tip takes what is left below the rows.
-    auto values = juce::Rectangle<float> (card.getX() + 240.0f, card.getY() + 34.0f, 330.0f,
-                                          juce::jmax (card.getBottom() - valuesBottomInset - (card.getY() + 34.0f), 0.0f));
+    auto values = juce::Rectangle<float> (card.getX() + valuesLeft, card.getY() + valuesTop, valuesWidth,
+                                          juce::jmax (card.getBottom() - valuesBottomInset - (card.getY() + valuesTop), 0.0f));
     const auto valueFont = makeFont (12.5f, plain);
     g.setFont (valueFont);
 
     const auto valueArea = [] (juce::Rectangle<float> line)
     { return line.withTrimmedLeft (valueIndent).withWidth (juce::jmax (line.getWidth() - valueIndent, 0.0f)); };
-    const auto paintRow = [&] (const char* label, const match::Row& row)
+    const auto paintLabel = [&] (const char* label)
     {
         const auto line = values.removeFromTop (juce::jmin (values.getHeight(), matchRowHeight));
         g.setColour (colours::muted);
         g.drawText (utf8 (label), line, juce::Justification::centredLeft, true);
+        return valueArea (line);
+    };
+    const auto paintRow = [&] (const char* label, const match::Row& row)
+    {
+        const auto value = paintLabel (label);
         g.setColour (row.bright ? colours::white : colours::muted);
-        g.drawText (row.text, valueArea (line), juce::Justification::centredLeft, true);
+        g.drawText (row.text, value, juce::Justification::centredLeft, true);
     };
 
     const bool loading = faces.match.referenceLoading.load();
     const auto name = faces.match.getReferenceName();
-    paintRow (matchPanelTexts::referenceRow, match::referenceRow (loading, referenceValid, name, faces.match.getReferenceLufs()));
+
+    if (referenceValid && ! loading)
+    {
+        // Shortened so that a cut-off note and the loudness stay; the tip over the row has it all.
+        auto value = paintLabel (matchPanelTexts::referenceRow);
+        const auto parts = match::fitReferenceRow (match::referenceRowParts (name, faces.match.getReferenceLufs()), value.getWidth(),
+                                                   [&valueFont] (const juce::String& text) { return valueFont.getStringWidthFloat (text); });
+
+        for (const auto& [text, colour] : { std::pair (parts.name, colours::white), std::pair (parts.note, colours::warning),
+                                            std::pair (parts.loudness, colours::white) })
+        {
+            const auto piece = value.removeFromLeft (juce::jmin (value.getWidth(), valueFont.getStringWidthFloat (text)));
+            g.setColour (colour);
+            g.drawText (text, piece.withWidth (piece.getWidth() + 1.0f), juce::Justification::centredLeft, false);
+        }
+    }
+    else
+    {
+        paintRow (matchPanelTexts::referenceRow, match::referenceRow (loading, referenceValid, name, faces.match.getReferenceLufs()));
+    }
 
     if (const auto failure = match::referenceFailure (loading, referenceValid, name, faces.match.getReferenceError()); failure.isNotEmpty())
     {

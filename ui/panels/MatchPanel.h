@@ -36,6 +36,12 @@ public:
     ui::Knob smoothKnob;
     std::unique_ptr<juce::FileChooser> fileChooser;
 
+    /** Over the reference row: the row's whole text as its tooltip, as the card may shorten it. */
+    struct RowTip : juce::Component, juce::SettableTooltipClient
+    {
+    };
+    RowTip referenceTip;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MatchPanel)
 };

@@ -65,9 +65,58 @@ Row referenceRow (bool loading, bool valid, const juce::String& name, float lufs
         return { juce::String::fromUTF8 ("wird analysiert \xe2\x80\xa6"), valid };
 
     if (valid)
-        return { name + juce::String::fromUTF8 (" \xc2\xb7 ") + juce::String (lufs, 1) + " LUFS", true };
+        return { referenceRowParts (name, lufs).whole(), true };
 
     return { "keine", false };
+}
+
+ReferenceRowParts referenceRowParts (const juce::String& shownName, float lufs)
+{
+    const auto [name, note] = audioFile::texts::nameAndNote (shownName);
+    return { name, note.isEmpty() ? juce::String() : " (" + note + ")", juce::String::fromUTF8 (" \xc2\xb7 ") + juce::String (lufs, 1) + " LUFS" };
+}
+
+ReferenceRowParts fitReferenceRow (const ReferenceRowParts& parts, float width, const std::function<float (const juce::String&)>& measure)
+{
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const auto fits = [&] (const ReferenceRowParts& p) { return measure (p.whole()) <= width; };
+
+    if (fits (parts))
+        return parts;
+
+    // The name loses characters from its middle; its end keeps the extension and a few before it
+    // ("…_24bit.wav"), where versions of the same song differ.
+    auto fitted = parts;
+    const int length = parts.name.length();
+    const int dot = parts.name.lastIndexOfChar ('.');
+    const int extension = dot >= 0 ? length - dot : 0;
+    const int endKept = (extension <= 6 ? extension : 0) + 6;
+
+    for (int kept = length - 1; kept >= 0; --kept)
+    {
+        const int tail = juce::jmin (kept * 2 / 3, endKept);
+        fitted.name = parts.name.substring (0, kept - tail) + ellipsis + parts.name.substring (length - tail);
+
+        if (fits (fitted))
+            return fitted;
+    }
+
+    // Then the note, from its end, inside its brackets.
+    if (parts.note.isNotEmpty())
+    {
+        const auto inside = parts.note.substring (2, parts.note.length() - 1);
+
+        for (int kept = inside.length() - 1; kept >= 0; --kept)
+        {
+            fitted.note = " (" + inside.substring (0, kept).trimEnd() + ellipsis + ")";
+
+            if (fits (fitted))
+                return fitted;
+        }
+    }
+
+    fitted.note.clear();
+    return fitted;
 }
 
 juce::String referenceFailure (bool loading, bool valid, const juce::String& name, const juce::String& error)
@@ -81,37 +130,6 @@ juce::String referenceFailure (bool loading, bool valid, const juce::String& nam
     // The curve and the correction still come from the earlier reference: say so, by its name.
     return error + (error.endsWithChar ('.') ? " " : ". ") + juce::String::fromUTF8 ("In Gebrauch bleibt \xc2\xbb") + name
            + juce::String::fromUTF8 ("\xc2\xab.");
-}
-
-float instructionsTop (const ui::PlotArea& plot, float preferredTop, float blockWidth, float blockHeight,
-                       const std::vector<std::vector<juce::Point<float>>>& curves)
-{
-    constexpr float clearance = 6.0f; // between the text and a curve
-    const float left = plot.x + 0.5f * (plot.w - blockWidth) - clearance;
-
-    const auto isFree = [&] (float top)
-    {
-        const juce::Rectangle<float> block (left, top - clearance, blockWidth + 2.0f * clearance, blockHeight + 2.0f * clearance);
-
-        for (const auto& points : curves)
-            for (size_t i = 1; i < points.size(); ++i)
-                if (block.intersects (juce::Line<float> (points[i - 1], points[i])))
-                    return false;
-
-        return true;
-    };
-
-    // Tried from the preferred place outwards, a pixel at a time, alternately up and down.
-    const float highest = plot.y, lowest = plot.y + plot.h - blockHeight;
-
-    for (float distance = 0.0f; preferredTop - distance >= highest || preferredTop + distance <= lowest; distance += 1.0f)
-    {
-        for (const float top : { preferredTop - distance, preferredTop + distance })
-            if (top >= highest && top <= lowest && isFree (top))
-                return top;
-    }
-
-    return preferredTop;
 }
 
 Row sourceRow (bool learning, bool valid)

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 // What the Match panel shows and accepts, free of any component: the texts of the learn button
@@ -40,17 +41,31 @@ namespace match
         (also after a later analysis failed); "keine" otherwise. */
     Row referenceRow (bool loading, bool valid, const juce::String& name, float lufs);
 
+    /** The row of a reference in use, in the parts the card shows: the file's name, the note on
+        a file that ended short (" (abgeschnitten, nur 0:01 von 0:15)", empty for a whole file)
+        and the loudness (" · -14.8 LUFS"). Together they read as referenceRow's text. */
+    struct ReferenceRowParts
+    {
+        juce::String name, note, loudness;
+
+        juce::String whole() const { return name + note + loudness; }
+    };
+
+    /** The parts of the row of the reference shown under this name (as the analysis names it,
+        a cut-off note included) with this loudness. */
+    ReferenceRowParts referenceRowParts (const juce::String& shownName, float lufs);
+
+    /** The parts shortened to fit the width as measured, so that what matters most stays: the
+        name gives way first, shortened in its middle (its beginning and its end with the
+        extension stay longest) down to a lone "…"; then the note, cut at its end; the loudness
+        always stays. Parts that fit are returned as they are. */
+    ReferenceRowParts fitReferenceRow (const ReferenceRowParts&, float width,
+                                       const std::function<float (const juce::String&)>& measure);
+
     /** The whole message of a failed analysis for the lines under the reference row, and when an
         earlier reference stays in use, which one: "… kein lesbares Audioformat. In Gebrauch bleibt
         »Vorbild.wav«." Empty without a failure and while a new analysis runs. */
     juce::String referenceFailure (bool loading, bool valid, const juce::String& name, const juce::String& error);
-
-    /** Top of the block of instruction lines (blockWidth wide, centred over the plot, blockHeight
-        high): preferredTop while no curve runs through it, else the nearest top up or down the
-        plot that the curves leave free, so that the instructions never sit over a curve. Stays
-        at preferredTop when no place is free. */
-    float instructionsTop (const ui::PlotArea&, float preferredTop, float blockWidth, float blockHeight,
-                           const std::vector<std::vector<juce::Point<float>>>& curves);
 
     /** "lernt … (Song abspielen)" while learning, "gelernt" with a valid source, else
         "noch nicht gelernt". */

@@ -6,6 +6,7 @@
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Painters.h"
 #include "ui/widgets/Palette.h"
+#include "ui/widgets/TextBacking.h"
 
 using namespace ui;
 
@@ -180,8 +181,10 @@ void MaximizerPanel::paint (juce::Graphics& g)
     const float dashes[] = { 4.0f, 4.0f };
     g.setColour (lineColour);
     g.drawDashedLine (juce::Line<float> (area.getX(), referenceY, area.getRight(), referenceY), dashes, 2, 1.0f);
-    g.drawText (utf8 (maximizerTexts::referenceLine), juce::Rectangle<float> (area.getX() + 6.0f, referenceY - 15.0f, 160.0f, 14.0f),
-                juce::Justification::centredLeft, true);
+
+    // Music near −14 LUFS draws its trace right where the label stands: a backing keeps it legible.
+    drawTextWithBacking (g, utf8 (maximizerTexts::referenceLine), makeFont (10.5f, plain), lineColour,
+                         juce::Rectangle<float> (area.getX() + 6.0f, referenceY - 15.0f, 160.0f, 14.0f), juce::Justification::centredLeft);
 
     g.setFont (makeFont (13.0f, bold));
     g.setColour (colours::white);

@@ -25,6 +25,7 @@ namespace ui::colours
     inline const juce::Colour danger { 0xffff6b5au };       // true peak over, negative correlation
     inline const juce::Colour clip { 0xffff4a3au };         // meter top, held peak above 0 dBFS
     inline const juce::Colour faintWhite { 0x14ffffffu };   // idle button fill
+    inline const juce::Colour textBacking { 0xe0061430u };  // behind text that a curve would cross
 
     /** An alpha given as a fraction becomes the byte round(fraction × 255). */
     inline juce::Colour withAlphaFraction (juce::Colour c, float fraction)

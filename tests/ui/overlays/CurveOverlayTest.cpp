@@ -10,13 +10,16 @@
 #include "ui/overlays/CurveOverlay.h"
 #include "ui/overlays/CurveOverlayLogic.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
+#include "ui/widgets/Fonts.h"
 #include "ui/widgets/Palette.h"
+#include "ui/widgets/TextBacking.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -685,5 +688,53 @@ TEST (CurveOverlay, ACurveFileThatDoesNotAnswerIsNamedAndTheOthersAreListed)
         share.release (silent);
         ASSERT_TRUE (testing_support::waitUntil ([&] { return share.heldNow (silent) == 0; }, 20000));
         ASSERT_TRUE (share.waitUntilClosed (silent));
+    }
+}
+
+TEST (CurveOverlay, TheLegendStaysReadableWhereCurvesReachTwelveDecibels)
+{
+    EditorFixture fixture;
+    auto& processor = fixture.processor;
+
+    // A bass-heavy learned curve far above +12 dB in the lows, and a bright master far above it in
+    // the highs: between them they run through all four legend entries. Against them, a flat
+    // curve and no master line, which keep away from the legend.
+    const auto bassy = makeCurve ("Bassig", 4, -1.25f), flat = makeCurve ("Flach", 4, 0.15f);
+    saveCurves ({ bassy, flat });
+    ASSERT_GE (*std::max_element (bassy.curveDb.begin(), bassy.curveDb.end()), 12.0f);
+
+    const auto renderWith = [&] (const targets::Curve& curve, bool master, const char* name)
+    {
+        processor.setOwnTargetCurve (curve);
+        processor.outputShortTermLufs.store (master ? -14.0f : -70.0f);
+        for (int i = 0; i < bandCurveSize; ++i)
+            processor.spectrumDb[i].store (-40.0f + 1.8f * (float) (i - 17));
+
+        Overlay o (processor);
+        EXPECT_TRUE (settle (o.view));
+        EXPECT_EQ (o.view.shownCurve.name, curve.name);
+        return std::make_pair (ui_test::renderAndSave (o.view, name), o.view.plotBounds);
+    };
+
+    const auto over = renderWith (bassy, true, "curve-overlay-legend-over-curves");
+    const auto high = over.first, low = renderWith (flat, false, "curve-overlay-legend-clear").first;
+    const auto plotBounds = over.second;
+
+    // The legend row, as the overlay lays it out, and each entry's backing.
+    const float areaX = plotBounds.getX() + 1.0f, rowY = plotBounds.getY() + 7.0f + 4.0f;
+    const char* const entries[] = { "Eigene Kurve", "Streuung der Songs", "- - Ausgewogen (eingebaut)", "Dein Master jetzt" };
+    const float entryX[] = { 10.0f, 100.0f, 220.0f, 380.0f }, entryW[] = { 90.0f, 120.0f, 160.0f, 120.0f };
+    const auto font = ui::makeFont (11.0f, ui::plain);
+
+    const auto difference = [&] (juce::Rectangle<int> r) { return ui_test::largestDifference (high, low, r); };
+
+    // The curves do cross the legend's row ...
+    EXPECT_GT (difference (juce::Rectangle<float> (areaX, rowY, plotBounds.getWidth() - 34.0f, 14.0f).toNearestInt()), 100);
+
+    // ... but behind each entry only the eighth the backing lets through shows.
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto text = ui::singleLineBounds (utf8 (entries[i]), font, { areaX + entryX[i], rowY, entryW[i], 14.0f }, juce::Justification::centredLeft);
+        EXPECT_LE (difference (ui::textBackingBounds (text).toNearestInt().reduced (1)), 30) << entries[i];
     }
 }

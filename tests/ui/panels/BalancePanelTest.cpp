@@ -1,10 +1,13 @@
 #include "PanelFixture.h"
 
+#include "assistant/TargetCurve.h"
 #include "assistant/ToneTargets.h"
 #include "assistant/ModuleTable.h"
 #include "ui/panels/BalancePanel.h"
 #include "ui/panels/CurvePlot.h"
 #include "ui/panels/ModulePanels.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/TextBacking.h"
 
 namespace
 {
@@ -109,4 +112,46 @@ TEST_F (BalancePanelTest, CurvesButtonOpensTheOverlayOnlyWhenTheEditorSetIt)
     EXPECT_EQ (p.targetChoice.getBounds(), juce::Rectangle<int> (14, 374, 300, 28));
     EXPECT_EQ (p.clarityKnob.getBounds(), juce::Rectangle<int> (620, 374, 116, 124));
     EXPECT_NE (dynamic_cast<BalancePanel*> (createModulePanel (Modules::bal, processor, analyser).get()), nullptr);
+}
+
+TEST_F (BalancePanelTest, TheOffMessageStandsOnABackingOverAFlatLearnedTarget)
+{
+    auto& p = build();
+
+    // A learned curve without any tilt: the dashed target runs along 0 dB, through the message.
+    targets::Curve flat;
+    flat.name = "Flach";
+    flat.songCount = 3;
+    processor.setOwnTargetCurve (flat);
+    set ("bal_target", 8.0f);
+    set ("bal_on", 0.0f);
+
+    const auto plot = ui::curvePlotArea (p.plotBounds);
+    const auto target = shownBalanceTarget (processor);
+    for (float level : target)
+        ASSERT_NEAR (level, target[0], 0.01f) << "a flat target";
+
+    const auto image = render ("balance-off-flat-target");
+    const int targetY = juce::roundToInt (ui::curveLevelY (plot, target[0], 0.0f));
+    const auto message = ui::singleLineBounds (juce::String::fromUTF8 ("Tonbalance ist aus: Punkt in der Modulkette einschalten"),
+                                               ui::makeFont (14.0f, ui::bold), { plot.x, plot.y, plot.w, plot.h }, juce::Justification::centred);
+    ASSERT_LE (message.getY(), (float) targetY);
+    ASSERT_GE (message.getBottom(), (float) targetY) << "the target crosses the message's line";
+
+    // Yellow dashes along the target beside the message, none within it; the letters in between.
+    const auto dashes = [&image] (int left, int right, int y)
+    {
+        int count = 0;
+        for (int x = left; x < right; ++x)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (const auto c = image.getPixelAt (x, y + dy); c.getRed() > 150 && c.getBlue() < 120)
+                    ++count;
+        return count;
+    };
+
+    const auto backing = ui::textBackingBounds (message).toNearestInt();
+    EXPECT_GT (dashes ((int) plot.x + 20, backing.getX() - 4, targetY), 20) << "the target left of the message";
+    EXPECT_GT (dashes (backing.getRight() + 4, (int) (plot.x + plot.w) - 20, targetY), 20) << "and right of it";
+    EXPECT_EQ (dashes (backing.getX() + 1, backing.getRight() - 1, targetY), 0) << "the target runs behind the message";
+    EXPECT_GT (pixelsNear (image, message.toNearestInt(), ui::colours::text, 60), 100) << "the message";
 }

@@ -8,7 +8,9 @@
 #include "ui/panels/EqTexts.h"
 #include "ui/widgets/AnalyzerData.h"
 #include "ui/widgets/BrannvikLookAndFeel.h"
+#include "ui/widgets/Fonts.h"
 #include "ui/widgets/Palette.h"
+#include "ui/widgets/TextBacking.h"
 
 #include <gtest/gtest.h>
 
@@ -681,6 +683,56 @@ TEST_F (EqPanelFixture, ScreenshotsOfThreeBandsAndOfADynamicBandAtWork)
     const float ringY = map.gainToY (5.0f + curves.dynamicGainDb[3]);
     EXPECT_GT (ringY, h.y + 3.0f);
     EXPECT_TRUE (pixelNear (image, (int) std::round (h.x), (int) std::round (ringY + 6.0f), EqDisplay::bandColour (3), 70));
+}
+
+TEST_F (EqPanelFixture, TheHintStaysReadableOverTheSpectrumOfMusic)
+{
+    // The first start: no band yet, the analyser showing both spectra; then music plays.
+    processor.apvts.getParameter ("analyzer")->setValueNotifyingHost (1.0f); // Beide
+    open();
+    const auto silent = renderOnCanvas (*panel, "eq-hint-silent");
+
+    // Music as loud as a finished master, about -6 dBFS RMS.
+    auto music = testing_support::makeMusicLikeSignal (48000.0, 0.5, 5);
+    for (auto* channel : { &music.left, &music.right })
+        for (auto& sample : *channel)
+            sample *= 4.0f;
+
+    for (int tick = 0; tick < 12; ++tick)
+    {
+        testing_support::process (processor, music, 512);
+        analyser->update();
+    }
+    panel->refresh();
+    const auto playing = renderOnCanvas (*panel, "eq-hint-music");
+
+    const auto plot = display().plotBounds();
+    const juce::Rectangle<float> titleArea (plot.getX(), plot.getY(), plot.getWidth(), 0.42f * plot.getHeight());
+    const juce::Rectangle<float> hintArea (plot.getX(), plot.getY() + 0.44f * plot.getHeight(), plot.getWidth(), 20.0f);
+    const auto title = ui::singleLineBounds (ui::eq::emptyTitle(), ui::makeFont (15.0f, ui::bold), titleArea, juce::Justification::centredBottom);
+    const auto hint = ui::singleLineBounds (ui::eq::emptyHint(), ui::makeFont (12.0f, ui::plain), hintArea, juce::Justification::centred);
+
+    // The spectrum reaches above the second line in many columns: the case that made it hard to read.
+    const auto lines = display().spectrumLines();
+    ASSERT_FALSE (lines.post.empty());
+    ASSERT_EQ (lines.pre.size(), lines.post.size()) << "both spectra shown";
+    int peaksAbove = 0;
+    for (size_t i = 0; i < lines.post.size(); ++i)
+    {
+        const float x = lines.x + (float) i;
+        peaksAbove += x > hint.getX() && x < hint.getRight() && std::min (lines.pre[i], lines.post[i]) < hint.getY() ? 1 : 0;
+    }
+    ASSERT_GT (peaksAbove, 20);
+
+    // Behind each line the picture is the one without music, up to the eighth the backing lets
+    // through; right below the second line the spectrum shows.
+    const auto difference = [&] (juce::Rectangle<int> r) { return ui_test::largestDifference (silent, playing, r); };
+
+    for (const auto& line : { title, hint })
+        EXPECT_LE (difference (ui::textBackingBounds (line).toNearestInt().reduced (1)), 30) << line.toString();
+
+    const auto hintBacking = ui::textBackingBounds (hint).toNearestInt();
+    EXPECT_GT (difference (hintBacking.withY (hintBacking.getBottom() + 2).withHeight (8)), 60) << "the spectrum beside the hint";
 }
 
 //==============================================================================

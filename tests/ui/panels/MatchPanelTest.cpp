@@ -4,8 +4,10 @@
 #include "helpers/ProcessorRunner.h"
 #include "helpers/ReferenceAnalysis.h"
 #include "helpers/ReferenceFiles.h"
+#include "helpers/SongFiles.h"
 #include "assistant/ModuleTable.h"
 #include "audiofiles/AudioFileDecoder.h"
+#include "dsp/FilterCore.h"
 #include "ui/panels/CurvePlot.h"
 #include "ui/panels/MatchPanel.h"
 #include "ui/panels/MatchTexts.h"
@@ -13,6 +15,7 @@
 #include "ui/widgets/Fonts.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace
 {
@@ -45,10 +48,48 @@ namespace
             processor.timerCallback();
         }
 
+        /** Analyses the file as the reference, as the dialog hands it over, and refreshes the panel. */
+        void useAsReference (const juce::File& file)
+        {
+            ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+            panel->onReferenceChosen ({ file });
+            ASSERT_TRUE (testing_support::waitForReference (processor));
+            ASSERT_TRUE (processor.isReferenceValid()) << processor.getReferenceError();
+            panel->refresh();
+        }
+
         /** Pixels of the area in the warning colour's family (a failed analysis' row). */
         static int warm (const juce::Image& image, juce::Rectangle<int> area)
         {
             return pixelsNear (image, area, ui::colours::warning, 70);
+        }
+
+        /** The instruction lines are drawn (light blue text) and no pixel of the reference curve
+            (yellow) lies within 3 px of them. */
+        ::testing::AssertionResult instructionsClearOfTheCurve (const juce::Image& image) const
+        {
+            const auto plot = ui::curvePlotArea (panel->plotBounds);
+            juce::Rectangle<int> text;
+
+            for (int py = (int) plot.y + 2; py < (int) (plot.y + plot.h) - 2; ++py)
+                for (int px = (int) plot.x + 5; px < (int) (plot.x + plot.w) - 5; ++px)
+                    if (const auto c = image.getPixelAt (px, py); c.getBlue() > 180 && c.getBlue() > c.getRed() + 20)
+                        text = text.isEmpty() ? juce::Rectangle<int> (px, py, 1, 1) : text.getUnion ({ px, py, 1, 1 });
+
+            if (text.getWidth() < 200 || text.getHeight() < 20)
+                return ::testing::AssertionFailure() << "no instructions drawn, text at " << text.toString();
+
+            int curvePixels = 0;
+
+            for (int py = text.getY() - 3; py < text.getBottom() + 3; ++py)
+                for (int px = text.getX() - 3; px < text.getRight() + 3; ++px)
+                    if (const auto c = image.getPixelAt (px, py); c.getRed() > 120 && c.getRed() > c.getBlue() + 60)
+                        ++curvePixels;
+
+            if (curvePixels > 0)
+                return ::testing::AssertionFailure() << curvePixels << " pixels of the curve run through the instructions at " << text.toString();
+
+            return ::testing::AssertionSuccess() << "instructions at " << text.toString();
         }
     };
 } // namespace
@@ -214,25 +255,111 @@ TEST_F (MatchPanelTest, AFailedAnalysisAfterAGoodOneIsToldInFullAndTheReferenceI
     EXPECT_EQ (warm (image, { card.getX() + 240, y, 330, card.getBottom() - 12 - y }), 0) << "nothing beyond the message";
     EXPECT_GT (pixelsNear (image, { card.getX() + 318, y + 4, 150, 22 }, ui::colours::muted, 30), 20) << "the source row below it";
 
-    // The instructions stand where the reference curve leaves room: no pixel of the curve (yellow)
-    // within a few pixels of their text (light blue).
-    const auto plot = ui::curvePlotArea (p.plotBounds);
-    juce::Rectangle<int> text;
+    // The instructions stand where the reference curve leaves room.
+    EXPECT_TRUE (instructionsClearOfTheCurve (image));
+}
 
-    for (int py = (int) plot.y + 2; py < (int) (plot.y + plot.h) - 2; ++py)
-        for (int px = (int) plot.x + 5; px < (int) (plot.x + plot.w) - 5; ++px)
-            if (const auto c = image.getPixelAt (px, py); c.getBlue() > 180 && c.getBlue() > c.getRed() + 20)
-                text = text.isEmpty() ? juce::Rectangle<int> (px, py, 1, 1) : text.getUnion ({ px, py, 1, 1 });
+TEST_F (MatchPanelTest, InstructionsStandClearOfReferenceCurvesOfEveryShape)
+{
+    build();
+    constexpr double rate = 48000.0;
+    constexpr int length = (int) (4.0 * rate);
 
-    ASSERT_GT (text.getWidth(), 200) << "the instructions are drawn";
-    int curvePixels = 0;
+    const auto music = testing_support::makeMusicLikeSignal (rate, 4.0, 7);
 
-    for (int py = text.getY() - 3; py < text.getBottom() + 3; ++py)
-        for (int px = text.getX() - 3; px < text.getRight() + 3; ++px)
-            if (const auto c = image.getPixelAt (px, py); c.getRed() > 120 && c.getRed() > c.getBlue() + 60)
-                ++curvePixels;
+    // Pink noise through the EQ's 48 dB/Okt high cut at 700 Hz: level up to 700 Hz, nothing above.
+    EqBandSettings highCut;
+    highCut.active = true;
+    highCut.type = eqHighCut;
+    highCut.freqHz = 700.0f;
+    highCut.slopeIndex = 5;
+    const auto lowPass = designBand (highCut, 0.0f, rate);
+    song_files::PinkNoise pink (5);
+    FilterState states[FilterCascade::maxStages] {};
+    std::vector<float> darkNoise ((size_t) length);
+    for (auto& s : darkNoise)
+        s = 2.0f * (float) FilterCascade::processSample (lowPass, states, pink.next());
 
-    EXPECT_EQ (curvePixels, 0) << "the curve runs through the instructions at " << text.toString();
+    song_files::Noise white (9);
+    std::vector<float> whiteNoise ((size_t) length);
+    for (auto& s : whiteNoise)
+        s = 0.3f * white.next();
+
+    struct Shape { const char* name; testing_support::SampleFunction sample; };
+    const Shape shapes[] = {
+        { "music", [&music] (int c, int i) { return (c == 0 ? music.left : music.right)[(size_t) i]; } },
+        { "sine-330", testing_support::sine (rate, 330.0, 0.5f) },
+        { "pink-below-700", [&darkNoise] (int, int i) { return darkNoise[(size_t) i]; } },
+        { "white-noise", [&whiteNoise] (int, int i) { return whiteNoise[(size_t) i]; } },
+    };
+
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.name);
+        useAsReference (testing_support::writeAudioFileIn (folder, juce::String (shape.name) + ".wav", rate, 2, length, shape.sample));
+        ASSERT_FALSE (processor.isSourceValid());
+
+        const auto image = render ("match-instructions-" + juce::String (shape.name));
+        EXPECT_TRUE (instructionsClearOfTheCurve (image));
+    }
+}
+
+TEST_F (MatchPanelTest, ACutOffReferenceWithALongNameKeepsItsWarningAndLoudnessAndTipsTheWholeRow)
+{
+    auto& p = build();
+
+    // 15 s announced, 0.52 s there, under a name longer than the row.
+    const juce::String name ("Referenzmaster_Album_Final_2024_v3_24bit.wav");
+    auto bytes = testing_support::canonicalWavHeader (48000, 1, 15 * 48000 * 2);
+    for (int i = 0; i < 24960; ++i)
+    {
+        const auto value = (juce::int16) std::lround (16000.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+        bytes.append (&value, 2);
+    }
+    const auto file = folder.file (name);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    useAsReference (file);
+
+    const auto shown = processor.getReferenceName();
+    ASSERT_EQ (shown, name + " (abgeschnitten, nur 0:01 von 0:15)");
+    const auto whole = shown + juce::String::fromUTF8 (" \xc2\xb7 ") + juce::String (processor.getReferenceLufs(), 1) + " LUFS";
+
+    // The tip over the row holds it all, as the editor's tooltip window finds it under the mouse.
+    p.setVisible (true);
+    const auto card = p.cardBounds;
+    const juce::Point<int> row (card.getX() + 240 + 160, card.getY() + 34 + 11);
+    auto* tipClient = dynamic_cast<juce::TooltipClient*> (p.getComponentAt (row));
+    ASSERT_NE (tipClient, nullptr) << "nothing under the reference row gives a tip";
+    EXPECT_EQ (tipClient->getTooltip(), whole);
+
+    // The name gives way: the note (in the warning colour) and the loudness (white) are drawn whole.
+    const auto font = ui::makeFont (12.5f, ui::plain);
+    const float valueWidth = 330.0f - 78.0f;
+    const auto parts = match::fitReferenceRow (match::referenceRowParts (shown, processor.getReferenceLufs()), valueWidth,
+                                               [&font] (const juce::String& text) { return font.getStringWidthFloat (text); });
+    EXPECT_EQ (parts.note, " (abgeschnitten, nur 0:01 von 0:15)");
+    EXPECT_TRUE (parts.name.startsWith ("Ref")) << parts.name;
+    EXPECT_TRUE (parts.name.endsWith (".wav")) << parts.name;
+    EXPECT_LE (font.getStringWidthFloat (parts.whole()), valueWidth);
+
+    const auto image = render ("match-cut-off-long-name");
+    const float valueX = (float) card.getX() + 240.0f + 78.0f;
+    const int noteX = (int) (valueX + font.getStringWidthFloat (parts.name));
+    const int loudnessX = (int) (valueX + font.getStringWidthFloat (parts.name + parts.note));
+    const int loudnessRight = (int) (valueX + font.getStringWidthFloat (parts.whole()));
+    const int lineY = card.getY() + 34 + 4;
+
+    EXPECT_GT (warm (image, { noteX + 2, lineY, loudnessX - noteX - 4, 14 }), 60) << "the note in full";
+    EXPECT_EQ (pixelsNear (image, { noteX + 2, lineY, loudnessX - noteX - 4, 14 }, ui::colours::white, 40), 0);
+    EXPECT_GT (pixelsNear (image, { loudnessRight - 30, lineY, 30, 14 }, ui::colours::white, 60), 10) << "LUFS at the row's end";
+    EXPECT_EQ (pixelsNear (image, { loudnessRight + 2, lineY, card.getX() + 570 - loudnessRight - 2, 14 }, ui::colours::white, 60), 0)
+        << "nothing after it";
+    EXPECT_GT (pixelsNear (image, { (int) valueX, lineY, noteX - (int) valueX, 14 }, ui::colours::white, 60), 10) << "what is left of the name";
+
+    // A reference no longer in use leaves no tip behind.
+    p.resetMatch();
+    p.refresh();
+    EXPECT_TRUE (tipClient->getTooltip().isEmpty());
 }
 
 TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDirectory)
@@ -296,4 +423,31 @@ TEST (MatchPanelInEditor, DialogOpensInsideTheEditor)
     };
     EXPECT_TRUE (pumpMessagesUntil ([&] { return boxes() > 0; }, 20000));
     EXPECT_EQ (boxes(), 1) << "a child of the editor, not a window of the host's desktop";
+}
+
+TEST (MatchPanelInEditor, TheReferenceRowsWholeTextIsTheTipUnderTheMouse)
+{
+    ui_test::EditorFixture fixture;
+    auto& editor = fixture.editor();
+    editor.setVisible (true);
+    editor.selectModule (Modules::match);
+
+    testing_support::TemporaryFolder folder;
+    const juce::String name ("Referenzmaster_Album_Final_2024_v3_24bit.wav");
+    const auto file = testing_support::writeAudioFileIn (folder, name, 48000.0, 2, 96000, testing_support::sine (48000.0, 440.0, 0.3f));
+    ASSERT_TRUE (fixture.processor.loadReference (file));
+    ASSERT_TRUE (testing_support::waitForReference (fixture.processor));
+    editor.timerCallback(); // the editor's clock refreshes the shown panel
+
+    auto* panel = dynamic_cast<MatchPanel*> (editor.panels[(size_t) Modules::match].get());
+    ASSERT_NE (panel, nullptr);
+    const auto rowCentre = panel->getBounds().getPosition() + juce::Point<int> (panel->cardBounds.getX() + 400, panel->cardBounds.getY() + 45);
+    auto* under = editor.content.getComponentAt (rowCentre);
+    ASSERT_NE (under, nullptr);
+
+    // The tip the editor's tooltip window asks the component there for.
+    auto* client = dynamic_cast<juce::TooltipClient*> (under);
+    ASSERT_NE (client, nullptr) << typeid (*under).name();
+    EXPECT_EQ (client->getTooltip(),
+               name + juce::String::fromUTF8 (" \xc2\xb7 ") + juce::String (fixture.processor.getReferenceLufs(), 1) + " LUFS");
 }

@@ -93,39 +93,59 @@ TEST (MatchTexts, CorrectionLeavesOutQuietBandsAndThoseNearHalfTheRate)
     EXPECT_EQ (match::correctionBells (gains, 96000.0).size(), (size_t) bandCurveSize - 1);
 }
 
-TEST (MatchTexts, InstructionsMoveToTheNearestPlaceTheCurvesLeaveFree)
+TEST (MatchTexts, TheReferenceRowSplitsOffACutOffNote)
 {
-    // The Match panel's plot at the editor's size, a block of the instructions' size and place.
-    const ui::PlotArea plot { 1.0f, 27.0f, 816.0f, 282.0f };
-    const float width = 340.0f, height = 48.0f, preferred = plot.y + 0.45f * plot.h - 20.0f; // 133.9
-    const float left = plot.x + 0.5f * (plot.w - width), right = left + width;
-
-    using Curve = std::vector<juce::Point<float>>;
-    const auto flatAt = [&] (float y) { return Curve { { plot.x, y }, { plot.x + plot.w, y } }; };
-
-    struct Case
-    {
-        const char* name;
-        std::vector<Curve> curves;
-        float expectedTop;
-    };
-
+    struct Case { const char* shown; const char* name; const char* note; };
     const Case cases[] = {
-        { "no curve", {}, preferred },
-        { "a curve clear of the block", { flatAt (preferred - 30.0f), flatAt (preferred + height + 30.0f) }, preferred },
-        { "a curve beside it, however high", { { { plot.x, plot.y }, { left - 10.0f, plot.y + plot.h } } }, preferred },
-        // 6 px of clearance: down to 6 px below the line (16 px) is nearer than above it (44 px).
-        { "a flat curve through its upper part", { flatAt (preferred + 10.0f) }, preferred + 17.0f },
-        { "a flat curve through its lower part", { flatAt (preferred + 40.0f) }, preferred + 40.0f - 6.0f - height - 1.0f },
-        { "a curve falling across it", { { { left, preferred - 60.0f }, { right, preferred + 90.0f } } }, preferred + 90.0f + 7.0f },
-        { "curves filling the whole height", { { { left, plot.y }, { left + 5.0f, plot.y + plot.h } } }, preferred },
+        { "cut-data.wav (abgeschnitten, nur 0:01 von 0:15)", "cut-data.wav", " (abgeschnitten, nur 0:01 von 0:15)" },
+        { "Vorbild.flac", "Vorbild.flac", "" },
+        { "Song (Remaster).wav", "Song (Remaster).wav", "" },                            // brackets of its own
+        { "Live (abgeschnitten).wav", "Live (abgeschnitten).wav", "" },                  // the word in the name
+        { "Mix (v2).wav (abgeschnitten, nur 0:04 von 3:30)", "Mix (v2).wav", " (abgeschnitten, nur 0:04 von 3:30)" },
     };
 
     for (const auto& c : cases)
     {
-        const float top = match::instructionsTop (plot, preferred, width, height, c.curves);
-        EXPECT_NEAR (top, c.expectedTop, 1.0f) << c.name;
-        EXPECT_GE (top, plot.y) << c.name;
-        EXPECT_LE (top + height, plot.y + plot.h) << c.name;
+        const auto parts = match::referenceRowParts (juce::String::fromUTF8 (c.shown), -14.82f);
+        EXPECT_EQ (parts.name, juce::String::fromUTF8 (c.name)) << c.shown;
+        EXPECT_EQ (parts.note, juce::String::fromUTF8 (c.note)) << c.shown;
+        EXPECT_EQ (parts.loudness, juce::String::fromUTF8 (" \xc2\xb7 -14.8 LUFS"));
+        EXPECT_EQ (parts.whole(), match::referenceRow (false, true, juce::String::fromUTF8 (c.shown), -14.82f).text) << c.shown;
+    }
+}
+
+TEST (MatchTexts, AReferenceRowTooLongGivesUpTheNameFirstAndKeepsTheLoudness)
+{
+    // Every character 5 px wide; the loudness part " · -14.8 LUFS" is 13 characters, 65 px.
+    const auto measure = [] (const juce::String& text) { return 5.0f * (float) text.length(); };
+    const auto u = [] (const char* text) { return juce::String::fromUTF8 (text); };
+
+    struct Case { const char* what; const char* shown; float width; const char* name; const char* note; };
+    const Case cases[] = {
+        { "everything fits", "cut.wav (abgeschnitten, nur 0:01 von 0:15)", 400.0f, "cut.wav", " (abgeschnitten, nur 0:01 von 0:15)" },
+        { "a short name shortened in its middle, its extension kept", "cut-data.wav (abgeschnitten, nur 0:01 von 0:15)", 280.0f,
+          "cut\xe2\x80\xa6.wav", " (abgeschnitten, nur 0:01 von 0:15)" },
+        { "a long name keeps its start and its end", "Referenzmaster_Album_Final_2024_v3_24bit.wav (abgeschnitten, nur 0:01 von 0:15)", 330.0f,
+          "Referen\xe2\x80\xa6_24bit.wav", " (abgeschnitten, nur 0:01 von 0:15)" },
+        { "a whole file's long name", "Referenzmaster_Album_Final_2024_v3_24bit.wav", 200.0f,
+          "Referenzmaster_A\xe2\x80\xa6_24bit.wav", "" },
+        { "no room for any of the name", "cut-data.wav (abgeschnitten, nur 0:01 von 0:15)", 245.0f,
+          "\xe2\x80\xa6", " (abgeschnitten, nur 0:01 von 0:15)" },
+        { "then the note gives way at its end", "cut-data.wav (abgeschnitten, nur 0:01 von 0:15)", 150.0f,
+          "\xe2\x80\xa6", " (abgeschnitte\xe2\x80\xa6)" },
+        { "the loudness stays last", "cut-data.wav (abgeschnitten, nur 0:01 von 0:15)", 40.0f, "\xe2\x80\xa6", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto parts = match::referenceRowParts (u (c.shown), -14.8f);
+        const auto fitted = match::fitReferenceRow (parts, c.width, measure);
+        EXPECT_EQ (fitted.name, u (c.name));
+        EXPECT_EQ (fitted.note, u (c.note));
+        EXPECT_EQ (fitted.loudness, parts.loudness);
+
+        if (c.width >= 80.0f)
+            EXPECT_LE (measure (fitted.whole()), c.width);
     }
 }

@@ -4,6 +4,10 @@
 #include "assistant/ModuleTable.h"
 #include "ui/panels/MaximizerPanel.h"
 #include "ui/panels/ModulePanels.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/TextBacking.h"
+
+#include <cmath>
 
 namespace
 {
@@ -118,4 +122,55 @@ TEST_F (MaximizerPanelTest, ReductionEasingBackReadsZeroNotMinusZero)
         for (int x = readout.getX(); x < readout.getRight(); ++x)
             differing += easing.getPixelAt (x, y) != zero.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0);
+}
+
+TEST_F (MaximizerPanelTest, TheStreamingLabelStaysReadableWhileMusicPlaysNearIt)
+{
+    auto& p = build();
+    const auto area = maximizer::historyArea (p.plotBounds);
+    const float lineY = maximizer::levelY (area, maximizer::referenceLufs);
+    const auto label = ui::singleLineBounds (juce::String ("-14 LUFS (Streaming)"), ui::makeFont (10.5f, ui::plain),
+                                             { area.getX() + 6.0f, lineY - 15.0f, 160.0f, 14.0f }, juce::Justification::centredLeft);
+    const auto quiet = render ("maximizer-streaming-label-quiet");
+
+    // Music a little above −14 LUFS, so its trace runs through the label's line: its level is
+    // measured once, then it plays for a whole history, one editor tick per 33 ms.
+    auto music = testing_support::makeMusicLikeSignal (48000.0, 11.0, 3);
+    const auto tick = [&] (int t, float gain)
+    {
+        testing_support::StereoSignal slice;
+        for (int i = t * 1600; i < (t + 1) * 1600; ++i)
+        {
+            slice.left.push_back (gain * music.left[(size_t) i]);
+            slice.right.push_back (gain * music.right[(size_t) i]);
+        }
+        testing_support::process (processor, slice, 400);
+        p.refresh();
+    };
+
+    for (int t = 0; t < 60; ++t)
+        tick (t, 1.0f);
+
+    const float gain = juce::Decibels::decibelsToGain (-13.0f - processor.outputMomentaryLufs.load());
+    for (int t = 0; t < maximizer::historyLength + 20; ++t) // the momentary window settles first
+        tick (t, gain);
+
+    int nearLabel = 0;
+    for (int i = 0; i < maximizer::historyLength; ++i)
+    {
+        EXPECT_NEAR (p.history.loudnessAt (i), -13.0f, 4.0f) << i;
+        const float y = maximizer::levelY (area, p.history.loudnessAt (i));
+        nearLabel += maximizer::entryX (area, i) < label.getRight() && y > label.getY() && y < label.getBottom() ? 1 : 0;
+    }
+    ASSERT_GT (nearLabel, 3) << "the trace passes through the label";
+
+    const auto playing = render ("maximizer-streaming-label-music");
+
+    // Behind the label the picture is the same as without music (the backing lets an eighth of
+    // the trace through); beside it the music shows.
+    const auto difference = [&] (juce::Rectangle<int> r) { return ui_test::largestDifference (quiet, playing, r); };
+
+    const auto backing = ui::textBackingBounds (label).toNearestInt().reduced (1);
+    EXPECT_LE (difference (backing), 40) << "the label reads as over silence";
+    EXPECT_GT (difference (backing.withX (backing.getRight() + 20).withWidth (200)), 60) << "the music beside it";
 }

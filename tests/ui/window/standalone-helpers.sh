@@ -11,7 +11,8 @@ started=()
 cleanup() {
     for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
     for environ in /proc/[0-9]*/environ; do
-        if tr '\0' '\n' < "$environ" 2>/dev/null | grep -q "^HOME=$scratch/"; then
+        # A process may end between the listing and the read: its file is gone by then.
+        if { tr '\0' '\n' < "$environ"; } 2>/dev/null | grep -q "^HOME=$scratch/"; then
             pid=${environ#/proc/}
             kill -KILL "${pid%/environ}" 2>/dev/null || true
         fi

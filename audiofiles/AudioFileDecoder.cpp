@@ -52,32 +52,37 @@ namespace audioFile
 
             return nullptr;
         }
+
+        struct SongFormatLists
+        {
+            juce::StringArray extensions, names;
+        };
+
+        const SongFormatLists& songFormatLists()
+        {
+            static const SongFormatLists lists = [] {
+                SongFormatLists all;
+
+                for (const auto& format : songFormats())
+                {
+                    all.extensions.addArray (format.extensions);
+                    all.names.add (format.name);
+                }
+
+                return all;
+            }();
+            return lists;
+        }
     } // namespace
 
     const juce::StringArray& songFileExtensions()
     {
-        static const juce::StringArray extensions = [] {
-            juce::StringArray all;
-
-            for (const auto& format : songFormats())
-                all.addArray (format.extensions);
-
-            return all;
-        }();
-        return extensions;
+        return songFormatLists().extensions;
     }
 
     const juce::StringArray& songFormatNames()
     {
-        static const juce::StringArray names = [] {
-            juce::StringArray all;
-
-            for (const auto& format : songFormats())
-                all.add (format.name);
-
-            return all;
-        }();
-        return names;
+        return songFormatLists().names;
     }
 
     bool hasSongFileExtension (const juce::File& file)

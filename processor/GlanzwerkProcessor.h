@@ -346,8 +346,8 @@ private:
     //==============================================================================
     // Saved state: the MATCH and REFPLAYER children. The timer keeps them current; a restore
     // queues the saved songs and leaves their selection and loop for the first tick after the
-    // last load, unless the user chose a song or a loop before. The REFPLAYER members below are guarded by stateLock (a host may restore on a
-    // thread of its own).
+    // last load, unless the user chose a song or a loop before. The REFPLAYER members below are
+    // guarded by stateLock (a host may restore on a thread of its own).
 public:
     /** Writes the MATCH child from the Match-EQ reference and source (created when missing). */
     void writeMatchState();

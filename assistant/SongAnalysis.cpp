@@ -2,6 +2,7 @@
 
 #include "assistant/AssistantTargets.h"
 #include "audiofiles/AudioFileDecoder.h"
+#include "audiofiles/RegularFile.h"
 #include "dsp/LoudnessMeter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -11,6 +12,7 @@
 #include <complex>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 
 namespace targets
 {
@@ -162,9 +164,10 @@ namespace targets
             return dot > 0 && audioFile::songFileExtensions().contains (fileName.substring (dot + 1), true);
         }
 
-        bool isHidden (const juce::File& file)
+        bool isFolder (const juce::File& file)
         {
-            return file.getFileName().startsWithChar ('.') || file.isHidden();
+            struct stat info {};
+            return ::stat (regularFile::nativePath (file).c_str(), &info) == 0 && S_ISDIR (info.st_mode);
         }
 
         // The folder's identity with every link resolved, so a folder reached twice is seen as one.
@@ -238,7 +241,7 @@ namespace targets
         if (position == 0)
             return refuseWith (audioFile::nothingDecodedMessage (file, decoder));
 
-        const auto cutOff = audioFile::cutOffNote (decoder);
+        const auto cutOff = audioFile::lengthNote (decoder);
 
         if (position < (juce::int64) (fs * shortestSeconds))
             return refuse (SongTexts::withCutOff (SongTexts::tooShort(), cutOff));
@@ -299,14 +302,19 @@ namespace targets
             if (! walked.insert (canonicalFolder (folder)).second)
                 continue;
 
-            for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            // Listed by the names' bytes: a name that is not UTF-8 (Latin-1 from an old share) is
+            // read as Latin-1, which the decoders find again, instead of a changed name that names
+            // no file.
+            for (const auto& name : regularFile::listNames (folder))
             {
-                if (isHidden (entry))
+                if (name.startsWithChar ('.'))
                     continue;
 
-                if (entry.isDirectory())
+                const juce::File entry (folder.getFullPathName() + juce::File::getSeparatorString() + name);
+
+                if (isFolder (entry))
                     pending.add (entry);
-                else if (isSongFileName (entry.getFileName()))
+                else if (isSongFileName (name))
                     paths.add (entry.getFullPathName());
             }
         }

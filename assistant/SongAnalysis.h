@@ -38,7 +38,7 @@ namespace targets
         }
     } // namespace SongTexts
 
-    /** The song files of a folder and its subfolders (wav, aif, aiff, flac, mp3, ogg in any letter
+    /** The song files of a folder and its subfolders (wav, aif, aiff, aifc, flac, mp3, ogg in any letter
         case): of all it holds, the first 200 by path in natural order ignoring case ("Song 2"
         before "Song 10"; paths equal but for case by their exact text), so which songs a large
         folder gives never depends on how the file system lists them. leftOut, when given,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace audioFile
 {
@@ -14,10 +15,74 @@ namespace audioFile
                 samples[i] = 0.0f;
     }
 
+    namespace
+    {
+        using OpenFunction = std::unique_ptr<Decoder> (*) (std::unique_ptr<juce::InputStream>);
+
+        std::unique_ptr<Decoder> openWav (std::unique_ptr<juce::InputStream> stream) { return openPcm (std::move (stream), false); }
+        std::unique_ptr<Decoder> openAiff (std::unique_ptr<juce::InputStream> stream) { return openPcm (std::move (stream), true); }
+
+        // The song formats: the name users know them by, their extensions and their decoder.
+        struct SongFormat
+        {
+            const char* name;
+            juce::StringArray extensions;
+            OpenFunction open;
+        };
+
+        const std::vector<SongFormat>& songFormats()
+        {
+            static const std::vector<SongFormat> formats {
+                { "WAV", { "wav" }, openWav },
+                { "AIFF", { "aif", "aiff", "aifc" }, openAiff },
+                { "FLAC", { "flac" }, openFlac },
+                { "MP3", { "mp3" }, openMp3 },
+                { "OGG", { "ogg" }, openOggVorbis },
+            };
+            return formats;
+        }
+
+        OpenFunction decoderFor (const juce::File& file)
+        {
+            const auto extension = file.getFileExtension().substring (1);
+
+            for (const auto& format : songFormats())
+                if (format.extensions.contains (extension, true))
+                    return format.open;
+
+            return nullptr;
+        }
+
+        struct SongFormatLists
+        {
+            juce::StringArray extensions, names;
+        };
+
+        const SongFormatLists& songFormatLists()
+        {
+            static const SongFormatLists lists = [] {
+                SongFormatLists all;
+
+                for (const auto& format : songFormats())
+                {
+                    all.extensions.addArray (format.extensions);
+                    all.names.add (format.name);
+                }
+
+                return all;
+            }();
+            return lists;
+        }
+    } // namespace
+
     const juce::StringArray& songFileExtensions()
     {
-        static const juce::StringArray extensions { "wav", "aif", "aiff", "flac", "mp3", "ogg" };
-        return extensions;
+        return songFormatLists().extensions;
+    }
+
+    const juce::StringArray& songFormatNames()
+    {
+        return songFormatLists().names;
     }
 
     bool hasSongFileExtension (const juce::File& file)
@@ -32,21 +97,7 @@ namespace audioFile
 
     Opened open (const juce::File& file)
     {
-        using OpenFunction = std::unique_ptr<Decoder> (*) (std::unique_ptr<juce::InputStream>);
-        const auto extension = file.getFileExtension().toLowerCase();
-        OpenFunction openFormat = nullptr;
-
-        if (extension == ".wav")
-            openFormat = [] (std::unique_ptr<juce::InputStream> s) { return openPcm (std::move (s), false); };
-        else if (extension == ".aif" || extension == ".aiff")
-            openFormat = [] (std::unique_ptr<juce::InputStream> s) { return openPcm (std::move (s), true); };
-        else if (extension == ".flac")
-            openFormat = openFlac;
-        else if (extension == ".mp3")
-            openFormat = openMp3;
-        else if (extension == ".ogg")
-            openFormat = openOggVorbis;
-
+        const auto openFormat = decoderFor (file);
         Opened opened;
         auto stream = regularFile::open (file, opened.error);
 
@@ -95,13 +146,19 @@ namespace audioFile
         }
     } // namespace
 
-    juce::String cutOffNote (const Decoder& decoder)
+    juce::String lengthNote (const Decoder& decoder)
     {
-        if (! decoder.endedShort() || ! (decoder.sampleRate > 0.0))
+        if (! (decoder.sampleRate > 0.0))
             return {};
 
-        return texts::cutOffAfter (formatDuration ((double) decoder.framesRead / decoder.sampleRate),
-                                   formatDuration ((double) decoder.declaredFrames / decoder.sampleRate));
+        if (decoder.endedShort())
+            return texts::cutOffAfter (formatDuration ((double) decoder.framesRead / decoder.sampleRate),
+                                       formatDuration ((double) decoder.declaredFrames / decoder.sampleRate));
+
+        if (decoder.unstatedLength > 0)
+            return texts::noLengthStated (formatDuration ((double) decoder.unstatedLength / decoder.sampleRate));
+
+        return {};
     }
 
     juce::String nothingDecodedMessage (const juce::File& file, const Decoder& decoder)

@@ -31,6 +31,7 @@ namespace audioFile
         double sampleRate = 0.0;         // the first part's, which every frame read is at
         int channels = 0;                // the first part's
         juce::int64 declaredFrames = -1; // what the header promises; −1 when it does not say
+        juce::int64 unstatedLength = -1; // a header left unfinished (no length): the frames the file holds
         bool readFailed = false;         // the end came from a read or decoding error
         juce::int64 framesRead = 0;      // frames read so far
 
@@ -52,11 +53,14 @@ namespace audioFile
         dialog, dropped-file check, folder scan and bridge request that takes song files. */
     const juce::StringArray& songFileExtensions();
 
+    /** The formats behind those extensions as users know them: WAV, AIFF, FLAC, MP3, OGG. */
+    const juce::StringArray& songFormatNames();
+
     /** True when the file's name ends in one of those extensions, in any letter case. Asks
         nothing of the file system. */
     bool hasSongFileExtension (const juce::File& file);
 
-    /** Opens the file for decoding by its extension (wav, aif, aiff, flac, mp3, ogg). Refuses,
+    /** Opens the file for decoding by its extension (wav, aif, aiff, aifc, flac, mp3, ogg). Refuses,
         with the reason, what is not a regular file (before opening it), what cannot be opened,
         an empty file (no audio) and what no decoder reads. */
     Opened open (const juce::File& file);
@@ -66,9 +70,11 @@ namespace audioFile
     juce::String nothingDecodedMessage (const juce::File& file, const Decoder& decoder);
 
     /** For a stream that ended short (see Decoder::endedShort): "abgeschnitten, nur 0:01 von
-        0:15", the time read against the time promised; empty otherwise. Whoever uses what decoded
-        shows it beside the file, so a song cut off is never taken without a word. */
-    juce::String cutOffNote (const Decoder& decoder);
+        0:15", the time read against the time promised; for a header left unfinished (see
+        Decoder::unstatedLength): "Dateikopf ohne Längenangabe, Länge aus der Datei: 0:12"; empty
+        otherwise. Whoever uses what decoded shows it beside the file, so a song cut off, or one
+        whose length only the file tells, is never taken without a word. */
+    juce::String lengthNote (const Decoder& decoder);
 
     namespace texts
     {
@@ -78,6 +84,10 @@ namespace audioFile
         inline juce::String cutOffAfter (const juce::String& heard, const juce::String& promised)
         {
             return "abgeschnitten, nur " + heard + " von " + promised;
+        }
+        inline juce::String noLengthStated (const juce::String& fileLength)
+        {
+            return juce::String::fromUTF8 ("Dateikopf ohne Längenangabe, Länge aus der Datei: ") + fileLength;
         }
         /** "cut.wav (abgeschnitten, nur 0:01 von 0:15)"; the name alone without a note. */
         inline juce::String nameWithNote (const juce::String& name, const juce::String& note)

@@ -1,6 +1,8 @@
 #include "audiofiles/RegularFile.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,13 +76,94 @@ namespace regularFile
             juce::int64 position = 0;
             juce::int64 seekTarget = -1;
         };
+
+        // Latin-1 bytes of a name whose characters all lie below U+0100, some at U+0080 or above;
+        // empty for any other name (plain ASCII reads the same either way).
+        std::string latin1Bytes (const juce::String& name)
+        {
+            std::string bytes;
+            bool beyondAscii = false;
+
+            for (auto p = name.getCharPointer(); ! p.isEmpty();)
+            {
+                const auto c = p.getAndAdvance();
+
+                if (c > 0xff)
+                    return {};
+
+                beyondAscii = beyondAscii || c >= 0x80;
+                bytes += (char) c;
+            }
+
+            return beyondAscii ? bytes : std::string();
+        }
+
+        bool exists (const std::string& path)
+        {
+            struct stat info {};
+            return ::lstat (path.c_str(), &info) == 0;
+        }
     } // namespace
+
+    std::string nativePath (const juce::File& file)
+    {
+        const auto components = juce::StringArray::fromTokens (file.getFullPathName(), "/", {});
+        std::string path;
+
+        for (int i = 0; i < components.size(); ++i)
+        {
+            if (i > 0)
+                path += '/';
+
+            const auto& name = components[i];
+            const std::string utf8 (name.toRawUTF8());
+            const auto latin1 = latin1Bytes (name);
+
+            path += ! latin1.empty() && ! exists (path + utf8) && exists (path + latin1) ? latin1 : utf8;
+        }
+
+        return path;
+    }
+
+    juce::StringArray listNames (const juce::File& folder)
+    {
+        juce::StringArray names;
+        auto* dir = ::opendir (nativePath (folder).c_str());
+
+        if (dir == nullptr)
+            return names;
+
+        while (const auto* entry = ::readdir (dir))
+        {
+            const auto* name = entry->d_name;
+            const auto length = (int) std::strlen (name);
+
+            if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
+                continue;
+
+            if (juce::CharPointer_UTF8::isValidString (name, length))
+            {
+                names.add (juce::String::fromUTF8 (name, length));
+                continue;
+            }
+
+            juce::String latin1;
+
+            for (int i = 0; i < length; ++i)
+                latin1 += juce::String::charToString ((juce::juce_wchar) (juce::uint8) name[i]);
+
+            names.add (latin1);
+        }
+
+        ::closedir (dir);
+        return names;
+    }
 
     juce::String refusal (const juce::File& file)
     {
         struct stat info {};
 
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        if (::stat (nativePath (file).c_str(), &info) != 0)
             return message (file, errno == ENOENT || errno == ENOTDIR ? texts::missing() : texts::unreadable());
 
         const auto reason = reasonFor (info);
@@ -95,7 +178,7 @@ namespace regularFile
             return nullptr;
 
         // O_NONBLOCK: should the path have become a pipe since the check, the open returns at once.
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open (nativePath (file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
         if (fd < 0)
         {

@@ -3,12 +3,23 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
 
 // Opening a file that a user or another program named, without ever blocking on it: a named pipe,
 // a socket or a device would stall the reading thread (a pipe's open waits for a writer), so
 // anything that is not a regular file is refused before it is opened, with a German reason.
 namespace regularFile
 {
+    /** The bytes of the path as the file system knows it. A name that is not UTF-8 (Latin-1 from
+        an old share) is read as Latin-1 by listNames, one character a byte; such a name is given
+        back as those bytes where the UTF-8 spelling names nothing. Asks the file system only
+        about names with characters from U+0080 to U+00FF. */
+    std::string nativePath (const juce::File& file);
+
+    /** The names in a folder (without "." and ".."), each read as UTF-8 or, where it is not
+        UTF-8, as Latin-1; nativePath finds them again. Empty when the folder cannot be read. */
+    juce::StringArray listNames (const juce::File& folder);
+
     /** "<name.ext>: <reason>" when the path is not a regular file (missing, a folder, a pipe, a
         socket, a device); empty for a regular file. Asks the file system only, never opens. */
     juce::String refusal (const juce::File& file);

@@ -346,13 +346,13 @@ private:
     //==============================================================================
     // Saved state: the MATCH and REFPLAYER children. The timer keeps them current; a restore
     // queues the saved songs and leaves their selection and loop for the first tick after the
-    // last load. The REFPLAYER members below are guarded by stateLock (a host may restore on a
-    // thread of its own).
+    // last load, unless the user chose a song or a loop before. The REFPLAYER members below are
+    // guarded by stateLock (a host may restore on a thread of its own).
 public:
     /** Writes the MATCH child from the Match-EQ reference and source (created when missing). */
     void writeMatchState();
-    /** Timer duty: applies a restored selection once the songs are loaded and writes the child
-        when the songs, the selection or the loop changed; writes nothing while songs load. */
+    /** Timer duty: applies a restored selection once the songs are loaded (dropped once the user
+        chose a song or a loop) and writes the child when the songs, the selection or the loop changed. */
     void writeReferencePlayerState();
 
 private:
@@ -363,6 +363,7 @@ private:
 
     state::ReferencePlayerRecord refPlayerRestored;  // the last restore's songs, selection and loop
     bool refPlayerRestorePending = false;            // its selection waits for the loads
+    juce::uint32 refPlayerChoicesAtRestore = 0;      // the player's count of user choices then
     juce::StringArray refPlayerKeptPaths;            // its songs the player has not taken (yet)
     juce::String refPlayerStateSignature;            // what the child holds now
 

@@ -71,6 +71,6 @@ std::optional<ReferenceAnalysis> analyseReferenceAudio (const juce::File& file, 
     ReferenceAnalysis result;
     result.curveDb = analyser->getBandLevelsDb();
     result.lufs = meter->integratedLufs;
-    result.name = audioFile::texts::nameWithNote (file.getFileName(), audioFile::cutOffNote (decoder));
+    result.name = audioFile::texts::nameWithNote (file.getFileName(), audioFile::lengthNote (decoder));
     return result;
 }

@@ -27,6 +27,7 @@ void GlanzwerkProcessor::readReferencePlayerState (const state::ReferencePlayerR
     refPlayerStateSignature.clear();
     refPlayerRestored = saved;
     refPlayerRestorePending = saved.present;
+    refPlayerChoicesAtRestore = referencePlayer.choices.load();
     refPlayerKeptPaths.clear();
 
     if (! saved.present)
@@ -60,6 +61,14 @@ void GlanzwerkProcessor::writeReferencePlayerState()
     const juce::ScopedLock lock (stateLock);
 
     const auto playerPaths = referencePlayer.paths();
+
+    // A song or loop the user chose since the restore supersedes the restored selection and loop:
+    // from then on what the user sees is saved, also while a song of the project is still stuck.
+    if (refPlayerRestorePending && referencePlayer.choices.load() != refPlayerChoicesAtRestore)
+    {
+        refPlayerRestorePending = false;
+        apvts.state.getOrCreateChildWithName (childType, nullptr).setProperty (pendingProperty, -1, nullptr);
+    }
 
     // The restored selection waits until every load has ended: each song that lands becomes the
     // active one for the moment.

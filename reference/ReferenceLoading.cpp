@@ -75,7 +75,7 @@ namespace referenceLoading
             result.sampleRate = decoder.sampleRate;
             result.readable = true;
 
-            if (const auto note = audioFile::cutOffNote (decoder); note.isNotEmpty())
+            if (const auto note = audioFile::lengthNote (decoder); note.isNotEmpty())
                 result.cutOff = regularFile::message (file, note);
 
             return result;

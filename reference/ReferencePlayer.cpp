@@ -405,6 +405,10 @@ ReferencePlayer::Insertion ReferencePlayer::insert (TrackPointer track, bool rep
             if (replaceOnly)
                 return Insertion::dropped;
 
+            // A song asked for before the user's latest choice of song or loop leaves that choice
+            // alone, unless nothing is selected.
+            bool takesSelection = track->requestOrder > lastChoiceOrder.load() || active.load() < 0;
+
             if (tracks.size() >= (size_t) maxTracks)
             {
                 // A song asked for later than this one is already shown: this one landed late (its
@@ -416,11 +420,21 @@ ReferencePlayer::Insertion ReferencePlayer::insert (TrackPointer track, bool rep
                 forgetVoicesOf (tracks.front().get());
                 dropped[droppedCount++] = std::move (tracks.front());
                 tracks.erase (tracks.begin());
+
+                // The chosen song moves one place up; when it was the one pushed out, the new one takes over.
+                if (active.load() == 0)
+                    takesSelection = true;
+                else if (! takesSelection)
+                    active.store (active.load() - 1);
             }
 
             tracks.push_back (std::move (track));
-            active.store ((int) tracks.size() - 1);
-            playheadSamples = 0.0;
+
+            if (takesSelection)
+            {
+                active.store ((int) tracks.size() - 1);
+                playheadSamples = 0.0;
+            }
         }
 
         trackCount.store ((int) tracks.size());
@@ -484,6 +498,9 @@ bool ReferencePlayer::removeLocked (int index, TrackPointer& dropped)
 
 void ReferencePlayer::setActive (int index)
 {
+    if (juce::isPositiveAndBelow (index, numTracks()))
+        noteChoice();
+
     {
         const juce::SpinLock::ScopedLockType scopedLock (lock);
 
@@ -496,14 +513,35 @@ void ReferencePlayer::setActive (int index)
 
 void ReferencePlayer::setActiveFile (const juce::File& file)
 {
+    bool changed = false;
+
     {
         const juce::SpinLock::ScopedLockType scopedLock (lock);
 
-        if (! setActiveLocked (indexOfLocked (file)))
+        if (indexOfLocked (file) < 0)
             return;
+
+        changed = setActiveLocked (indexOfLocked (file));
     }
 
-    publish();
+    noteChoice();
+
+    if (changed)
+        publish();
+}
+
+void ReferencePlayer::setLoop (double start, double end)
+{
+    noteChoice();
+    loopStart.store (start);
+    loopEnd.store (end);
+}
+
+void ReferencePlayer::noteChoice()
+{
+    // Songs asked for so far carry lower orders than the next request will.
+    lastChoiceOrder.store (takeRequestOrder());
+    choices.fetch_add (1);
 }
 
 bool ReferencePlayer::setActiveLocked (int index)

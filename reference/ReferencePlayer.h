@@ -79,13 +79,16 @@ public:
     void loadAndMeasure (const juce::File& file, double rate);
     /** Removes the track at index; an index out of range changes nothing. */
     void remove (int index);
-    /** Makes the track at index active and clears the loop region; the playhead stays. */
+    /** Makes the track at index active and clears the loop region; the playhead stays. Counts as
+        the user's choice (see choices) whenever the index names a track, also the active one. */
     void setActive (int index);
     /** remove and setActive for the track of that file, looked up under the lock: a view that drew
         the list a moment ago acts on the song it showed even when a load has moved the list since.
         A file that is no longer in the list changes nothing. */
     void removeFile (const juce::File& file);
     void setActiveFile (const juce::File& file);
+    /** Sets the loop region in seconds (0 and 0: none) as the user's choice (see choices). */
+    void setLoop (double start, double end);
     /** Tells the player its rate; tracks prepared for another rate are loaded again, or converted
         from the samples they hold when their file cannot be read any more. Rates ≤ 0 and changes
         below 0.5 Hz are ignored. */
@@ -123,6 +126,11 @@ public:
     /** Counts every change of the list or of its active track. A view that polls takes a new
         snapshot only when it moved, so an idle view never touches the lock the audio thread tries. */
     std::atomic<juce::uint32> listChanges { 0 };
+    /** Counts the user's choices of a song or a loop (setActive, setActiveFile, setLoop). A song
+        asked for before the latest choice lands without taking the selection (its read was stuck
+        while the user chose), and a restored selection that waits for its songs gives way to a
+        choice made after the restore. */
+    std::atomic<juce::uint32> choices { 0 };
 
 private:
     friend struct ReferencePlayerTestAccess;
@@ -204,6 +212,8 @@ private:
     /** The bodies of remove and setActive; call with the lock held. They return whether anything changed. */
     bool removeLocked (int index, TrackPointer& dropped);
     bool setActiveLocked (int index);
+    /** Records a choice of the user: counted, and the request order it came after. */
+    void noteChoice();
     void addError (const juce::String& text);
     std::array<TrackPointer, maxTracks> copyTracks() const;
 
@@ -235,6 +245,7 @@ private:
     Voice outgoing;                    // the sound fading out during a crossfade
     CosineGlide crossfade;             // weight of the incoming sound, 0 → 1
     std::atomic<double> sampleRate { 0.0 }; // 0 = not yet known
+    std::atomic<juce::int64> lastChoiceOrder { -1 }; // the request order the latest choice came after
     juce::StringArray errors;
     juce::CriticalSection errorLock;   // guards errors
     std::shared_ptr<Liaison> liaison;

@@ -22,6 +22,8 @@ packages=(
     # Tests only: a network share that stops answering, as a FUSE file system the tests serve.
     libfuse3-dev fuse3
     xvfb xauth fonts-dejavu-core fonts-open-sans
+    # xdpyinfo: whether a display named in DISPLAY answers (the start script's own display otherwise).
+    x11-utils
     clang
     # Links the programs and tests in a fraction of GNU ld's time.
     lld

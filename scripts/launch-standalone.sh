@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the built standalone program: launch-standalone.sh <program> [arguments]. Without a display
-# it gets a virtual one. Ctrl+C, SIGTERM and SIGHUP end the program as its close button does:
+# Starts the built standalone program: launch-standalone.sh <program> [arguments]. Without a display,
+# or with one that cannot be opened (a stale DISPLAY in tmux or an old ssh session), it gets a
+# virtual one of its own. Ctrl+C, SIGTERM and SIGHUP end the program as its close button does:
 # settings saved, exit status 0. However this script ends, kill -9 included, the program ends with
 # it the same way, and the virtual display ends with the program, however that ends.
 set -uo pipefail
@@ -8,7 +9,11 @@ program=$1
 shift
 
 if [ -n "${DISPLAY:-}" ]; then
-    exec "$program" "$@"
+    # Without xdpyinfo (x11-utils) the display is taken as it is.
+    if ! command -v xdpyinfo >/dev/null 2>&1 || xdpyinfo >/dev/null 2>&1; then
+        exec "$program" "$@"
+    fi
+    echo "Die Anzeige »$DISPLAY« (DISPLAY) antwortet nicht: Glanzwerk startet auf einer eigenen virtuellen Anzeige." >&2
 fi
 
 # Large enough for the window with its title bar (1108 × 824) on the most common screen size.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine as far as needed, builds the standalone program and starts it,
-# under a virtual display when there is no display (scripts/launch-standalone.sh).
+# under a virtual display of its own when there is no display or DISPLAY names one that does not
+# answer (scripts/launch-standalone.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,8 @@ usage() {
     cat <<'USAGE'
 Aufruf: scripts/run-standalone.sh
 Installiert fehlende Debian-Pakete, baut das Programm Glanzwerk im Ordner build und startet es;
-ohne Bildschirm auf einem eigenen virtuellen (Xvfb). Beenden: Fenster schließen, Strg+C oder kill.
+ohne Bildschirm oder wenn DISPLAY nicht antwortet auf einem eigenen virtuellen (Xvfb).
+Beenden: Fenster schließen, Strg+C oder kill.
 USAGE
 }
 

@@ -12,7 +12,7 @@ namespace bridge
         juce::String error;  ///< the German reason it was refused; empty when it passed
     };
 
-    /** "pfad" must be an absolute path of an existing regular file with the extension wav, aif,
-        aiff, flac, mp3 or ogg (in any letter case). Any thread. */
+    /** "pfad" must be an absolute path of an existing regular file with the extension of a song
+        file (audioFile::songFileExtensions, in any letter case). Any thread. */
     ReferenceFileCheck checkReferenceFile (const juce::var& parameter);
 } // namespace bridge

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 using song_files::TempFolder;
@@ -166,6 +167,42 @@ TEST (TargetCurveBuilder, CollectsAFoldersSongsOnItsOwnThread)
         EXPECT_EQ (builder.total.load(), c.songs);
         EXPECT_EQ (builder.processed.load(), c.songs);
     }
+}
+
+TEST (TargetCurveBuilder, LearnsSongsWhoseNamesAreLatin1AndNamesThoseThatDoNotDecode)
+{
+    ScopedHome home;
+    TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Alte Freigabe");
+    ASSERT_TRUE (folder.getChildFile ("gut.wav").getParentDirectory().createDirectory());
+    const auto song = [] (const juce::File& file) {
+        song_files::writeWav (file, fs, 1, (juce::int64) (10.5 * fs), [] (int, juce::int64 n) { return 0.3f * (float) std::sin (0.3 * (double) n); }, 16);
+    };
+    song (folder.getChildFile ("gut.wav"));
+
+    // Names as an old share holds them, in Latin-1 (not UTF-8): songs in the folder and in a
+    // subfolder whose own name is Latin-1, and a file without audio.
+    const auto latin1 = [&folder] (const char* bytes) { return folder.getFullPathName().toStdString() + "/" + bytes; };
+    ASSERT_EQ (::mkdir (latin1 ("Kl\xe4nge").c_str(), 0700), 0);
+    song (folder.getChildFile ("a.wav"));
+    song (folder.getChildFile ("b.wav"));
+    ASSERT_EQ (std::rename (folder.getChildFile ("a.wav").getFullPathName().toRawUTF8(), latin1 ("Caf\xe9.wav").c_str()), 0);
+    ASSERT_EQ (std::rename (folder.getChildFile ("b.wav").getFullPathName().toRawUTF8(), latin1 ("Kl\xe4nge/M\xe4" "dchen.wav").c_str()), 0);
+    ASSERT_TRUE (folder.getChildFile ("c.wav").replaceWithText ("kein Audio"));
+    ASSERT_EQ (std::rename (folder.getChildFile ("c.wav").getFullPathName().toRawUTF8(), latin1 ("Gr\xfc\xdf" "e.wav").c_str()), 0);
+
+    targets::Builder builder;
+    ASSERT_TRUE (builder.startFromFolder (folder, "Alte Freigabe"));
+    const auto outcome = finish (builder);
+    ASSERT_TRUE (outcome.taken);
+    EXPECT_EQ (outcome.status, learned ("\xc2\xbb" "Alte Freigabe\xc2\xab aus 3 Songs gelernt, 1 \xc3\xbc" "bersprungen: "
+                                        "Gr\xc3\xbc\xc3\x9f" "e.wav (kein lesbares Audioformat)."));
+
+    juce::StringArray names;
+    for (const auto& learnedSong : outcome.curve.songs)
+        names.add (learnedSong.name);
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (", "), learned ("Caf\xc3\xa9, M\xc3\xa4" "dchen, gut"));
 }
 
 TEST (TargetCurveBuilder, OfAFolderWithMoreThan200SongsTakesTheFirst200ByNameAndCountsTheRest)

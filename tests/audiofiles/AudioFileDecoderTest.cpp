@@ -69,7 +69,7 @@ namespace
         if (result.left.empty())
             result.error = audioFile::nothingDecodedMessage (file, *opened.decoder);
 
-        result.note = audioFile::cutOffNote (*opened.decoder);
+        result.note = audioFile::lengthNote (*opened.decoder);
 
         return result;
     }
@@ -101,13 +101,14 @@ namespace
         ASSERT_TRUE (file.replaceWithData (data.getData(), (size_t) std::min<juce::int64> (bytes, (juce::int64) data.getSize())));
     }
 
-    // A 16-bit stereo WAV as ffmpeg writes it to a pipe: both sizes 0xFFFFFFFF (the length was
-    // not known while writing) and a LIST chunk before the data.
-    juce::File writePipeStyleWav (const TemporaryFolder& folder, const juce::String& name, int frames)
+    // A 16-bit stereo WAV whose writer never filled in its sizes, with a LIST chunk before the
+    // data: ffmpeg writing to a pipe leaves both at 0xFFFFFFFF (the length was not known while
+    // writing), a recorder that crashed at 0 or at the sizes of the empty file it began with.
+    juce::File writeUnfinishedWav (const TemporaryFolder& folder, const juce::String& name, int frames, int riffSize, int dataSize)
     {
         juce::MemoryOutputStream out;
         out.write ("RIFF", 4);
-        out.writeInt (-1);
+        out.writeInt (riffSize);
         out.write ("WAVEfmt ", 8);
         out.writeInt (16);
         out.writeShort (1);
@@ -122,7 +123,7 @@ namespace
         out.writeInt (14);
         out.write ("Lavf59.27.100\0", 14);
         out.write ("data", 4);
-        out.writeInt (-1);
+        out.writeInt (dataSize);
 
         for (int i = 0; i < frames; ++i)
             for (int c = 0; c < 2; ++c)
@@ -146,6 +147,11 @@ TEST (AudioFileDecoder, FilesOtherPlayersOpenDecodeAsFarAsTheirBytesGoAndSayWhen
         keepFirstBytes (file, file.getSize() * 3 / 10);
         return file;
     };
+    const auto renamed = [&] (const juce::File& file, const juce::String& name) {
+        const auto target = folder.file (name);
+        EXPECT_TRUE (file.moveFileTo (target)) << name;
+        return target;
+    };
     const auto mp3 = [&] (const juce::String& name, bool infoHeader) {
         const auto file = folder.file (name);
         EXPECT_TRUE (writeMp3 (file, rate, songLength, tone, infoHeader)) << name;
@@ -162,9 +168,18 @@ TEST (AudioFileDecoder, FilesOtherPlayersOpenDecodeAsFarAsTheirBytesGoAndSayWhen
     };
 
     // Formats whose header gives a length say how much of it they held; a header without a length
-    // (Ogg Vorbis, an MP3 without info header, a WAV written to a pipe) promises nothing.
+    // (Ogg Vorbis, an MP3 without info header) promises nothing. A WAV header left unfinished gives
+    // what the file holds, and says so.
+    const auto noLength = juce::String::fromUTF8 ("Dateikopf ohne Längenangabe, Länge aus der Datei: 0:10");
+    const int emptyWavRiffSize = 4 + 24 + 34 + 8; // WAVE, fmt, LIST and an empty data chunk
     const Case cases[] = {
-        { "WAV written to a pipe", writePipeStyleWav (folder, "ffmpeg-pipe.wav", songLength), 1.0, 1.0, 1.0e-4f, "" },
+        { "WAV written to a pipe", writeUnfinishedWav (folder, "ffmpeg-pipe.wav", songLength, -1, -1), 1.0, 1.0, 1.0e-4f, noLength.toRawUTF8() },
+        { "WAV with both sizes 0", writeUnfinishedWav (folder, "absturz.wav", songLength, 0, 0), 1.0, 1.0, 1.0e-4f, noLength.toRawUTF8() },
+        { "WAV with the sizes of an empty file", writeUnfinishedWav (folder, "begonnen.wav", songLength, emptyWavRiffSize, 0),
+          1.0, 1.0, 1.0e-4f, noLength.toRawUTF8() },
+        { "WAV with RIFF size 0, data size 0xFFFFFFFF", writeUnfinishedWav (folder, "gemischt.wav", songLength, 0, -1),
+          1.0, 1.0, 1.0e-4f, noLength.toRawUTF8() },
+        { "AIFF named .aifc", renamed (write ("aiff.aif"), "aiff.aifc"), 1.0, 1.0, 1.0e-4f, "" },
         { "WAV cut to 30 %", cut (write ("cut.wav")), 0.29, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10" },
         { "AIFF cut to 30 %", cut (write ("cut.aiff")), 0.29, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10" },
         { "FLAC cut to 30 %", cut (write ("cut.flac")), 0.25, 0.30, 1.0e-4f, "abgeschnitten, nur 0:03 von 0:10" },
@@ -181,13 +196,17 @@ TEST (AudioFileDecoder, FilesOtherPlayersOpenDecodeAsFarAsTheirBytesGoAndSayWhen
     {
         SCOPED_TRACE (c.what);
         const auto decoded = decodeAll (c.file);
-        ASSERT_TRUE (decoded.error.isEmpty()) << decoded.error;
+        EXPECT_TRUE (decoded.error.isEmpty()) << decoded.error;
+
+        if (decoded.error.isNotEmpty())
+            continue;
+
         EXPECT_EQ (decoded.sampleRate, (double) rate);
         EXPECT_GE (decoded.left.size(), (size_t) (c.shortest * songLength));
         EXPECT_LE (decoded.left.size(), (size_t) (c.longest * songLength));
         EXPECT_LT (largestToneError (decoded, 0, decoded.left.size()), c.toneTolerance);
         EXPECT_EQ (decoded.left, decoded.right);
-        EXPECT_EQ (decoded.note, c.note);
+        EXPECT_EQ (decoded.note, juce::String::fromUTF8 (c.note));
     }
 }
 

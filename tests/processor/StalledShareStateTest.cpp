@@ -21,7 +21,8 @@ namespace
         return testing_support::writeAudioFile (file, 48000.0, 2, 48000, testing_support::sine (48000.0, 440.0, 0.25f));
     }
 
-    juce::MemoryBlock projectWithSongs (GlanzwerkProcessor& processor, const juce::StringArray& paths, int selection)
+    juce::MemoryBlock projectWithSongs (GlanzwerkProcessor& processor, const juce::StringArray& paths, int selection,
+                                        double loopStart = 0.0, double loopEnd = 0.0)
     {
         juce::MemoryBlock block;
         processor.getStateInformation (block);
@@ -33,6 +34,8 @@ namespace
 
         child->setAttribute ("dateien", paths.joinIntoString ("\n"));
         child->setAttribute ("auswahl", selection);
+        child->setAttribute ("schleife_von", loopStart);
+        child->setAttribute ("schleife_bis", loopEnd);
         juce::MemoryBlock project;
         juce::AudioProcessor::copyXmlToBinary (*xml, project);
         return project;
@@ -52,6 +55,27 @@ namespace
         processor.getStateInformation (block);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
         return juce::StringArray::fromLines (xml->getChildByName ("REFPLAYER")->getStringAttribute ("dateien"));
+    }
+
+    /** The saved selection as the song's name, and the saved loop: "C 0.5-0.75". */
+    juce::String savedChoice (GlanzwerkProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        const auto* child = xml->getChildByName ("REFPLAYER");
+        const auto paths = juce::StringArray::fromLines (child->getStringAttribute ("dateien"));
+        return juce::File (paths[child->getIntAttribute ("auswahl", -1)]).getFileNameWithoutExtension() + " "
+               + juce::String (child->getDoubleAttribute ("schleife_von")) + "-" + juce::String (child->getDoubleAttribute ("schleife_bis"));
+    }
+
+    /** The same of the player: its active song and its loop. */
+    juce::String playerChoice (ReferencePlayer& player)
+    {
+        const auto tracks = player.snapshot();
+        const int active = player.active.load();
+        return (juce::isPositiveAndBelow (active, (int) tracks.size()) ? tracks[(size_t) active].name : juce::String()) + " "
+               + juce::String (player.loopStart.load()) + "-" + juce::String (player.loopEnd.load());
     }
 } // namespace
 
@@ -203,12 +227,17 @@ TEST (StalledShare, ASongThatLandsLateTakesAFreePlaceOrNoneAndNeverPushesOutASon
         juce::StringArray userNear;                  // then the user's loads that answer
         juce::StringArray expected;                  // the player and the saved list once all landed
         juce::StringArray dropped;                   // named in the player's messages
+        int restoredSelection = 0;                   // in the saved list, with a loop of 1-2 s
+        const char* userPicks = "";                  // while songs are stuck, the user selects this song
+        double userLoop[2] = { 0.0, 0.0 };           // and sets this loop: both kept and saved from then on
     };
 
     const Case cases[] = {
         { "a restored song stuck, the user adds one", { "X" }, { "A", "B", "C" }, {}, { "D" }, { "A", "B", "C", "D" }, { "X" } },
         { "four restored songs stuck, the user adds one", { "W1", "X1", "Y1", "Z1" }, {}, {}, { "E" }, { "E", "W1", "X1", "Y1" }, { "Z1" } },
         { "the user's own stuck load, then four", {}, {}, { "F" }, { "A2", "B2", "C2", "D2" }, { "A2", "B2", "C2", "D2" }, { "F" } },
+        { "a restored song stuck, the user picks another song and a loop", { "X4" }, { "A4", "B4", "C4" }, {}, {},
+          { "A4", "B4", "C4", "X4" }, {}, 1, "C4", { 0.5, 0.75 } },
     };
 
     for (const auto& c : cases)
@@ -230,7 +259,7 @@ TEST (StalledShare, ASongThatLandsLateTakesAFreePlaceOrNoneAndNeverPushesOutASon
             for (const auto& name : c.restoredNear)
                 paths.add (nearSong (name).getFullPathName());
 
-            const auto project = projectWithSongs (processor, paths, 0);
+            const auto project = projectWithSongs (processor, paths, c.restoredSelection, 1.0, 2.0);
             processor.setStateInformation (project.getData(), (int) project.getSize());
             ASSERT_TRUE (share.waitForHeldStat (held[0], watchdogMs));
         }
@@ -255,6 +284,18 @@ TEST (StalledShare, ASongThatLandsLateTakesAFreePlaceOrNoneAndNeverPushesOutASon
         // stuck songs are pending, so that each count below belongs to the song just released.
         ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.referencePlayer.pendingLoads.load() == held.size(); }, watchdogMs));
 
+        // The user's choice while the share is stuck is what a save writes at once.
+        const juce::String userChoice = juce::String (c.userPicks) + " " + juce::String (c.userLoop[0]) + "-" + juce::String (c.userLoop[1]);
+
+        if (*c.userPicks != 0)
+        {
+            processor.referencePlayer.setActiveFile (local.file (juce::String (c.userPicks) + ".wav"));
+            processor.referencePlayer.setLoop (c.userLoop[0], c.userLoop[1]);
+            processor.timerCallback();
+            EXPECT_EQ (playerChoice (processor.referencePlayer), userChoice);
+            EXPECT_EQ (savedChoice (processor), userChoice) << "saved during the stall";
+        }
+
         // The share answers the stuck songs one after another; each lands late.
         for (int i = 0; i < held.size(); ++i)
         {
@@ -272,6 +313,12 @@ TEST (StalledShare, ASongThatLandsLateTakesAFreePlaceOrNoneAndNeverPushesOutASon
 
         EXPECT_EQ (playerNames.joinIntoString (" "), c.expected.joinIntoString (" "));
         EXPECT_EQ (names (processor).joinIntoString (" "), c.expected.joinIntoString (" "));
+
+        if (*c.userPicks != 0)
+        {
+            EXPECT_EQ (playerChoice (processor.referencePlayer), userChoice) << "once every song landed";
+            EXPECT_EQ (savedChoice (processor), userChoice) << "saved once every song landed";
+        }
 
         for (const auto& name : c.dropped)
             EXPECT_TRUE (processor.referencePlayer.lastError().contains (name + juce::String::fromUTF8 (".wav: kam zu sp\xc3\xa4t")))

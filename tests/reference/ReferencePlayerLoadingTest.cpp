@@ -382,10 +382,12 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
     const auto good = writeShortSongs (folder, { "Gut" }).front();
 
     // A canonical 16-bit stereo WAV header with the given rate and data size in front of 64 bytes of data.
-    const auto writeWavHeader = [&] (const juce::String& name, juce::uint32 rate, juce::uint32 dataBytes) {
+    // A header followed by bytes that are not what it announces; a data size of 0 with bytes after
+    // it would be a header left unfinished, whose audio runs to the end of the file.
+    const auto writeWavHeader = [&] (const juce::String& name, juce::uint32 rate, juce::uint32 dataBytes, int bytesAfter = 64) {
         juce::MemoryOutputStream out;
         out << canonicalWavHeader ((int) rate, 2, dataBytes);
-        for (int i = 0; i < 64; ++i)
+        for (int i = 0; i < bytesAfter; ++i)
             out.writeByte (1);
         const auto file = folder.file (name);
         file.replaceWithData (out.getData(), out.getDataSize());
@@ -423,7 +425,7 @@ TEST (ReferencePlayerLoading, UnreadableAndHostileFilesAreRefusedAndChangeNothin
         { folder.file ("bild.png"), "kein lesbares Audioformat" },
         { writeWavHeader ("langsam.wav", 4000, 64), "kein lesbares Audioformat" },
         { writeWavHeader ("schnell.wav", 1000000, 64), "kein lesbares Audioformat" },
-        { writeWavHeader ("nichts.wav", 48000, 0), "enth\xc3\xa4lt keine Audiodaten" },
+        { writeWavHeader ("nichts.wav", 48000, 0, 0), "enth\xc3\xa4lt keine Audiodaten" },
         { pipe, "ist eine Pipe, keine Datei" },
         { folder.folder, "ist ein Ordner, keine Datei" },
     };

@@ -20,6 +20,23 @@ set(floor_bench 6)
 # The only ui/ and bridge/ files that include the processor's own header.
 set(processor_header_users ui/editor/GlanzwerkEditor.cpp)
 
+# Where an include leads, relative to the repository, as the compiler looks for it: a path spelled
+# with "./" or "../" beside the including file, any other beside it when it is there and else from
+# the repository's root. Its "." and ".." steps are resolved, so that a climb spelled with them
+# ("../assistant/…" from a lower folder) is seen like any other.
+function(resolve_include source included result)
+    get_filename_component(source_dir "${source}" DIRECTORY)
+    cmake_path(APPEND source_dir "${included}" OUTPUT_VARIABLE beside)
+    cmake_path(NORMAL_PATH beside)
+
+    if(included MATCHES "^\\.\\.?/" OR EXISTS "${SOURCE_DIR}/${beside}")
+        set(${result} "${beside}" PARENT_SCOPE)
+    else()
+        cmake_path(SET from_root NORMALIZE "${included}")
+        set(${result} "${from_root}" PARENT_SCOPE)
+    endif()
+endfunction()
+
 set(problems "")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
      "${SOURCE_DIR}/dsp/*.h" "${SOURCE_DIR}/dsp/*.cpp"
@@ -37,7 +54,8 @@ foreach(source IN LISTS sources)
     file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
 
     foreach(line IN LISTS includes)
-        string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+        string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" spelled "${line}")
+        resolve_include("${source}" "${spelled}" included)
         string(REGEX MATCH "^[^/]+" included_folder "${included}")
 
         if(NOT DEFINED floor_${included_folder})

@@ -2,6 +2,7 @@
 #include "processor/GermanText.h"
 
 #include "assistant/AssistantTargets.h"
+#include "audiofiles/AudioFileDecoder.h"
 #include "assistant/SongAnalysis.h"
 #include "assistant/TargetCurveBuilder.h"
 #include "processor/AnalyserFeeds.h"
@@ -134,7 +135,7 @@ CurveOverlay::CurveOverlay (const ProcessorFaces& p, CurveLister listSaved)
     : faces (p), songList ("Songs", this), lister (std::move (listSaved))
 {
     learnButton.setButtonText (utf8 (texts::learn));
-    learnButton.setTooltip (ui::curves::learnTooltip (ui::curves::readableSongFormats()));
+    learnButton.setTooltip (ui::curves::learnTooltip (audioFile::songFormatNames()));
     learnButton.setColour (juce::TextButton::buttonColourId, colours::warning);
     learnButton.setColour (juce::TextButton::textColourOffId, colours::white);
     useButton.setButtonText (utf8 (texts::use));

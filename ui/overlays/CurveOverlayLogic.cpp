@@ -3,8 +3,6 @@
 
 #include "audiofiles/AudioFileDecoder.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
 
 namespace ui::curves
@@ -115,21 +113,6 @@ namespace ui::curves
     {
         return utf8 ("Einen Ordner mit fertig gemasterten Songs w\xc3\xa4hlen, die so klingen, wie du es magst (")
                + readableFormats.joinIntoString (", ") + utf8 ("; auch Unterordner, bis 200 Dateien)");
-    }
-
-    juce::StringArray readableSongFormats()
-    {
-        // The same decoders the builder registers.
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-
-        juce::StringArray readable;
-
-        for (const auto* format : { "WAV", "AIFF", "FLAC", "MP3", "OGG", "M4A" })
-            if (formats.findFormatForFileExtension ("." + juce::String (format).toLowerCase()) != nullptr)
-                readable.add (format);
-
-        return readable;
     }
 
     juce::String learnedCurveBaseName (const juce::File& folderOrSong)

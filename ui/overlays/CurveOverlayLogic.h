@@ -59,11 +59,8 @@ namespace ui::curves
         (a song without side signal measures some −270 dB side-to-mid). */
     juce::String levelText (float db, bool withPlus = false);
 
-    /** The learn button's tooltip, naming only the song formats the given decoders read. */
+    /** The learn button's tooltip, naming the given song formats (the decoders', audioFile::songFormatNames). */
     juce::String learnTooltip (const juce::StringArray& readableFormats);
-
-    /** Of WAV, AIFF, FLAC, MP3, OGG, M4A the formats this build decodes. */
-    juce::StringArray readableSongFormats();
 
     /** The name a curve learnt from the source asks for: a folder's name, a song's name without
         its extension. Told apart by the name alone (the extensions of the songs the builder

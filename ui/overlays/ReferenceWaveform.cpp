@@ -143,8 +143,7 @@ void ReferenceWaveform::mouseDrag (const juce::MouseEvent& e)
         return;
 
     dragging = true;
-    player.loopStart.store (xToTime (std::min ((float) e.x, pressX)));
-    player.loopEnd.store (xToTime (std::max ((float) e.x, pressX)));
+    player.setLoop (xToTime (std::min ((float) e.x, pressX)), xToTime (std::max ((float) e.x, pressX)));
     repaint();
 }
 
@@ -161,8 +160,7 @@ void ReferenceWaveform::mouseUp (const juce::MouseEvent& e)
 
 void ReferenceWaveform::mouseDoubleClick (const juce::MouseEvent&)
 {
-    player.loopStart.store (0.0);
-    player.loopEnd.store (0.0);
+    player.setLoop (0.0, 0.0);
     repaint();
 }
 

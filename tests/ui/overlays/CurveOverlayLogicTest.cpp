@@ -1,5 +1,6 @@
 #include "ui/overlays/CurveOverlayLogic.h"
 #include "processor/GermanText.h"
+#include "audiofiles/AudioFileDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -114,14 +115,12 @@ TEST (CurveOverlayLogic, ProgressNeverCountsPastTheLastFile)
     }
 }
 
-TEST (CurveOverlayLogic, TooltipNamesOnlyTheFormatsThisBuildDecodes)
+TEST (CurveOverlayLogic, TooltipNamesTheFormatsTheDecodersRead)
 {
-    EXPECT_EQ (curves::learnTooltip ({ "WAV", "FLAC" }),
-               utf8 ("Einen Ordner mit fertig gemasterten Songs w\xc3\xa4hlen, die so klingen, wie du es magst (WAV, FLAC; "
-                     "auch Unterordner, bis 200 Dateien)"));
-
-    // JUCE decodes M4A only through the system's media frameworks, which this build leaves out.
-    EXPECT_EQ (curves::readableSongFormats(), juce::StringArray ({ "WAV", "AIFF", "FLAC", "MP3", "OGG" }));
+    // The decoders' own list: MP3 through libmpg123 and OGG through libvorbisfile, no M4A.
+    EXPECT_EQ (curves::learnTooltip (audioFile::songFormatNames()),
+               utf8 ("Einen Ordner mit fertig gemasterten Songs w\xc3\xa4hlen, die so klingen, wie du es magst "
+                     "(WAV, AIFF, FLAC, MP3, OGG; auch Unterordner, bis 200 Dateien)"));
 }
 
 TEST (CurveOverlayLogic, LevelsWithoutSignalShowADash)

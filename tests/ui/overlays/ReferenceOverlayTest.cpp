@@ -155,8 +155,8 @@ TEST (ReferenceOverlay, TheLoadTipNamesEveryFormatTheDialogOffers)
     OverlayFixture f;
     const auto tip = f.overlay().loadButton.getTooltip();
 
-    for (const auto& extension : audioFile::songFileExtensions())
-        EXPECT_TRUE (tip.contains (extension.toUpperCase())) << tip << " lacks " << extension;
+    for (const auto& format : audioFile::songFormatNames())
+        EXPECT_TRUE (tip.contains (format)) << tip << " lacks " << format;
 }
 
 TEST (ReferenceOverlay, AHundredDroppedOrChosenSongsReadOnlyTheFourThePlayerKeeps)

@@ -96,11 +96,11 @@ namespace
 
 TEST_F (MatchPanelTest, TheLoadTipNamesEveryFormatTheDialogOffers)
 {
-    // "AIF" is read within "AIFF", as the tip names both spellings by one.
+    // By the formats' names: "AIFF" stands for .aif, .aiff and .aifc alike.
     const auto tip = build().loadButton.getTooltip();
 
-    for (const auto& extension : audioFile::songFileExtensions())
-        EXPECT_TRUE (tip.contains (extension.toUpperCase())) << tip << " lacks " << extension;
+    for (const auto& format : audioFile::songFormatNames())
+        EXPECT_TRUE (tip.contains (format)) << tip << " lacks " << format;
 }
 
 TEST_F (MatchPanelTest, EmptyStateShowsTheStepsAndLearnButtonFollowsTheProcessor)

@@ -3,6 +3,8 @@
 #include "ui/widgets/BackgroundRead.h"
 #include "ui/widgets/FileDialogs.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <utility>
 
 namespace ui::stateFiles
@@ -71,6 +73,16 @@ namespace
             settings->setValue (lastFileKey, file.getFullPathName());
     }
 
+    /** The editor in the window, so that the dialog looks like the editor's others; else the window. */
+    juce::Component& parentIn (juce::Component& window)
+    {
+        for (auto* child : window.getChildren())
+            if (dynamic_cast<juce::AudioProcessorEditor*> (child) != nullptr)
+                return *child;
+
+        return window;
+    }
+
     void tell (const char* title, const char* message)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, utf8 (title), utf8 (message));
@@ -92,7 +104,7 @@ void askUserToSaveState (std::unique_ptr<juce::Component>& dialog, juce::Compone
 
                                   std::unique_ptr<ui::FileDialog> opened;
                                   ui::chooseFileToSaveAsync (
-                                      opened, utf8 (texts::saveTitle), folder, name, ui::stateFiles::extension, &window,
+                                      opened, utf8 (texts::saveTitle), folder, name, ui::stateFiles::extension, &parentIn (window),
                                       [&window, settings, currentState] (const juce::File& file)
                                       {
                                           if (file == juce::File())
@@ -121,7 +133,7 @@ void askUserToLoadState (std::unique_ptr<juce::Component>& dialog, juce::Compone
                               {
                                   std::unique_ptr<ui::FileDialog> opened;
                                   ui::chooseFilesAsync (
-                                      opened, utf8 (texts::loadTitle), folder, {}, false, &window,
+                                      opened, utf8 (texts::loadTitle), folder, {}, false, &parentIn (window),
                                       [&window, settings, restoreState] (const juce::Array<juce::File>& files)
                                       {
                                           if (files.isEmpty())

@@ -45,39 +45,54 @@ wait_until() {
 
 # The window's title bar holds "Optionen" at (8, 6), 60 wide; its menu opens on the press and is
 # a window of its own.
-windows_of_program() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-before=$(windows_of_program)
-menu_open() { [ "$(windows_of_program)" -gt "$before" ]; }
+menu_window() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$window" | head -n 1; }
+menu_open() { [ -n "$(menu_window)" ]; }
 xdotool mousemove --sync --window "$window" 30 14 click 1
 wait_until "das Menü ist offen" menu_open
 
-# Its second entry, after the audio settings and a separator.
-xdotool key --clearmodifiers Down Down Return
-menu_closed() { ! menu_open; }
-wait_until "das Menü ist zu" menu_closed
+# Its second entry, after the audio settings and a separator: four entries and two separators, so
+# its middle lies at 40 % of the menu's height. A fresh menu ignores clicks for a moment, so the
+# click is repeated for as long as the menu stays open.
+eval "$(xdotool getwindowgeometry --shell "$(menu_window)")"
+xdotool mousemove --sync $((X + WIDTH / 3)) $((Y + HEIGHT * 40 / 100))
+chose_entry() {
+    menu_open || return 0
+    xdotool click 1
+    ! menu_open
+}
+wait_until "das Menü ist zu" chose_entry
 
 # The dialog lies in the middle of the window; its empty list (the home folder holds nothing to
 # show) is one dark colour around the middle, which the editor under it never is at all five points.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-pixel_is_list() {
-    local file="$scratch/pixel.ppm"
-    scrot -o -a "$1,$2,1,1" "$file"
-    [ "$(tail -c 3 "$file" | od -An -tx1 | tr -d ' \n')" = "040c1e" ]
+list_colour=040c1e
+# Prints the indices of the pixels of a screen line (x,y,width,height with width or height 1) that
+# have the list's colour.
+list_pixels_on() {
+    local file="$scratch/line.ppm" count
+    scrot -o -a "$1" "$file"
+    count=$(( $(echo "$1" | cut -d, -f3) * $(echo "$1" | cut -d, -f4) ))
+    tail -c $((count * 3)) "$file" | od -An -v -tx1 | tr -s ' \n' '\n' | grep -v '^$' | paste -d '' - - - \
+        | grep -n "^$list_colour\$" | cut -d: -f1
 }
 dialog_open() {
-    local cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2 + 13))
+    local cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
     for offset in "0 0" "-200 -60" "200 -60" "-200 60" "200 60"; do
         set -- $offset
-        pixel_is_list $((cx + $1)) $((cy + $2)) || return 1
+        [ -n "$(list_pixels_on "$((cx + $1)),$((cy + $2)),1,1")" ] || return 1
     done
 }
 wait_until "der Dialog ist offen" dialog_open
 mkdir -p "$shots"
 scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$shots/standalone-state-save-dialog.png"
 
-# The name field has the keyboard focus and holds the suggested name: Return saves under it.
+# "Speichern" sits 74 pixels below the list and 173 left of its right edge (the dialog's layout): a
+# click saves under the suggested name. The list's edges end the run of its colour from the middle.
+run_from_start() { awk '$1 != NR { exit } { last = $1 } END { print last + 0 }'; }
+list_right=$((X + WIDTH / 2 + $(list_pixels_on "$((X + WIDTH / 2)),$((Y + HEIGHT / 2)),$((WIDTH / 2)),1" | run_from_start) - 1))
+list_bottom=$((Y + HEIGHT / 2 + $(list_pixels_on "$((X + WIDTH / 2)),$((Y + HEIGHT / 2)),1,$((HEIGHT / 2))" | run_from_start) - 1))
+xdotool mousemove --sync $((list_right - 173)) $((list_bottom + 74)) click 1
 saved="$home/Glanzwerk-Zustand.glanzwerk"
-xdotool key --window "$window" Return
 saved_state() { [ -s "$saved" ]; }
 wait_until "der Zustand liegt in $saved" saved_state
 

@@ -424,16 +424,16 @@ void FileDialog::confirm()
 
 void FileDialog::finish (const juce::Array<juce::File>& results)
 {
-    auto done = std::exchange (onDone, nullptr);
-
-    if (done == nullptr)
+    if (std::exchange (finished, true))
         return;
 
+    auto done = std::exchange (onDone, nullptr);
     scan.reset();
     exitModalState (0);
     setVisible (false);
 
     // Last: the owner may destroy this dialog in its callback.
-    done (results);
+    if (done != nullptr)
+        done (results);
 }
 } // namespace ui

@@ -80,6 +80,7 @@ namespace ui
 
         Options options;
         std::function<void (const juce::Array<juce::File>&)> onDone;
+        bool finished = false;
         juce::File folder;
         std::unique_ptr<FolderScan> scan;
         FolderListing listing;

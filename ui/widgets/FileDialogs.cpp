@@ -20,9 +20,14 @@ namespace
         holder->show (parent);
     }
 
-    juce::File firstOf (const juce::Array<juce::File>& files)
+    /** For the dialogs that hand back one file or folder: an empty juce::File when cancelled. */
+    void launchForOne (std::unique_ptr<FileDialog>& holder, FileDialog::Options options, juce::Component* parent,
+                       std::function<void (const juce::File&)> onChosen)
     {
-        return files.isEmpty() ? juce::File() : files.getFirst();
+        launch (holder, std::move (options), parent, [callback = std::move (onChosen)] (const juce::Array<juce::File>& files) {
+            if (callback)
+                callback (files.isEmpty() ? juce::File() : files.getFirst());
+        });
     }
 } // namespace
 
@@ -74,10 +79,7 @@ void chooseFilesAsync (std::unique_ptr<FileDialog>& holder, const juce::String& 
     options.startFolder = startFolder;
     options.pattern = pattern;
     options.multiple = multiple;
-    launch (holder, std::move (options), parent, [callback = std::move (onChosen)] (const juce::Array<juce::File>& files) {
-        if (callback)
-            callback (files);
-    });
+    launch (holder, std::move (options), parent, std::move (onChosen));
 }
 
 void chooseFolderAsync (std::unique_ptr<FileDialog>& holder, const juce::String& title, const juce::File& startFolder,
@@ -87,10 +89,7 @@ void chooseFolderAsync (std::unique_ptr<FileDialog>& holder, const juce::String&
     options.mode = FileDialog::Mode::openFolder;
     options.title = title;
     options.startFolder = startFolder;
-    launch (holder, std::move (options), parent, [callback = std::move (onChosen)] (const juce::Array<juce::File>& folders) {
-        if (callback)
-            callback (firstOf (folders));
-    });
+    launchForOne (holder, std::move (options), parent, std::move (onChosen));
 }
 
 void chooseFileToSaveAsync (std::unique_ptr<FileDialog>& holder, const juce::String& title, const juce::File& startFolder,
@@ -103,9 +102,6 @@ void chooseFileToSaveAsync (std::unique_ptr<FileDialog>& holder, const juce::Str
     options.startFolder = startFolder;
     options.suggestedName = suggestedName;
     options.extension = extension;
-    launch (holder, std::move (options), parent, [callback = std::move (onChosen)] (const juce::Array<juce::File>& files) {
-        if (callback)
-            callback (firstOf (files));
-    });
+    launchForOne (holder, std::move (options), parent, std::move (onChosen));
 }
 } // namespace ui

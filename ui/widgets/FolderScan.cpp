@@ -105,7 +105,8 @@ namespace
 
 struct FolderScan::Shared
 {
-    // Both set and read on the message thread only, apart from the thread's own checks of stopped.
+    // Raised on the message thread when the scan goes. The thread checks it between entries, and
+    // each delivery checks it again on the message thread, so nothing arrives after the scan has gone.
     std::atomic<bool> stopped { false };
     Deliver deliver;
 };

@@ -10,7 +10,12 @@ standalone=$1
 shots=$2
 watchdog_s=120
 
-fail() { echo "FEHLER: $*" >&2; exit 1; }
+# A failure leaves a picture of the screen beside the test's others.
+fail() {
+    echo "FEHLER: $*" >&2
+    mkdir -p "$shots" && scrot -o "$shots/standalone-state-save-failure.png" 2>/dev/null || true
+    exit 1
+}
 
 [ -n "${DISPLAY:-}" ] || fail "kein X-Display (run-with-display.sh)"
 for tool in xdotool scrot; do
@@ -27,7 +32,7 @@ trap cleanup EXIT
 
 home="$scratch/home"
 mkdir -p "$home"
-HOME="$home" "$standalone" >/dev/null 2>&1 &
+HOME="$home" GLANZWERK_KI_BRUECKE=1 "$standalone" >/dev/null 2>&1 &
 pid=$!
 
 window=$(timeout "$watchdog_s" xdotool search --sync --onlyvisible --name '^Glanzwerk$' | head -n 1) || fail "kein Fenster"
@@ -42,6 +47,10 @@ wait_until() {
         sleep 0.2
     done
 }
+
+# The plug-in runs once the AI bridge has announced it: by then the window answers clicks.
+announced() { [ -n "$(find "$home/.config/Brannvik Audio/Glanzwerk/Bruecke" -name '*.json' 2>/dev/null)" ]; }
+wait_until "die KI-Brücke hat das Programm angekündigt" announced
 
 # The window's title bar holds "Optionen" at (8, 6), 60 wide; its menu opens on the press and is
 # a window of its own.

@@ -15,6 +15,7 @@ function(glanzwerk_place_juce_copy source destination)
     get_filename_component(destination_dir "${destination}" DIRECTORY)
     file(MAKE_DIRECTORY "${destination_dir}")
     file(COPY_FILE "${source}" "${destination}" ONLY_IF_DIFFERENT)
+    set_property(GLOBAL APPEND PROPERTY GLANZWERK_PLACED_JUCE_COPIES "${destination}")
 endfunction()
 
 # Copies <module>/<file> of JUCE unchanged next to the patched files.
@@ -121,3 +122,13 @@ glanzwerk_patch_juce_file(juce_audio_devices native/juce_win32_WASAPI.cpp
     "${CMAKE_CURRENT_LIST_DIR}/juce-wasapi-channel-names.patch")
 glanzwerk_compile_juce_unit_from_copy(juce_audio_devices juce_audio_devices
     juce_audio_devices.cpp "${JUCE_MODULES_DIR}/juce_audio_devices")
+
+# A copy left from a patch that has since been removed would still shadow JUCE's own file (a unit's
+# includes find the copies first): every file in the copies' folder that was not placed above goes.
+file(GLOB_RECURSE glanzwerk_juce_copies_found "${GLANZWERK_PATCHED_JUCE_DIR}/*")
+get_property(glanzwerk_juce_copies_placed GLOBAL PROPERTY GLANZWERK_PLACED_JUCE_COPIES)
+foreach(copy IN LISTS glanzwerk_juce_copies_found)
+    if(NOT copy IN_LIST glanzwerk_juce_copies_placed)
+        file(REMOVE "${copy}")
+    endif()
+endforeach()

@@ -1,5 +1,5 @@
 # JUCE sources that compile from copies with a small fix applied (each patch's header says why): the
-# VST3 wrapper, the Linux window peer, the file browser, the standalone window, the audio settings, the
+# VST3 wrapper, the Linux window peer, the standalone window, the audio settings, the
 # ALSA device scan and the ALSA and Windows audio devices' channel names. The copies live in the build tree.
 # Each patch names the JUCE version it was made for, and configure stops on any other version or
 # when a patch no longer applies, rather than build JUCE's unpatched file. A copy is rewritten only
@@ -15,6 +15,7 @@ function(glanzwerk_place_juce_copy source destination)
     get_filename_component(destination_dir "${destination}" DIRECTORY)
     file(MAKE_DIRECTORY "${destination_dir}")
     file(COPY_FILE "${source}" "${destination}" ONLY_IF_DIFFERENT)
+    set_property(GLOBAL APPEND PROPERTY GLANZWERK_PLACED_JUCE_COPIES "${destination}")
 endfunction()
 
 # Copies <module>/<file> of JUCE unchanged next to the patched files.
@@ -96,15 +97,14 @@ glanzwerk_compile_juce_unit_from_copy(juce_audio_plugin_client_VST3 juce_audio_p
 
 glanzwerk_patch_juce_file(juce_gui_basics native/juce_linux_Windowing.cpp
     "${CMAKE_CURRENT_LIST_DIR}/juce-linux-idle-vblank.patch")
-glanzwerk_patch_juce_file(juce_gui_basics filebrowser/juce_FileBrowserComponent.cpp
-    "${CMAKE_CURRENT_LIST_DIR}/juce-file-browser-thread-stop.patch")
 glanzwerk_compile_juce_unit_from_copy(juce_gui_basics juce_gui_basics
     juce_gui_basics.cpp "${JUCE_MODULES_DIR}/juce_gui_basics")
 
 # The standalone unit includes the application file, which includes the window: both come from the
 # copies, the application file's own includes ("../utility/...") through the Standalone folder.
 glanzwerk_patch_juce_file(juce_audio_plugin_client Standalone/juce_StandaloneFilterWindow.h
-    "${CMAKE_CURRENT_LIST_DIR}/juce-standalone-window-texts.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/juce-standalone-window-texts.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/juce-standalone-state-dialogs.patch")
 glanzwerk_copy_juce_file(juce_audio_plugin_client Standalone/juce_StandaloneFilterApp.cpp)
 glanzwerk_compile_juce_unit_from_copy(juce_audio_plugin_client_Standalone juce_audio_plugin_client
     juce_audio_plugin_client_Standalone.cpp "${JUCE_MODULES_DIR}/juce_audio_plugin_client/Standalone")
@@ -122,3 +122,13 @@ glanzwerk_patch_juce_file(juce_audio_devices native/juce_win32_WASAPI.cpp
     "${CMAKE_CURRENT_LIST_DIR}/juce-wasapi-channel-names.patch")
 glanzwerk_compile_juce_unit_from_copy(juce_audio_devices juce_audio_devices
     juce_audio_devices.cpp "${JUCE_MODULES_DIR}/juce_audio_devices")
+
+# A copy left from a patch that has since been removed would still shadow JUCE's own file (a unit's
+# includes find the copies first): every file in the copies' folder that was not placed above goes.
+file(GLOB_RECURSE glanzwerk_juce_copies_found "${GLANZWERK_PATCHED_JUCE_DIR}/*")
+get_property(glanzwerk_juce_copies_placed GLOBAL PROPERTY GLANZWERK_PLACED_JUCE_COPIES)
+foreach(copy IN LISTS glanzwerk_juce_copies_found)
+    if(NOT copy IN_LIST glanzwerk_juce_copies_placed)
+        file(REMOVE "${copy}")
+    endif()
+endforeach()

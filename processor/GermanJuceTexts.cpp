@@ -11,21 +11,8 @@ namespace
     // In the form juce::LocalisedStrings reads: JUCE's English text = the German one.
     const char* const germanTexts = "language: Deutsch\n"
                                     "countries: de at ch\n"
-                                    // The file chooser.
+                                    // JUCE's OK/Cancel boxes; also the sign that the German texts are in place.
                                     "\"Cancel\" = \"Abbrechen\"\n"
-                                    "\"Open\" = \"\xc3\x96" "ffnen\"\n"
-                                    "\"Save\" = \"Speichern\"\n"
-                                    "\"Choose\" = \"Ausw\xc3\xa4hlen\"\n"
-                                    "\"file:\" = \"Datei:\"\n"
-                                    "\"New Folder\" = \"Neuer Ordner\"\n"
-                                    "\"Go up to parent directory\" = \"Zum \xc3\xbc" "bergeordneten Ordner\"\n"
-                                    "\"Home folder\" = \"Pers\xc3\xb6nlicher Ordner\"\n"
-                                    "\"Desktop\" = \"Schreibtisch\"\n"
-                                    "\"Documents\" = \"Dokumente\"\n"
-                                    "\"Music\" = \"Musik\"\n"
-                                    "\"Pictures\" = \"Bilder\"\n"
-                                    "\"Hard Drive\" = \"Festplatte\"\n"
-                                    "\"CD/DVD drive\" = \"CD/DVD-Laufwerk\"\n"
                                     // The standalone program's window and its menu.
                                     "\"Audio input is muted to avoid feedback loop\" = \"Der Audioeingang ist stumm, damit keine R\xc3\xbc" "ckkopplung entsteht\"\n"
                                     "\"Settings...\" = \"Einstellungen\"\n"
@@ -35,12 +22,6 @@ namespace
                                     "\"Save current state...\" = \"Aktuellen Zustand speichern \xe2\x80\xa6\"\n"
                                     "\"Load a saved state...\" = \"Gespeicherten Zustand laden \xe2\x80\xa6\"\n"
                                     "\"Reset to default state\" = \"Auf Grundeinstellung zur\xc3\xbc" "cksetzen\"\n"
-                                    "\"Save current state\" = \"Aktuellen Zustand speichern\"\n"
-                                    "\"Load a saved state\" = \"Gespeicherten Zustand laden\"\n"
-                                    "\"Error whilst saving\" = \"Fehler beim Speichern\"\n"
-                                    "\"Couldn't write to the specified file!\" = \"Die Datei lie\xc3\x9f sich nicht schreiben.\"\n"
-                                    "\"Error whilst loading\" = \"Fehler beim Laden\"\n"
-                                    "\"Couldn't read from the specified file!\" = \"Die Datei lie\xc3\x9f sich nicht lesen.\"\n"
                                     // The audio settings.
                                     "\"Audio/MIDI Settings\" = \"Audio-/MIDI-Einstellungen\"\n"
                                     "\"Feedback Loop:\" = \"R\xc3\xbc" "ckkopplung:\"\n"

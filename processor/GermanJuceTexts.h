@@ -1,6 +1,6 @@
 #pragma once
 
-// JUCE's own windows (the file chooser, the standalone program's window and its audio settings)
+// JUCE's own windows (the standalone program's window and its audio settings, message boxes)
 // take their texts through juce::translate with the English text as key. These are the German ones.
 namespace processor
 {

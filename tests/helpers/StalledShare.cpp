@@ -320,12 +320,12 @@ namespace testing_support
         base.deleteRecursively();
     }
 
-    StalledShare::StalledShare() : state (std::make_shared<State>())
+    StalledShare::StalledShare (const juce::File& mountPoint) : state (std::make_shared<State>())
     {
         auto& s = *state;
         s.base = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("glanzwerk-netz-" + juce::Uuid().toString());
         s.backing = s.base.getChildFile ("daten");
-        s.mountPoint = s.base.getChildFile ("netz");
+        s.mountPoint = mountPoint != juce::File() ? mountPoint : s.base.getChildFile ("netz");
         s.backing.createDirectory();
         s.mountPoint.createDirectory();
 

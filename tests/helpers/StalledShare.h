@@ -23,7 +23,10 @@ namespace testing_support
     class StalledShare
     {
     public:
-        StalledShare();
+        /** Mounts in a temporary folder of its own, or at mountPoint (an empty folder that exists,
+            such as a test home's "Music", the ordinary place of a share): the folder is left where
+            it was once unmounted. The mount's root itself has the name "" for the holds. */
+        explicit StalledShare (const juce::File& mountPoint = {});
         ~StalledShare();
 
         /** Empty when mounted; otherwise the German-free reason, naming what is missing. */

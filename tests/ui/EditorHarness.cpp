@@ -85,14 +85,9 @@ void click (juce::Component& component, juce::Point<float> at)
     dragThrough (component, at, {});
 }
 
-bool hasListedItsFolder (juce::FileChooserDialogBox& box)
+bool hasListedItsFolder (const ui::FileDialog& dialog)
 {
-    if (auto* content = box.getContentComponent())
-        for (auto* child : content->getChildren())
-            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (child))
-                return ! browser->getDisplayComponent()->directoryContentsList.isStillLoading();
-
-    return false;
+    return ! dialog.isReading();
 }
 
 EditorFixture::EditorFixture()

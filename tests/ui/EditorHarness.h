@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "processor/GlanzwerkProcessor.h"
 #include "ui/editor/GlanzwerkEditor.h"
+#include "ui/widgets/FileDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,8 +39,8 @@ namespace ui_test
 
     void click (juce::Component& component, juce::Point<float> at);
 
-    /** Whether a file dialog box has read its folder, which its browser does on a thread of its own. */
-    bool hasListedItsFolder (juce::FileChooserDialogBox& box);
+    /** Whether a file dialog has read its folder, which it does on a thread of its own. */
+    bool hasListedItsFolder (const ui::FileDialog& dialog);
 
     /** A processor prepared at 48 kHz with its editor, in a home folder of its own. */
     struct EditorFixture

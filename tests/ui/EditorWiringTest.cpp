@@ -71,10 +71,10 @@ namespace
         }
 
         /** The dialog box shown in the editor; a closed one stays hidden until its chooser goes. */
-        juce::FileChooserDialogBox* openDialog()
+        ui::FileDialog* openDialog()
         {
             for (auto* c : editor().getChildren())
-                if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (c); box != nullptr && box->isVisible())
+                if (auto* box = dynamic_cast<ui::FileDialog*> (c); box != nullptr && box->isVisible())
                     return box;
             return nullptr;
         }
@@ -101,11 +101,6 @@ namespace
     juce::Button* findButton (juce::Component& root, const juce::String& text)
     {
         return findWithText<juce::Button> (root, text, [] (juce::Button& b) { return b.getButtonText(); });
-    }
-
-    juce::Label* findLabel (juce::Component& root, const juce::String& text)
-    {
-        return findWithText<juce::Label> (root, text, [] (juce::Label& l) { return l.getText(); });
     }
 
     std::set<std::string> environment()
@@ -210,16 +205,15 @@ TEST_F (EditorWiring, DialogsSpeakGermanAndLeaveTheWorkingDirectoryAndEnvironmen
         ASSERT_TRUE (pumpMessagesUntil ([this] { return openDialog() != nullptr; })) << dialog.name;
         auto& box = *openDialog();
 
-        // The box's own texts, looked up by JUCE through its translation.
+        // The dialog's own texts.
         auto* open = findButton (box, utf8 ("\xc3\x96" "ffnen"));
         auto* cancel = findButton (box, "Abbrechen");
         EXPECT_NE (open, nullptr) << dialog.name;
         ASSERT_NE (cancel, nullptr) << dialog.name;
+        EXPECT_NE (findButton (box, "Nach oben"), nullptr) << dialog.name;
+        EXPECT_NE (findButton (box, utf8 ("Pers\xc3\xb6nlicher Ordner")), nullptr) << dialog.name;
         EXPECT_EQ (findButton (box, "Open"), nullptr) << dialog.name;
         EXPECT_EQ (findButton (box, "Cancel"), nullptr) << dialog.name;
-
-        EXPECT_NE (findLabel (box, "Datei:"), nullptr) << dialog.name;
-        EXPECT_EQ (findLabel (box, "file:"), nullptr) << dialog.name;
 
         // Drawn with its folder listed: the listing arrives as a message once the scan is done.
         EXPECT_TRUE (pumpMessagesUntil ([&box] { return ui_test::hasListedItsFolder (box); })) << dialog.name;

@@ -1,93 +1,336 @@
 #include "helpers/ForcedKillWatch.h"
-#include "helpers/HeldGate.h"
+#include "helpers/MessagePump.h"
+#include "helpers/ScopedHome.h"
 #include "helpers/SongFiles.h"
+#include "helpers/StalledShare.h"
+#include "assistant/ModuleTable.h"
+#include "ui/EditorHarness.h"
+#include "ui/editor/StandaloneStateDialogs.h"
+#include "ui/panels/MatchPanel.h"
+#include "ui/widgets/FileDialogRows.h"
 #include "ui/widgets/FileDialogs.h"
+#include "ui/widgets/Palette.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <optional>
+#include <vector>
 
 namespace file_dialogs_test
 {
 namespace
 {
-    /** One step of work on a dialog's folder-scanning thread that lasts until released: to the
-        closing dialog it looks like a thread that a busy machine does not let run. */
-    struct HeldScanStep : juce::TimeSliceClient
+    using Kind = ui::FolderEntry::Kind;
+
+    ui::FolderEntry entry (const char* name, Kind kind)
     {
-        int useTimeSlice() override
-        {
-            gate.pass();
-            returned = true;
-            return -1; // done: the thread drops it
-        }
-
-        testing_support::HeldGate gate;
-        std::atomic<bool> returned { false };
-    };
-
-    struct ExitSignalSeen : juce::Thread::Listener
-    {
-        void exitSignalSent() override { event.signal(); }
-        juce::WaitableEvent event;
-    };
-
-    template <typename Type>
-    Type* findChild (juce::Component& root)
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* typed = dynamic_cast<Type*> (child))
-                return typed;
-
-            if (auto* found = findChild<Type> (*child))
-                return found;
-        }
-
-        return nullptr;
+        ui::FolderEntry e;
+        e.name = name;
+        e.kind = kind;
+        return e;
     }
+
+    juce::StringArray namesOf (const std::vector<ui::FolderEntry>& rows)
+    {
+        juce::StringArray names;
+        for (const auto& row : rows)
+            names.add (row.name);
+        return names;
+    }
+
+    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    /** A dialog in a parent of its own, and what it handed back. */
+    struct DialogStand
+    {
+        juce::Component parent;
+        std::unique_ptr<ui::FileDialog> dialog;
+        std::optional<juce::Array<juce::File>> chosen;
+
+        DialogStand() { parent.setSize (900, 700); }
+
+        ui::FileDialog& open (ui::FileDialog::Options options)
+        {
+            dialog = std::make_unique<ui::FileDialog> (std::move (options), [this] (const juce::Array<juce::File>& files) { chosen = files; });
+            dialog->show (&parent);
+            return *dialog;
+        }
+
+        bool listed() { return pumpMessagesUntil ([this] { return ! dialog->isReading(); }); }
+
+        int rowOf (const juce::String& name) const
+        {
+            return namesOf (dialog->rows()).indexOf (name);
+        }
+
+        /** Clicks the dialog's button and runs what the click posted. */
+        void press (juce::Button& button)
+        {
+            button.triggerClick();
+            pumpMessagesPostedSoFar();
+        }
+    };
 } // namespace
 
-// JUCE's file browser gives its scanning thread ten seconds to stop when the dialog closes and then
-// kills it, which aborts the process: a host crashing as a dialog closes on a busy machine. Here the
-// thread is held for longer than those ten seconds; the dialog must wait for it instead.
-TEST (FileDialogs, ClosingWaitsForTheScanningThreadHoweverLongInsteadOfKillingIt)
+TEST (FileDialogRows, FoldersFirstThenFilesThePatternMatchesInAnyLetterCase)
 {
-    constexpr int holdBeyondJuceLimitMs = 11000;
+    const std::vector<ui::FolderEntry> entries = {
+        entry ("song10.wav", Kind::file), entry ("Zeug", Kind::folder), entry ("notes.txt", Kind::file),
+        entry ("song2.WAV", Kind::file), entry ("alben", Kind::folder), entry ("Take.FlAc", Kind::unknown),
+        entry ("later.mp3", Kind::unknown),
+    };
 
+    struct Case { const char* pattern; bool showFiles; const char* expected; };
+    const Case cases[] = {
+        { "*.wav;*.flac", true, "alben,Zeug,song2.WAV,song10.wav,Take.FlAc" },
+        { "*.wav, *.mp3", true, "alben,Zeug,later.mp3,song2.WAV,song10.wav" },
+        { "", true, "alben,Zeug,later.mp3,notes.txt,song2.WAV,song10.wav,Take.FlAc" },
+        { "*", true, "alben,Zeug,later.mp3,notes.txt,song2.WAV,song10.wav,Take.FlAc" },
+        { "*.wav", false, "alben,Zeug" }, // choosing a folder: a name not yet known to be one stays out
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (namesOf (ui::fileDialogRows::rowsToShow (entries, c.pattern, c.showFiles)).joinIntoString (","), c.expected)
+            << c.pattern << (c.showFiles ? " (files)" : " (folders)");
+}
+
+TEST (FileDialogRows, DatesAndSizesReadInGerman)
+{
+    EXPECT_EQ (ui::fileDialogRows::dateText (juce::Time (2026, 11, 15, 14, 3)), "15.12.2026, 14:03");
+    EXPECT_EQ (ui::fileDialogRows::dateText (juce::Time (2027, 0, 2, 9, 7)), "02.01.2027, 09:07");
+
+    struct Case { juce::int64 bytes; const char* expected; };
+    const Case cases[] = {
+        { 0, "0 Bytes" }, { 812, "812 Bytes" }, { 1023, "1023 Bytes" }, { 1536, "1,5 KB" },
+        { 3565158, "3,4 MB" }, { 1288490189, "1,2 GB" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ui::fileDialogRows::sizeText (c.bytes), c.expected) << c.bytes;
+}
+
+TEST (FileDialogs, EachModeHandsBackWhatTheUserChose)
+{
     const song_files::TempFolder temp;
+    ASSERT_TRUE (temp.file ("Unterordner").createDirectory());
+    for (const auto* name : { "a.WAV", "b.flac", "notizen.txt", "Alt.glanzwerk" })
+        ASSERT_TRUE (temp.file (name).replaceWithText ("x"));
+
+    // Several files at once; a single folder chosen is opened instead.
+    {
+        DialogStand stand;
+        auto& dialog = stand.open ({ ui::FileDialog::Mode::openFiles, "Dateien", temp.folder, "*.wav;*.flac", true, {}, {} });
+        ASSERT_TRUE (stand.listed());
+        EXPECT_EQ (namesOf (dialog.rows()).joinIntoString (","), "Unterordner,a.WAV,b.flac");
+
+        dialog.list.selectRow (stand.rowOf ("Unterordner"));
+        stand.press (dialog.confirmButton);
+        EXPECT_FALSE (stand.chosen.has_value());
+        EXPECT_EQ (dialog.currentFolder(), temp.file ("Unterordner"));
+
+        stand.press (dialog.upButton);
+        ASSERT_TRUE (stand.listed());
+        dialog.list.selectRow (stand.rowOf ("a.WAV"));
+        dialog.list.selectRow (stand.rowOf ("b.flac"), false, false);
+        stand.press (dialog.confirmButton);
+        ASSERT_TRUE (stand.chosen.has_value());
+        EXPECT_EQ (*stand.chosen, (juce::Array<juce::File> { temp.file ("a.WAV"), temp.file ("b.flac") }));
+        EXPECT_FALSE (dialog.isVisible());
+    }
+
+    // A folder: the one selected, else the one shown.
+    for (const bool selectOne : { true, false })
+    {
+        DialogStand stand;
+        auto& dialog = stand.open ({ ui::FileDialog::Mode::openFolder, "Ordner", temp.folder, {}, false, {}, {} });
+        ASSERT_TRUE (stand.listed());
+        EXPECT_EQ (namesOf (dialog.rows()).joinIntoString (","), "Unterordner");
+
+        if (selectOne)
+            dialog.list.selectRow (0);
+
+        stand.press (dialog.confirmButton);
+        ASSERT_TRUE (stand.chosen.has_value());
+        EXPECT_EQ (*stand.chosen, juce::Array<juce::File> { selectOne ? temp.file ("Unterordner") : temp.folder });
+    }
+
+    // Saving: a bare name gets the extension; a name the folder lists is replaced only when confirmed.
+    {
+        DialogStand stand;
+        auto& dialog = stand.open ({ ui::FileDialog::Mode::saveFile, "Speichern", temp.folder, {}, false, "Glanzwerk-Zustand.glanzwerk", ".glanzwerk" });
+        ASSERT_TRUE (stand.listed());
+        EXPECT_EQ (dialog.nameEditor.getText(), "Glanzwerk-Zustand.glanzwerk");
+        EXPECT_EQ (dialog.confirmButton.getButtonText(), "Speichern");
+
+        dialog.nameEditor.setText ("Alt", true);
+        stand.press (dialog.confirmButton);
+        EXPECT_FALSE (stand.chosen.has_value());
+        EXPECT_EQ (dialog.confirmButton.getButtonText(), "Ersetzen");
+        stand.press (dialog.confirmButton);
+        ASSERT_TRUE (stand.chosen.has_value());
+        EXPECT_EQ (*stand.chosen, juce::Array<juce::File> { temp.file ("Alt.glanzwerk") });
+    }
+
+    {
+        DialogStand stand;
+        auto& dialog = stand.open ({ ui::FileDialog::Mode::saveFile, "Speichern", temp.folder, {}, false, "", ".glanzwerk" });
+        ASSERT_TRUE (stand.listed());
+        stand.press (dialog.confirmButton); // no name: nothing happens
+        EXPECT_FALSE (stand.chosen.has_value());
+        dialog.nameEditor.setText ("Neuer Mix", true);
+        stand.press (dialog.confirmButton);
+        ASSERT_TRUE (stand.chosen.has_value());
+        EXPECT_EQ (*stand.chosen, juce::Array<juce::File> { temp.file ("Neuer Mix.glanzwerk") });
+    }
+
+    // Cancelled: no files; a dialog destroyed while open never calls back.
+    {
+        DialogStand stand;
+        auto& dialog = stand.open ({ ui::FileDialog::Mode::openFiles, "Dateien", temp.folder, {}, false, {}, {} });
+        stand.press (dialog.cancelButton);
+        ASSERT_TRUE (stand.chosen.has_value());
+        EXPECT_TRUE (stand.chosen->isEmpty());
+
+        stand.chosen.reset();
+        stand.open ({ ui::FileDialog::Mode::openFiles, "Dateien", temp.folder, {}, false, {}, {} });
+        stand.dialog.reset();
+        EXPECT_TRUE (pumpMessagesPostedSoFar());
+        EXPECT_FALSE (stand.chosen.has_value());
+        EXPECT_EQ (stand.parent.getNumChildComponents(), 0);
+    }
+}
+
+// A scan held on a share is dropped when the dialog closes: closing returns at once, the thread is
+// neither waited for nor killed, and it ends on its own once the share answers.
+TEST (FileDialogs, ClosingLeavesAHeldScanToEndOnItsOwn)
+{
+    testing_support::StalledShare share;
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+        ASSERT_TRUE (share.backingFolder().getChildFile (name).replaceWithText ("x"));
+
     testing_support::ForcedKillWatch kills;
+    share.holdStat ("b.wav");
 
-    juce::Component parent;
-    parent.setSize (900, 700);
-    std::unique_ptr<juce::FileChooser> chooser;
-    ui::chooseFolderAsync (chooser, "Ordner", temp.folder, &parent, [] (const juce::File&) {});
+    DialogStand stand;
+    auto& dialog = stand.open ({ ui::FileDialog::Mode::openFiles, "Dateien", share.file ({}), "*.wav", false, {}, {} });
+    ASSERT_TRUE (share.waitForHeldStat ("b.wav"));
 
-    auto* browser = findChild<juce::FileBrowserComponent> (parent);
-    ASSERT_NE (browser, nullptr);
-    auto& scanThread = browser->getDisplayComponent()->directoryContentsList.getTimeSliceThread();
+    // The names are listed although one entry's details are held.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return dialog.rows().size() == 3; }));
+    EXPECT_TRUE (dialog.isReading());
 
-    HeldScanStep held;
-    ExitSignalSeen exitSignal;
-    scanThread.addListener (&exitSignal);
-    scanThread.addTimeSliceClient (&held);
-    EXPECT_TRUE (held.gate.waitUntilEntered (60000)); // watchdog
+    stand.dialog.reset();
+    EXPECT_GE (share.heldNow ("b.wav"), 1) << "closing waited for the held scan";
 
-    // Released only once the dialog has asked its thread to stop and JUCE's own ten seconds are over.
-    std::thread releaser ([&] {
-        if (exitSignal.event.wait (60000)) // watchdog
-            std::this_thread::sleep_for (std::chrono::milliseconds (holdBeyondJuceLimitMs)); // the hold itself
-        held.gate.release();
-    });
-
-    // Ended by its owner, as when the editor closes; a cancelled dialog goes through the same end.
-    chooser.reset();
-    releaser.join();
-
-    EXPECT_TRUE (held.returned.load()) << "the scanning thread was cancelled inside its step";
+    share.release ("b.wav");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return share.heldNow ("b.wav") == 0; }));
+    EXPECT_TRUE (pumpMessagesPostedSoFar());
+    EXPECT_FALSE (stand.chosen.has_value());
     EXPECT_EQ (kills.kills(), 0);
-    EXPECT_EQ (findChild<juce::FileChooserDialogBox> (parent), nullptr);
+}
+
+// The Match-EQ's dialog as the editor shows it, over a music folder with a file of a known date.
+TEST (FileDialogInTheEditor, ShowsDatesAndSizesInGerman)
+{
+    ui_test::EditorFixture fixture;
+    auto& editor = fixture.editor();
+    const auto music = fixture.home.folder.getChildFile ("Music");
+    ASSERT_TRUE (music.getChildFile ("Alben").createDirectory());
+
+    const auto song = music.getChildFile ("Abschlussmix.wav");
+    ASSERT_TRUE (song.replaceWithData (juce::MemoryBlock (1536).getData(), 1536));
+    ASSERT_TRUE (song.setLastModificationTime (juce::Time (2026, 11, 15, 14, 3)));
+
+    editor.selectModule (Modules::match);
+    auto& panel = *dynamic_cast<MatchPanel*> (editor.panels[(size_t) Modules::match].get());
+    panel.loadButton.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.fileChooser != nullptr && ui_test::hasListedItsFolder (*panel.fileChooser); }));
+
+    auto& dialog = *panel.fileChooser;
+    EXPECT_EQ (dialog.currentFolder(), music);
+    ASSERT_EQ (namesOf (dialog.rows()).joinIntoString (","), "Alben,Abschlussmix.wav");
+    ASSERT_TRUE (dialog.rows()[1].detailsKnown);
+    EXPECT_EQ (ui::fileDialogRows::dateText (dialog.rows()[1].modified), "15.12.2026, 14:03");
+
+    dialog.list.selectRow (1);
+    EXPECT_TRUE (pumpMessagesPostedSoFar());
+    const auto image = ui_test::renderAndSave (editor, "file-dialog-german-date");
+
+    // The selected row is drawn in the editor's header blue, across its whole width.
+    const auto row = dialog.list.getRowPosition (1, true);
+    const auto inEditor = editor.getLocalArea (&dialog.list, row);
+    EXPECT_TRUE (ui_test::pixelNear (image, inEditor.getX() + 4, inEditor.getCentreY(), ui::colours::header));
+    EXPECT_TRUE (ui_test::pixelNear (image, inEditor.getRight() - 4, inEditor.getCentreY(), ui::colours::header));
+
+    panel.fileChooser.reset();
+}
+
+TEST (StateFiles, SuggestANameWithTheStateExtensionInAFolderThatExists)
+{
+    const ScopedHome home;
+    const auto documents = home.folder.getChildFile ("Documents");
+    const auto projects = home.folder.getChildFile ("Projekte");
+    ASSERT_TRUE (projects.createDirectory());
+
+    struct Case { const char* name; bool withDocuments; juce::File last; juce::File expected; };
+    const Case cases[] = {
+        { "nothing saved, no documents folder", false, {}, home.folder.getChildFile ("Glanzwerk-Zustand.glanzwerk") },
+        { "nothing saved", true, {}, documents.getChildFile ("Glanzwerk-Zustand.glanzwerk") },
+        { "saved before", true, projects.getChildFile ("Album.glanzwerk"), projects.getChildFile ("Album.glanzwerk") },
+        { "saved before without extension", true, projects.getChildFile ("Documents"), projects.getChildFile ("Glanzwerk-Zustand.glanzwerk") },
+        { "its folder has gone", true, home.folder.getChildFile ("weg/Album.glanzwerk"), documents.getChildFile ("Glanzwerk-Zustand.glanzwerk") },
+        { "its folder has gone, no documents folder", false, home.folder.getChildFile ("weg/Album.glanzwerk"),
+          home.folder.getChildFile ("Glanzwerk-Zustand.glanzwerk") },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.withDocuments ? documents.createDirectory().wasOk() : documents.deleteRecursively());
+        EXPECT_EQ (ui::stateFiles::suggestedStateFile (c.last), c.expected) << c.name;
+        EXPECT_EQ (ui::stateFiles::loadStartFolder (c.last), c.expected.getParentDirectory()) << c.name;
+    }
+}
+
+// The standalone window's menu calls these (through the patched JUCE window); here a component
+// stands in for the window's content.
+TEST (StandaloneStateDialogs, SaveSuggestsItsOwnNameAndLoadReadsTheSameStateBack)
+{
+    const ScopedHome home;
+    juce::Component window;
+    window.setSize (900, 700);
+    juce::PropertySet settings;
+    std::unique_ptr<juce::Component> holder;
+
+    const auto openDialog = [&]() -> ui::FileDialog* { return dynamic_cast<ui::FileDialog*> (holder.get()); };
+    const juce::MemoryBlock state ("Zustand", 7);
+
+    glanzwerk_standalone::askUserToSaveState (holder, window, &settings, [&state] { return state; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return openDialog() != nullptr && ! openDialog()->isReading(); }));
+
+    auto* dialog = openDialog();
+    EXPECT_EQ (dialog->getParentComponent(), &window);
+    EXPECT_EQ (dialog->currentFolder(), home.folder) << "no documents folder here: home";
+    EXPECT_EQ (dialog->nameEditor.getText(), "Glanzwerk-Zustand.glanzwerk");
+
+    dialog->nameEditor.setText ("Mein Mix", true);
+    dialog->confirmButton.triggerClick();
+    const auto saved = home.folder.getChildFile ("Mein Mix.glanzwerk");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return saved.getSize() == (juce::int64) state.getSize(); }));
+    EXPECT_EQ (settings.getValue ("lastStateFile"), saved.getFullPathName());
+
+    // Loading starts where the state was saved and hands its bytes back.
+    std::optional<juce::MemoryBlock> restored;
+    holder.reset();
+    glanzwerk_standalone::askUserToLoadState (holder, window, &settings, [&restored] (const juce::MemoryBlock& data) { restored = data; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return openDialog() != nullptr && ! openDialog()->isReading(); }));
+    dialog = openDialog();
+    EXPECT_EQ (dialog->currentFolder(), home.folder);
+    EXPECT_EQ (dialog->confirmButton.getButtonText(), utf8 ("\xc3\x96" "ffnen"));
+
+    dialog->list.selectRow (namesOf (dialog->rows()).indexOf ("Mein Mix.glanzwerk"));
+    dialog->confirmButton.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return restored.has_value(); }));
+    EXPECT_EQ (*restored, state);
 }
 } // namespace file_dialogs_test

@@ -2,6 +2,7 @@
 #include "helpers/StalledShare.h"
 #include "assistant/ModuleTable.h"
 #include "ui/EditorHarness.h"
+#include "ui/editor/StandaloneStateDialogs.h"
 #include "ui/overlays/CurveOverlay.h"
 #include "ui/overlays/ReferenceOverlay.h"
 #include "ui/panels/MatchPanel.h"
@@ -10,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <vector>
 
-// The music folder on a network share that stopped answering: each file dialog must still open,
-// and the window (in a host: the host's UI thread) must keep answering meanwhile.
+// The music folder on a network share that stops answering: each file dialog opens, lists, goes
+// elsewhere and closes while the share holds a call, and the window (in a host: the host's UI
+// thread) keeps answering throughout. Nothing the user did meanwhile is replayed once it answers.
 namespace
 {
     template <typename Type>
@@ -39,71 +42,153 @@ namespace
         ~ReleaseOnExit() { share.release (name); }
     };
 
-    juce::FileChooserDialogBox* openDialog (juce::Component& editor)
+    ui::FileDialog* openDialog (juce::Component& editor)
     {
-        return findChild<juce::FileChooserDialogBox> (editor, [] (juce::FileChooserDialogBox& box) { return box.isVisible(); });
+        return findChild<ui::FileDialog> (editor, [] (ui::FileDialog& dialog) { return dialog.isVisible(); });
+    }
+
+    bool lists (const ui::FileDialog& dialog, const juce::String& name)
+    {
+        for (const auto& row : dialog.rows())
+            if (row.name == name)
+                return true;
+
+        return false;
+    }
+
+    /** The longest time the message thread went without handling a timer tick, while it lives. */
+    struct LongestStall : juce::Timer
+    {
+        LongestStall() { startTimer (10); }
+        ~LongestStall() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            longestMs = juce::jmax (longestMs, now - last);
+            last = now;
+        }
+
+        double last = juce::Time::getMillisecondCounterHiRes();
+        double longestMs = 0.0;
+    };
+
+    /** Posts a message and runs the loop until it has been handled. */
+    bool messageThreadAnswers()
+    {
+        bool answered = false;
+        juce::MessageManager::callAsync ([&answered] { answered = true; });
+        return pumpMessagesUntil ([&answered] { return answered; }, 20000);
     }
 } // namespace
 
-TEST (StalledShareDialogs, EachDialogOpensAtHomeWhileTheShareHoldsTheMusicFolderAndTheWindowKeepsAnswering)
+TEST (StalledShareDialogs, EveryDialogOpensListsNavigatesAndClosesWhileTheShareHoldsACall)
 {
-    testing_support::StalledShare share;
-    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
-    ASSERT_TRUE (share.backingFolder().getChildFile ("Musik").createDirectory());
-
     ui_test::EditorFixture fixture;
     auto& editor = fixture.editor();
+    const auto home = fixture.home.folder;
+    const auto music = home.getChildFile ("Music");
+    ASSERT_TRUE (music.createDirectory());
 
-    // The system's folder settings name the music folder on the share.
-    const auto config = fixture.home.folder.getChildFile (".config");
-    ASSERT_TRUE (config.createDirectory());
-    ASSERT_TRUE (config.getChildFile ("user-dirs.dirs").replaceWithText ("XDG_MUSIC_DIR=\"" + share.file ("Musik").getFullPathName() + "\"\n"));
+    // The share is mounted where music ordinarily lives.
+    testing_support::StalledShare share (music);
+    ASSERT_TRUE (share.failure().isEmpty()) << share.failure();
+    ASSERT_TRUE (share.backingFolder().getChildFile ("Alben").createDirectory());
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+        ASSERT_TRUE (share.backingFolder().getChildFile (name).replaceWithText ("x"));
 
     auto& reference = *dynamic_cast<ReferenceOverlay*> (editor.referenceOverlay.get());
     auto& curves = *dynamic_cast<CurveOverlay*> (editor.curveOverlay.get());
     auto& match = *dynamic_cast<MatchPanel*> (editor.panels[(size_t) Modules::match].get());
 
-    struct Dialog { const char* name; juce::Button& button; std::function<void()> show; };
+    // The standalone window's state dialogs, opened inside the editor standing in for its content;
+    // the last state was saved on the share.
+    juce::PropertySet settings;
+    settings.setValue ("lastStateFile", music.getChildFile ("Zustand.glanzwerk").getFullPathName());
+    std::unique_ptr<juce::Component> stateDialog;
+    int statesWritten = 0, statesRestored = 0;
+
+    struct Dialog { const char* name; bool listsSongs; std::function<void()> open; };
     const Dialog dialogs[] = {
-        { "Referenz laden (Match-EQ)", match.loadButton, [&editor] { editor.selectModule (Modules::match); } },
-        { "Datei laden (Referenz-Player)", reference.loadButton, [&editor] { editor.showReferenceOverlay (true); } },
-        { "Aus Ordner lernen", curves.learnButton, [&editor] { editor.showCurveOverlay (true); } },
+        { "Referenz laden (Match-EQ)", true, [&] { editor.selectModule (Modules::match); match.loadButton.triggerClick(); } },
+        { "Datei laden (Referenz-Player)", true, [&] { editor.showReferenceOverlay (true); reference.loadButton.triggerClick(); } },
+        { "Aus Ordner lernen", false, [&] { editor.showCurveOverlay (true); curves.learnButton.triggerClick(); } },
+        { "Aktuellen Zustand speichern", true,
+          [&] { glanzwerk_standalone::askUserToSaveState (stateDialog, editor, &settings, [&] { ++statesWritten; return juce::MemoryBlock(); }); } },
+        { "Gespeicherten Zustand laden", true,
+          [&] { glanzwerk_standalone::askUserToLoadState (stateDialog, editor, &settings, [&] (const juce::MemoryBlock&) { ++statesRestored; }); } },
     };
 
-    for (const auto& dialog : dialogs)
+    // What the share holds: the music folder itself (every stat of ~/Music, its mount's root), or
+    // one song inside it while the folder answers.
+    struct Stall { const char* name; const char* held; bool startsAtHome; };
+    const Stall stalls[] = {
+        { "~/Music stalled", "", true },
+        { "a song in ~/Music stalled", "b.wav", false },
+    };
+
+    double longestStallMs = 0.0;
+
+    for (const auto& stall : stalls)
     {
-        SCOPED_TRACE (dialog.name);
-        dialog.show();
-        share.holdStat ("Musik");
-        const ReleaseOnExit answerInTheEnd { share, "Musik" };
-        dialog.button.triggerClick();
+        for (const auto& dialog : dialogs)
+        {
+            SCOPED_TRACE (juce::String (stall.name) + ": " + dialog.name);
+            share.holdStat (stall.held);
+            const ReleaseOnExit answerInTheEnd { share, stall.held };
+            const LongestStall watch;
 
-        // The look-up of the music folder is held on the share.
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return share.heldNow ("Musik") > 0; }, 20000));
+            // Opens while the share holds the call, in the home folder when the music folder does not answer.
+            dialog.open();
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return openDialog (editor) != nullptr && share.heldNow (stall.held) > 0; }, 20000));
+            auto& box = *openDialog (editor);
+            EXPECT_EQ (box.currentFolder(), stall.startsAtHome ? home : music);
 
-        // The message thread handles what is posted now, while the share still holds the look-up.
-        bool answered = false;
-        juce::MessageManager::callAsync ([&answered] { answered = true; });
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return answered; }, 20000));
-        EXPECT_GE (share.heldNow ("Musik"), 1);
+            // Lists the names while one entry's details are held.
+            const auto heldEntry = stall.startsAtHome ? juce::String ("Music") : juce::String ("b.wav");
+            if (stall.startsAtHome || dialog.listsSongs)
+            {
+                EXPECT_TRUE (pumpMessagesUntil ([&] { return lists (box, heldEntry); }, 20000));
+            }
+            EXPECT_TRUE (box.isReading());
+            EXPECT_TRUE (messageThreadAnswers());
 
-        // The dialog opens all the same, in the home folder, with the look-up still held.
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return openDialog (editor) != nullptr; }, 20000));
-        EXPECT_GE (share.heldNow ("Musik"), 1);
-        auto* box = openDialog (editor);
-        auto* browser = findChild<juce::FileBrowserComponent> (*box);
-        ASSERT_NE (browser, nullptr);
-        EXPECT_EQ (browser->getRoot(), fixture.home.folder);
+            // Goes into the held folder, up, home and back by a typed path.
+            box.pathLabel.setText (music.getFullPathName(), juce::sendNotificationSync);
+            EXPECT_EQ (box.currentFolder(), music);
+            EXPECT_TRUE (messageThreadAnswers());
+            box.upButton.triggerClick();
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return box.currentFolder() == home; }, 20000));
+            box.homeButton.triggerClick();
+            EXPECT_TRUE (messageThreadAnswers());
+            box.pathLabel.setText ("~/Music", juce::sendNotificationSync);
+            EXPECT_EQ (box.currentFolder(), music);
 
-        auto* cancel = findChild<juce::Button> (*box, [] (juce::Button& b) { return b.getButtonText() == "Abbrechen"; });
-        ASSERT_NE (cancel, nullptr);
-        cancel->triggerClick();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return openDialog (editor) == nullptr; }, 20000));
+            // Closes while its scan is still held.
+            auto* cancel = findChild<juce::Button> (box, [] (juce::Button& b) { return b.getButtonText() == "Abbrechen"; });
+            ASSERT_NE (cancel, nullptr);
+            cancel->triggerClick();
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return openDialog (editor) == nullptr; }, 20000));
+            EXPECT_GE (share.heldNow (stall.held), 1) << "the share answered before the dialog had closed";
+            EXPECT_TRUE (messageThreadAnswers());
 
-        // The late answer opens nothing more.
-        share.release ("Musik");
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return share.heldNow ("Musik") == 0; }, 20000));
+            // The late answers open, choose or load nothing.
+            share.release (stall.held);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return share.heldNow (stall.held) == 0; }, 20000));
+            EXPECT_TRUE (pumpMessagesPostedSoFar());
+            EXPECT_EQ (openDialog (editor), nullptr);
+            EXPECT_FALSE (fixture.processor.referenceLoading.load());
+            EXPECT_EQ (fixture.processor.referencePlayer.numTracks(), 0);
+            EXPECT_FALSE (fixture.processor.targetBuilder.isThreadRunning());
+            EXPECT_EQ (statesWritten + statesRestored, 0);
+
+            // A blocked message thread would have stood still for the whole hold (a minute here).
+            EXPECT_LT (watch.longestMs, 20000.0);
+            longestStallMs = juce::jmax (longestStallMs, watch.longestMs);
+        }
     }
+
+    std::cout << "longest message-thread stall with a held share: " << juce::roundToInt (longestStallMs) << " ms\n";
 }
 
 TEST (StalledShareDialogs, AStartFolderThatAnswersIsTheOneTheDialogOpensIn)

@@ -3,6 +3,7 @@
 #include "assistant/TargetCurve.h"
 #include "assistant/TargetCurveStore.h"
 #include "processor/ProcessorFaces.h"
+#include "ui/widgets/FileDialog.h"
 #include "ui/widgets/ShownKey.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -84,7 +85,7 @@ public:
 
     juce::TextButton learnButton, useButton, deleteButton, cancelButton, closeButton;
     juce::ListBox songList;
-    std::unique_ptr<juce::FileChooser> folderChooser;
+    std::unique_ptr<ui::FileDialog> folderChooser;
 
     // The saved curves with the files they were read from: loading and deleting go by the file,
     // so two curves of one name, or a name changed by hand in its file, still reach their own file.

@@ -3,6 +3,7 @@
 #include "processor/ProcessorFaces.h"
 #include "reference/ReferencePlayer.h"
 #include "ui/overlays/ReferenceWaveform.h"
+#include "ui/widgets/FileDialog.h"
 #include "ui/widgets/Segmented.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -60,7 +61,7 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> followAttachment, lockAttachment, loopAttachment,
         listenAttachment;
     ReferenceWaveform waveform;
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<ui::FileDialog> fileChooser;
     std::vector<ReferencePlayer::TrackInfo> tracks;
     juce::String stateSignature;
     juce::String statusText;

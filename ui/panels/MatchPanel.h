@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/panels/ModulePanel.h"
+#include "ui/widgets/FileDialog.h"
 #include "ui/widgets/Knob.h"
 
 #include <memory>
@@ -34,7 +35,7 @@ public:
     juce::TextButton resetButton;
     ui::Knob amountKnob;
     ui::Knob smoothKnob;
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<ui::FileDialog> fileChooser;
 
     /** Over the reference row: the row's whole text as its tooltip, as the card may shorten it. */
     struct RowTip : juce::Component, juce::SettableTooltipClient

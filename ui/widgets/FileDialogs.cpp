@@ -1,6 +1,5 @@
 #include "ui/widgets/FileDialogs.h"
 
-#include "processor/GermanJuceTexts.h"
 #include "ui/widgets/BackgroundRead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,17 +11,23 @@ namespace ui
 {
 namespace
 {
-    void launch (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::File& startFolder,
-                 const juce::String& pattern, int flags, juce::Component* parent, std::function<void (const juce::FileChooser&)> onDone)
+    void launch (std::unique_ptr<FileDialog>& holder, FileDialog::Options options, juce::Component* parent,
+                 std::function<void (const juce::Array<juce::File>&)> onDone)
     {
-        processor::useGermanJuceTexts();
+        // The dialog belongs to holder, whose owner ends it by destroying it; the callback never
+        // runs after that.
+        holder = std::make_unique<FileDialog> (std::move (options), std::move (onDone));
+        holder->show (parent);
+    }
 
-        constexpr bool useSystemDialog = false, packagesAsFolders = false;
-        holder = std::make_unique<juce::FileChooser> (title, startFolder, pattern, useSystemDialog, packagesAsFolders, parent);
-
-        // The chooser belongs to holder, whose owner ends the dialog by destroying it; the callback
-        // never runs after that.
-        holder->launchAsync (flags, std::move (onDone));
+    /** For the dialogs that hand back one file or folder: an empty juce::File when cancelled. */
+    void launchForOne (std::unique_ptr<FileDialog>& holder, FileDialog::Options options, juce::Component* parent,
+                       std::function<void (const juce::File&)> onChosen)
+    {
+        launch (holder, std::move (options), parent, [callback = std::move (onChosen)] (const juce::Array<juce::File>& files) {
+            if (callback)
+                callback (files.isEmpty() ? juce::File() : files.getFirst());
+        });
     }
 } // namespace
 
@@ -64,29 +69,39 @@ juce::Component* dialogParent (juce::Component& component)
     return component.getTopLevelComponent();
 }
 
-void chooseFilesAsync (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::File& startFolder,
+void chooseFilesAsync (std::unique_ptr<FileDialog>& holder, const juce::String& title, const juce::File& startFolder,
                        const juce::String& pattern, bool multiple, juce::Component* parent,
                        std::function<void (const juce::Array<juce::File>&)> onChosen)
 {
-    int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    if (multiple)
-        flags |= juce::FileBrowserComponent::canSelectMultipleItems;
-
-    launch (holder, title, startFolder, pattern, flags, parent, [callback = std::move (onChosen)] (const juce::FileChooser& chooser) {
-        if (callback)
-            callback (chooser.getResults());
-    });
+    FileDialog::Options options;
+    options.mode = FileDialog::Mode::openFiles;
+    options.title = title;
+    options.startFolder = startFolder;
+    options.pattern = pattern;
+    options.multiple = multiple;
+    launch (holder, std::move (options), parent, std::move (onChosen));
 }
 
-void chooseFolderAsync (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::File& startFolder,
+void chooseFolderAsync (std::unique_ptr<FileDialog>& holder, const juce::String& title, const juce::File& startFolder,
                         juce::Component* parent, std::function<void (const juce::File&)> onChosen)
 {
-    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    FileDialog::Options options;
+    options.mode = FileDialog::Mode::openFolder;
+    options.title = title;
+    options.startFolder = startFolder;
+    launchForOne (holder, std::move (options), parent, std::move (onChosen));
+}
 
-    launch (holder, title, startFolder, {}, flags, parent, [callback = std::move (onChosen)] (const juce::FileChooser& chooser) {
-        if (callback)
-            callback (chooser.getResult());
-    });
+void chooseFileToSaveAsync (std::unique_ptr<FileDialog>& holder, const juce::String& title, const juce::File& startFolder,
+                            const juce::String& suggestedName, const juce::String& extension, juce::Component* parent,
+                            std::function<void (const juce::File&)> onChosen)
+{
+    FileDialog::Options options;
+    options.mode = FileDialog::Mode::saveFile;
+    options.title = title;
+    options.startFolder = startFolder;
+    options.suggestedName = suggestedName;
+    options.extension = extension;
+    launchForOne (holder, std::move (options), parent, std::move (onChosen));
 }
 } // namespace ui

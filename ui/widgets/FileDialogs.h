@@ -1,13 +1,16 @@
 #pragma once
 
+#include "ui/widgets/FileDialog.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
 
-// The editor's file dialogs: JUCE's own box everywhere, opened inside the editor without blocking
-// the message thread. The Linux system dialogs run a helper program that changes the whole host's
-// working directory and environment, and their pattern ignores extensions in another letter case.
+// The editor's file dialogs: our own box everywhere (FileDialog), opened inside the editor. JUCE's
+// box lists and stats folders on the message thread, so a share that stops answering froze the
+// host's window; the Linux system dialogs run a helper program that changes the whole host's working
+// directory and environment, and their pattern ignores extensions in another letter case.
 namespace ui
 {
     /** The user's music folder, or the home folder where there is none. Asks the file system:
@@ -28,14 +31,21 @@ namespace ui
     juce::Component* dialogParent (juce::Component&);
 
     /** Opens a dialog for choosing existing files inside parent (its own window when null) and
-        keeps it in holder (replacing and closing a dialog still open there). Its texts are German:
-        JUCE looks them up through juce::translate. onChosen runs on the message thread with the
-        chosen files (none when cancelled), unless the holder was cleared or destroyed first. */
-    void chooseFilesAsync (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::File& startFolder,
+        keeps it in holder (replacing and closing a dialog still open there). The pattern matches
+        extensions in any letter case. onChosen runs on the message thread with the chosen files
+        (none when cancelled), unless the holder was cleared or destroyed first. */
+    void chooseFilesAsync (std::unique_ptr<FileDialog>& holder, const juce::String& title, const juce::File& startFolder,
                            const juce::String& pattern, bool multiple, juce::Component* parent,
                            std::function<void (const juce::Array<juce::File>&)> onChosen);
 
     /** The same for choosing one existing folder; onChosen gets an empty juce::File when cancelled. */
-    void chooseFolderAsync (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title, const juce::File& startFolder,
+    void chooseFolderAsync (std::unique_ptr<FileDialog>& holder, const juce::String& title, const juce::File& startFolder,
                             juce::Component* parent, std::function<void (const juce::File&)> onChosen);
+
+    /** The same for a file to save: the name field starts with suggestedName, and a name typed
+        without extension gets extension (".glanzwerk"). Replacing a file the folder lists is asked
+        first. onChosen gets an empty juce::File when cancelled. */
+    void chooseFileToSaveAsync (std::unique_ptr<FileDialog>& holder, const juce::String& title, const juce::File& startFolder,
+                                const juce::String& suggestedName, const juce::String& extension, juce::Component* parent,
+                                std::function<void (const juce::File&)> onChosen);
 } // namespace ui

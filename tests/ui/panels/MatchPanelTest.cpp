@@ -362,16 +362,16 @@ TEST_F (MatchPanelTest, ACutOffReferenceWithALongNameKeepsItsWarningAndLoudnessA
     EXPECT_TRUE (tipClient->getTooltip().isEmpty());
 }
 
-TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDirectory)
+TEST_F (MatchPanelTest, DialogIsOurOwnBoxInsideTheEditorAndLeavesTheWorkingDirectory)
 {
     // The panel stands in for the editor here: it is its own top-level component.
     auto& p = build();
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
 
-    const auto openBox = [&p]() -> juce::FileChooserDialogBox*
+    const auto openBox = [&p]() -> ui::FileDialog*
     {
         for (auto* child : p.getChildren())
-            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (child))
+            if (auto* box = dynamic_cast<ui::FileDialog*> (child))
                 return box;
         return nullptr;
     };
@@ -392,7 +392,7 @@ TEST_F (MatchPanelTest, DialogIsJuceOwnBoxInsideTheEditorAndLeavesTheWorkingDire
     ASSERT_TRUE (pumpMessagesUntil ([&] { return p.fileChooser.get() != first; }, 20000));
     int boxes = 0;
     for (auto* child : p.getChildren())
-        boxes += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
+        boxes += dynamic_cast<ui::FileDialog*> (child) != nullptr ? 1 : 0;
     EXPECT_EQ (boxes, 1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return openBox() != nullptr && ui_test::hasListedItsFolder (*openBox()); }));
     render ("match-dialog");
@@ -418,7 +418,7 @@ TEST (MatchPanelInEditor, DialogOpensInsideTheEditor)
     {
         int count = 0;
         for (auto* child : editor.getChildren())
-            count += dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr ? 1 : 0;
+            count += dynamic_cast<ui::FileDialog*> (child) != nullptr ? 1 : 0;
         return count;
     };
     EXPECT_TRUE (pumpMessagesUntil ([&] { return boxes() > 0; }, 20000));

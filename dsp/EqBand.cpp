@@ -153,7 +153,10 @@ void EqBand::process (float* left, float* right, int count) noexcept
 {
     if (! primed)
     {
+        // The band starts as it is set: on at full weight or off, as a band that has long been
+        // so. Only a switch while playing fades.
         smoothed = target;
+        fade = target.active ? 1.0f : 0.0f;
         primed = true;
     }
 
@@ -174,12 +177,9 @@ void EqBand::process (float* left, float* right, int count) noexcept
         {
             if (! target.active && ! smoothed.active)
             {
-                // Off and faded out: the band forgets what it heard and leaves the samples as they
-                // are. Also the fade weight: a band taken over as off (after a prepare) may still
-                // carry the weight of its earlier life and would otherwise switch on without fading in.
+                // Off and faded out: the band forgets what it heard and leaves the samples as they are.
                 filterRun();
                 clearMemory();
-                fade = 0.0f;
                 subBlockSkipped = true;
                 subBlockLength = subBlockSize - gridPhase;
             }

@@ -1,5 +1,6 @@
 #include "EqBand.h"
 
+#include "MathConstants.h"
 #include "SameBits.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ bool hasDynamicOption (const EqBandSettings& s) noexcept
 FilterStage designDetector (const EqBandSettings& s, double sampleRate) noexcept
 {
     const double f = std::min (std::max ((double) s.freqHz, 10.0), 0.49 * sampleRate);
-    const double g = std::tan (3.14159265358979323846 * f / sampleRate);
+    const double g = std::tan (math_constants::pi * f / sampleRate);
     FilterCascade detector;
     if (s.type == eqBell)
     {

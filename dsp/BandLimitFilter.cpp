@@ -1,6 +1,7 @@
 #include "BandLimitFilter.h"
 
 #include "BesselI0.h"
+#include "MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,8 @@
 
 namespace
 {
+using math_constants::pi;
+
 // −6 dB at 47.2 % of the rate; beta 4 holds the pass band within 0.03 dB.
 constexpr double cutoff = 0.472;
 constexpr double kaiserBeta = 4.0;
@@ -15,7 +18,6 @@ constexpr double kaiserBeta = 4.0;
 
 BandLimitFilter::BandLimitFilter() noexcept
 {
-    constexpr double pi = 3.14159265358979323846;
     double sum = 0.0;
     for (int i = 0; i < taps; ++i)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MathConstants.h"
+
 #include <cmath>
 
 // A value that moves to a new target along half a cosine period over a fixed number of samples,
@@ -52,9 +54,8 @@ struct CosineGlide
         if (position >= length)
             return value;
         ++position;
-        constexpr double pi = 3.14159265358979323846;
         value = position >= length ? target
-                                   : from + (target - from) * (float) (0.5 - 0.5 * std::cos (pi * position / length));
+                                   : from + (target - from) * (float) (0.5 - 0.5 * std::cos (math_constants::pi * position / length));
         return value;
     }
 };

@@ -1,5 +1,6 @@
 #include "EqBand.h"
 
+#include "MathConstants.h"
 #include "SameBits.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ bool hasDynamicOption (const EqBandSettings& s) noexcept
 FilterStage designDetector (const EqBandSettings& s, double sampleRate) noexcept
 {
     const double f = std::min (std::max ((double) s.freqHz, 10.0), 0.49 * sampleRate);
-    const double g = std::tan (3.14159265358979323846 * f / sampleRate);
+    const double g = std::tan (math_constants::pi * f / sampleRate);
     FilterCascade detector;
     if (s.type == eqBell)
     {
@@ -153,7 +154,10 @@ void EqBand::process (float* left, float* right, int count) noexcept
 {
     if (! primed)
     {
+        // The band starts as it is set: on at full weight or off, as a band that has long been
+        // so. Only a switch while playing fades.
         smoothed = target;
+        fade = target.active ? 1.0f : 0.0f;
         primed = true;
     }
 
@@ -174,12 +178,9 @@ void EqBand::process (float* left, float* right, int count) noexcept
         {
             if (! target.active && ! smoothed.active)
             {
-                // Off and faded out: the band forgets what it heard and leaves the samples as they
-                // are. Also the fade weight: a band taken over as off (after a prepare) may still
-                // carry the weight of its earlier life and would otherwise switch on without fading in.
+                // Off and faded out: the band forgets what it heard and leaves the samples as they are.
                 filterRun();
                 clearMemory();
-                fade = 0.0f;
                 subBlockSkipped = true;
                 subBlockLength = subBlockSize - gridPhase;
             }

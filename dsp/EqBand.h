@@ -47,7 +47,7 @@ struct EqBand
 
     // Takes the rate (Hz) and the band's current settings as its target and clears the filter
     // and detector memory and the dynamic gain. The first process then starts from the target
-    // without gliding; fade, levelDb and smoothed keep their values until then.
+    // without gliding or fading: on at full weight, or off; levelDb keeps its value until then.
     void prepare (double newSampleRate, const EqBandSettings& current) noexcept;
 
     // Processes count samples of both channels in place.

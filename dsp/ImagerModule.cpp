@@ -16,6 +16,7 @@ void ImagerModule::prepare (double newSampleRate)
         delayLength[b] = std::min ((int) (delaySeconds[b] * newSampleRate), longest);
     }
     writeIndex = 0;
+    settingsFresh = true;
     reset();
 }
 
@@ -35,7 +36,13 @@ void ImagerModule::setParameters (int bandCount, const float splitsHz[Crossover:
     {
         widthTarget[b] = 1.0f + std::clamp (widthPercent[b], -100.0f, 100.0f) * 0.01f;
         stereoizeTarget[b] = std::clamp (stereoizePercent[b] * 0.01f, 0.0f, 1.0f);
+        if (settingsFresh)
+        {
+            width[b] = widthTarget[b];
+            stereoize[b] = stereoizeTarget[b];
+        }
     }
+    settingsFresh = false;
 }
 
 void ImagerModule::process (float* left, float* right, int count) noexcept

@@ -32,12 +32,14 @@ struct ImagerModule
     float widthTarget[maxBands] = { 1.0f, 1.0f, 1.0f, 1.0f };
     float stereoize[maxBands] {};                 // 0 … 1
     float stereoizeTarget[maxBands] {};
+    bool settingsFresh = true;                    // the next setParameters places width and stereoize at once
 
     // Sets the rate (Hz), sizes and clears the delay lines (allocates) and clears the crossover.
-    // Width and stereoize keep gliding from where they are.
+    // Width and stereoize take the next settings at once, so the module starts as it is set.
     void prepare (double newSampleRate);
 
-    // Clears the crossover memory and the delay lines; no allocation.
+    // Clears the crossover memory and the delay lines; no allocation. Width and stereoize keep
+    // gliding from where they are.
     void reset() noexcept;
 
     // Once per chunk: band count (1 … 4), split points (Hz, lowest first), per band the width in

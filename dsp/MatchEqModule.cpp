@@ -46,6 +46,7 @@ void MatchEqModule::prepare (double newSampleRate) noexcept
         bells[i] = FilterStage {};
         designedGainDb[i] = redesignAllSentinelDb;
     }
+    gainsFresh = true;
     reset();
 }
 
@@ -60,7 +61,7 @@ int MatchEqModule::easeTowards (const float targetDb[bellCount]) noexcept
     int redesigned = 0;
     for (int i = 0; i < bellCount; ++i)
     {
-        gainDb[i] += (targetDb[i] - gainDb[i]) * easingPerChunk;
+        gainDb[i] = gainsFresh ? targetDb[i] : gainDb[i] + (targetDb[i] - gainDb[i]) * easingPerChunk;
         if (std::abs (gainDb[i] - designedGainDb[i]) > redesignThresholdDb)
         {
             designedGainDb[i] = gainDb[i];
@@ -68,6 +69,7 @@ int MatchEqModule::easeTowards (const float targetDb[bellCount]) noexcept
             ++redesigned;
         }
     }
+    gainsFresh = false;
     return redesigned;
 }
 

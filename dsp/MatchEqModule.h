@@ -28,17 +28,19 @@ struct MatchEqModule
     float designedGainDb[bellCount] {};    // gains the bells were last designed with, dB
     FilterStage bells[bellCount];          // one bell section each; pass-through until designed
     StereoFilterState states[bellCount];   // left and right side by side
+    bool gainsFresh = true;                // the next easeTowards places every gain on its target
 
-    // Sets the rate (Hz), clears the filter states and makes the next easeTowards redesign every
-    // bell. Until then the bells pass the signal unchanged, so no design of an old rate is heard.
+    // Sets the rate (Hz), clears the filter states and makes the next easeTowards place every gain
+    // on its target at once and redesign every bell, so the module starts as it is set. Until then
+    // the bells pass the signal unchanged, so no design of an old rate is heard.
     void prepare (double newSampleRate) noexcept;
 
     // Clears the filter states; designs and gains stay.
     void reset() noexcept;
 
-    // Once per chunk: moves each eased gain a fifth of the way to targetDb[i] (31 values, dB) and
-    // redesigns the bells whose gain moved more than 0.005 dB since their last design.
-    // Returns how many bells were redesigned.
+    // Once per chunk: moves each eased gain a fifth of the way to targetDb[i] (31 values, dB; the
+    // whole way at the first call after prepare) and redesigns the bells whose gain moved more
+    // than 0.005 dB since their last design. Returns how many bells were redesigned.
     int easeTowards (const float targetDb[bellCount]) noexcept;
 
     // Runs both channels in place through the applied bells, in series, lowest first.

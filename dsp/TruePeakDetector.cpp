@@ -1,11 +1,14 @@
 #include "TruePeakDetector.h"
 
 #include "BesselI0.h"
+#include "MathConstants.h"
 
 #include <algorithm>
 
 namespace
 {
+using math_constants::pi;
+
 struct KernelShape
 {
     int width;          // taps per phase, centred on the detector's middle tap
@@ -23,7 +26,6 @@ KernelShape shapeOf (TruePeakKernel kernel) noexcept
 
 TruePeakDetector::TruePeakDetector (TruePeakKernel kernel) noexcept
 {
-    constexpr double pi = 3.14159265358979323846;
     const KernelShape shape = shapeOf (kernel);
     const int first = delaySamples - shape.width / 2;
 

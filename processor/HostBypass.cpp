@@ -7,7 +7,6 @@ void HostBypass::prepare (double sampleRate, int maxDelaySamples)
     // One slot more than the longest delay: the newest sample is written before the oldest is read.
     line.resize (std::max (1, maxDelaySamples + 1));
     writeIndex = 0;
-    bypassGain = 0.0f;
     fadeStep = (float) (1.0 / std::max (1.0, 0.02 * sampleRate));
 }
 

@@ -18,8 +18,9 @@
 // processing costs, which the session already budgets for the plug-in switched on.
 struct HostBypass
 {
-    /** Sizes the delay line for delays up to maxDelaySamples and clears it, the crossfade
-        settled on the chain's output. Allocates. */
+    /** Sizes the delay line for delays up to maxDelaySamples and clears it. The crossfade stays
+        where it is: a host that prepares the plug-in again while bypassing it (a restarted
+        device) keeps hearing the delayed input, with nothing of the chain faded in. Allocates. */
     void prepare (double sampleRate, int maxDelaySamples);
 
     /** Writes the input into the delay line and hands out the input of delaySamples earlier

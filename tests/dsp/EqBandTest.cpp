@@ -345,6 +345,38 @@ TEST (EqBand, BandSwitchedOffDuringPrepareFadesInWhenSwitchedOn)
     EXPECT_NE (outputs[0][70], noise (256, 9)[70]) << "the band did switch on";
 }
 
+TEST (EqBand, APreparedBandFiltersAtFullWeightFromItsFirstSample)
+{
+    // A song with sound at its first sample: a band that is on when prepared is heard as set from
+    // that sample on, its designed cascade run from rest, with no fade-in as after a switch.
+    struct Case
+    {
+        const char* name;
+        EqBandSettings settings;
+    };
+    const Case cases[] = { { "high cut 18 kHz", bandSettings (eqHighCut, 18000.0f, 0.0f, 0.707f) },
+                           { "bell 1 kHz +6 dB", bandSettings (eqBell, 1000.0f, 6.0f, 1.0f) },
+                           { "low shelf 200 Hz -4 dB", bandSettings (eqLowShelf, 200.0f, -4.0f, 0.707f) } };
+    for (double rate : { 44100.0, 96000.0 })
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << ", " << rate << " Hz");
+            EqBand band;
+            band.prepare (rate, c.settings);
+            auto left = noise (512, 21), right = noise (512, 22);
+            const auto dryLeft = left, dryRight = right;
+            stereo_chunks::runInChunks (left, right, 37, [&band] (float* l, float* r, int n) { band.process (l, r, n); }, [] {});
+
+            const FilterCascade cascade = designBand (c.settings, c.settings.gainDb, rate);
+            FilterState leftStates[FilterCascade::maxStages], rightStates[FilterCascade::maxStages];
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_NEAR (left[i], FilterCascade::processSample (cascade, leftStates, dryLeft[i]), 1e-6) << "sample " << i;
+                ASSERT_NEAR (right[i], FilterCascade::processSample (cascade, rightStates, dryRight[i]), 1e-6) << "sample " << i;
+            }
+        }
+}
+
 TEST (EqBand, ParametersGlideInTimeAtEveryRateAndChunkSize)
 {
     // Frequency and Q glide in the log domain, gain, threshold and range in dB, each with a time
@@ -392,8 +424,16 @@ TEST (EqBand, SwitchTakesTheSameTimeAtEveryRateAndChunkSize)
     for (double rate : { 44100.0, 192000.0 })
         for (int chunk : { 1, 16, 512 })
         {
+            // Prepared off, the band's first sub-block takes it as off; then it is switched on.
+            auto settings = bandSettings (eqBell, 1000.0f, 6.0f, 1.0f);
+            settings.active = false;
             EqBand band;
-            band.prepare (rate, bandSettings (eqBell, 1000.0f, 6.0f, 1.0f));
+            band.prepare (rate, settings);
+            std::vector<float> first ((size_t) EqBand::subBlockSize, 0.0f), firstRight = first;
+            band.process (first.data(), firstRight.data(), EqBand::subBlockSize);
+            ASSERT_EQ (band.fade, 0.0f);
+            band.target.active = true;
+
             const int fadeSamples = (int) std::ceil (64.0 / 48000.0 * rate);
             std::vector<float> l ((size_t) chunk, 0.0f), r = l;
             int played = 0;

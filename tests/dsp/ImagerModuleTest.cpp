@@ -104,6 +104,29 @@ TEST (ImagerModule, ZeroWidthEverywhereMakesTheOutputMono)
     EXPECT_TRUE (std::equal (left.begin() + toneLength / 2, left.end(), right.begin() + toneLength / 2));
 }
 
+TEST (ImagerModule, StartsAtItsSettingsAfterPrepareAndGlidesFromWhereItIsAfterReset)
+{
+    // Prepared with zero width everywhere, the module is mono from the first sample on: the width
+    // starts at its setting instead of gliding there from 100 %.
+    const Settings mono { 4, { -100.0f, -100.0f, -100.0f, -100.0f }, {} };
+    ImagerModule module = preparedImager (mono);
+    std::vector<float> left = stereo_chunks::whiteNoise (2048, 1), right = stereo_chunks::whiteNoise (2048, 2);
+    stereo_chunks::runInChunks (left, right, 512, [&] (float* l, float* r, int n) { module.process (l, r, n); }, [] {});
+    EXPECT_EQ (left, right);
+
+    // A reset only clears the memory: a new setting glides from where the width is.
+    const float wider[4] = { 100.0f, 100.0f, 100.0f, 100.0f }, none[4] = {};
+    module.reset();
+    module.setParameters (4, splits, wider, none);
+    EXPECT_EQ (module.width[0], 0.0f);
+
+    // A new preparation starts at the settings again.
+    module.prepare (96000.0);
+    module.setParameters (4, splits, wider, none);
+    EXPECT_EQ (module.width[0], 2.0f);
+    EXPECT_EQ (module.width[3], 2.0f);
+}
+
 TEST (ImagerModule, StereoizeMakesSideFromTheDelayedBandMidsWithoutTouchingTheMid)
 {
     const Settings s { 4, { 0.0f, 0.0f, 0.0f, 0.0f }, { 100.0f, 50.0f, 0.0f, 25.0f } };

@@ -189,4 +189,32 @@ TEST (MatchEqModule, EasingMovesAFifthPerChunkAndRedesignsOnlyMovingBells)
     module.prepare (96000.0);
     EXPECT_EQ (module.easeTowards (target.data()), bandCurveSize);
 }
+
+TEST (MatchEqModule, StartsOnItsGainsAfterPrepare)
+{
+    // A restored correction is heard from the first chunk after the prepare, not eased in from
+    // flat; later changes ease again. A new preparation lands on the gains as well.
+    BandCurve target {};
+    for (int i = 0; i < bandCurveSize; ++i)
+        target[(size_t) i] = i % 2 == 0 ? 4.0f : -3.0f;
+
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        MatchEqModule module = preparedAt (rate);
+        EXPECT_EQ (module.easeTowards (target.data()), bandCurveSize);
+        for (int i = 0; i < bandCurveSize; ++i)
+        {
+            ASSERT_EQ (module.gainDb[i], target[(size_t) i]) << rate << " Hz, bell " << i;
+            ASSERT_EQ (module.designedGainDb[i], target[(size_t) i]) << rate << " Hz, bell " << i;
+        }
+
+        BandCurve flat {};
+        module.easeTowards (flat.data());
+        EXPECT_FLOAT_EQ (module.gainDb[0], 0.8f * 4.0f) << "later changes ease";
+
+        module.prepare (rate);
+        module.easeTowards (target.data());
+        EXPECT_EQ (module.gainDb[0], 4.0f);
+    }
+}
 } // namespace match_eq_module_test

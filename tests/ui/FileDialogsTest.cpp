@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace file_dialogs_test
@@ -332,5 +333,36 @@ TEST (StandaloneStateDialogs, SaveSuggestsItsOwnNameAndLoadReadsTheSameStateBack
     dialog->confirmButton.triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return restored.has_value(); }));
     EXPECT_EQ (*restored, state);
+}
+
+// A state is read only from a regular file: a pipe or a device typed into the dialog's path gets a
+// German reason instead of holding the reading thread or filling the memory.
+TEST (StandaloneStateDialogs, ALoadReadsOnlyARegularFileAndNamesWhatElseItWasGiven)
+{
+    const ScopedHome home;
+    const auto stateFile = home.folder.getChildFile ("Album.glanzwerk");
+    ASSERT_TRUE (stateFile.replaceWithText ("Zustand"));
+    const auto pipe = home.folder.getChildFile ("leitung");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Case
+    {
+        juce::File file;
+        juce::String error;
+    };
+    const Case cases[] {
+        { stateFile, {} },
+        { pipe, "leitung: ist eine Pipe, keine Datei" },
+        { juce::File ("/dev/zero"), utf8 ("zero: ist ein Ger\xc3\xa4t, keine Datei") },
+        { home.folder, home.folder.getFileName() + ": ist ein Ordner, keine Datei" },
+        { home.folder.getChildFile ("weg.glanzwerk"), "weg.glanzwerk: nicht gefunden" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto read = ui::stateFiles::readState (c.file);
+        EXPECT_EQ (read.error, c.error) << c.file.getFullPathName();
+        EXPECT_EQ (read.data.toString(), c.error.isEmpty() ? "Zustand" : "") << c.file.getFullPathName();
+    }
 }
 } // namespace file_dialogs_test

@@ -1,5 +1,6 @@
 #include "ui/editor/StandaloneStateDialogs.h"
 
+#include "audiofiles/RegularFile.h"
 #include "ui/widgets/BackgroundRead.h"
 #include "ui/widgets/FileDialogs.h"
 
@@ -39,6 +40,18 @@ juce::File suggestedStateFile (const juce::File& lastStateFile)
 juce::File loadStartFolder (const juce::File& lastStateFile)
 {
     return firstExistingFolder (lastStateFile);
+}
+
+Read readState (const juce::File& file)
+{
+    Read read;
+    if (auto stream = regularFile::open (file, read.error))
+    {
+        const auto size = stream->getTotalLength();
+        if (stream->readIntoMemoryBlock (read.data, size) != (size_t) size)
+            read.error = regularFile::message (file, regularFile::texts::unreadable());
+    }
+    return read;
 }
 } // namespace ui::stateFiles
 
@@ -83,9 +96,9 @@ namespace
         return window;
     }
 
-    void tell (const char* title, const char* message)
+    void tell (const char* title, const juce::String& message)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, utf8 (title), utf8 (message));
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, utf8 (title), message);
     }
 } // namespace
 
@@ -116,7 +129,7 @@ void askUserToSaveState (std::unique_ptr<juce::Component>& dialog, juce::Compone
                                               [] (bool written)
                                               {
                                                   if (! written)
-                                                      tell (texts::saveFailedTitle, texts::saveFailed);
+                                                      tell (texts::saveFailedTitle, utf8 (texts::saveFailed));
                                               });
                                       });
                                   dialog = std::move (opened); // the window keeps it as a plain component
@@ -142,15 +155,14 @@ void askUserToLoadState (std::unique_ptr<juce::Component>& dialog, juce::Compone
                                           const auto file = files.getFirst();
                                           remember (settings, file);
 
-                                          struct Read { bool ok = false; juce::MemoryBlock data; };
-                                          ui::readInBackground<Read> (
-                                              window, [file] { Read r; r.ok = file.loadFileAsData (r.data); return r; },
-                                              [restoreState] (Read read)
+                                          ui::readInBackground<ui::stateFiles::Read> (
+                                              window, [file] { return ui::stateFiles::readState (file); },
+                                              [restoreState] (ui::stateFiles::Read read)
                                               {
-                                                  if (read.ok)
+                                                  if (read.error.isEmpty())
                                                       restoreState (read.data);
                                                   else
-                                                      tell (texts::loadFailedTitle, texts::loadFailed);
+                                                      tell (texts::loadFailedTitle, utf8 (texts::loadFailed) + "\n" + read.error);
                                               });
                                       });
                                   dialog = std::move (opened); // the window keeps it as a plain component

@@ -39,4 +39,15 @@ namespace ui::stateFiles
 
     /** The folder the load dialog opens in, by the same rule. Asks the file system too. */
     juce::File loadStartFolder (const juce::File& lastStateFile);
+
+    struct Read
+    {
+        juce::String error; // "<name>: <reason>" in German; empty when data holds the whole file
+        juce::MemoryBlock data;
+    };
+
+    /** Reads a state file the user chose. Only a regular file is read: a pipe would hold the
+        reading thread for ever and a device such as /dev/zero would fill the memory, and either
+        can be typed into the dialog's path. Call it on a worker. */
+    Read readState (const juce::File& file);
 } // namespace ui::stateFiles

@@ -44,6 +44,14 @@ void HostBypass::delay (const float* inputLeft, const float* inputRight, float* 
 void HostBypass::crossfade (float* left, float* right, const float* bypassedLeft, const float* bypassedRight, int n,
                             bool towardsBypass) noexcept
 {
+    // The first block ever heard starts where the host has set the switch: a project that opens
+    // with the plug-in bypassed plays dry from its first sample, with no glimpse of the chain.
+    if (! started)
+    {
+        started = true;
+        bypassGain = towardsBypass ? 1.0f : 0.0f;
+    }
+
     if (! towardsBypass && bypassGain <= 0.0f)
         return;
 

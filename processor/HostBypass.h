@@ -31,7 +31,7 @@ struct HostBypass
 
     /** Moves the crossfade towards the bypass (or back to the chain) and blends the chain's output
         in left and right with the delayed input; leaves the chain's output untouched while the
-        fade rests on it. */
+        fade rests on it. The very first call after the first prepare takes the switch at once. */
     void crossfade (float* left, float* right, const float* bypassedLeft, const float* bypassedRight, int n,
                     bool towardsBypass) noexcept;
 
@@ -39,4 +39,5 @@ struct HostBypass
     int writeIndex = 0;
     float bypassGain = 0.0f;     // 0: the chain's output, 1: the delayed input
     float fadeStep = 1.0f;       // per sample: a 20 ms crossfade
+    bool started = false;        // a block has been through the crossfade since the first prepare
 };

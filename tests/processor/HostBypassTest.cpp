@@ -55,6 +55,11 @@ TEST (HostBypassLine, FadesOverTwentyMillisecondsBothWays)
 
     const std::vector<float> chain (40, 1.0f), bypassed (40, 3.0f);
 
+    // Playing has started on the chain; only then does a switch fade.
+    auto first = chain;
+    bypass.crossfade (first.data(), first.data(), bypassed.data(), bypassed.data(), 40, false);
+    ASSERT_EQ (first, chain);
+
     // Towards the bypass the gain climbs by 1/20 per sample and rests on the delayed input, which
     // then passes exactly; back, it falls by as much at once (the chain never stopped) and leaves
     // the chain's output untouched once it is down.

@@ -187,31 +187,36 @@ TEST (StartAtSettings, EveryModuleStartsAfterThePrepareAsAfterAReset)
 
 TEST (StartAtSettings, APrepareWhileBypassedStaysOnTheDelayedInput)
 {
-    // A host restarting its device with the plug-in bypassed prepares it again: from the first
-    // sample after that the output is the input delayed by the latency, as it was before, with
-    // nothing of the chain faded in.
+    // A project that opens with the plug-in bypassed, and a host restarting its device with the
+    // plug-in bypassed (it prepares it again): from the first sample the output is the input
+    // delayed by the latency, with nothing of the chain faded in.
     for (double rate : { 44100.0, 96000.0 })
-    {
-        SCOPED_TRACE (testing::Message() << rate << " Hz");
-        const auto settings = only ("eq", joined ({ eqBand (0, 0, 1000.0f, 9.0f, 1.0f), { { "max_on", 1.0f }, { "max_gain", 9.0f } } }));
-        auto processor = preparedProcessor (settings, rate);
-        const std::vector<int> blocks (16, blockSize);
-        const auto always = [] (int) { return true; };
-        process (*processor, firstSamples (pinkNoise (rate, 5), 16 * blockSize), blocks, [] (int) {}, nullptr, always);
+        for (bool preparedAgain : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << (preparedAgain ? "prepared again" : "first prepare"));
+            const auto settings = only ("eq", joined ({ eqBand (0, 0, 1000.0f, 9.0f, 1.0f), { { "max_on", 1.0f }, { "max_gain", 9.0f } } }));
+            auto processor = preparedProcessor (settings, rate);
+            const std::vector<int> blocks (16, blockSize);
+            const auto always = [] (int) { return true; };
 
-        processor->prepareToPlay (rate, blockSize);
-        const int latency = processor->getLatencySamples();
-        const auto song = firstSamples (pinkNoise (rate, 7), 16 * blockSize);
-        const auto output = process (*processor, song, blocks, [] (int) {}, nullptr, always);
+            if (preparedAgain)
+            {
+                process (*processor, firstSamples (pinkNoise (rate, 5), 16 * blockSize), blocks, [] (int) {}, nullptr, always);
+                processor->prepareToPlay (rate, blockSize);
+            }
 
-        StereoSignal delayed = silence (song.size());
-        std::copy (song.left.begin(), song.left.end() - latency, delayed.left.begin() + latency);
-        std::copy (song.right.begin(), song.right.end() - latency, delayed.right.begin() + latency);
-        const auto d = differenceOf (output, delayed, 0, song.size());
-        std::printf ("prepared again while bypassed, %6.0f Hz: against the delayed input %7.1f dBFS (%7.1f dB relative)\n",
-                     rate, d.largestDb, d.relativeDb);
-        EXPECT_EQ (output.left, delayed.left);
-        EXPECT_EQ (output.right, delayed.right);
-    }
+            const int latency = processor->getLatencySamples();
+            const auto song = firstSamples (pinkNoise (rate, 7), 16 * blockSize);
+            const auto output = process (*processor, song, blocks, [] (int) {}, nullptr, always);
+
+            StereoSignal delayed = silence (song.size());
+            std::copy (song.left.begin(), song.left.end() - latency, delayed.left.begin() + latency);
+            std::copy (song.right.begin(), song.right.end() - latency, delayed.right.begin() + latency);
+            const auto d = differenceOf (output, delayed, 0, song.size());
+            std::printf ("%s while bypassed, %6.0f Hz: against the delayed input %7.1f dBFS (%7.1f dB relative)\n",
+                         preparedAgain ? "prepared again" : "first prepare ", rate, d.largestDb, d.relativeDb);
+            EXPECT_EQ (output.left, delayed.left);
+            EXPECT_EQ (output.right, delayed.right);
+        }
 }
 } // namespace start_at_settings_test

@@ -125,6 +125,21 @@ namespace regularFile
         return path;
     }
 
+    juce::String nameFromBytes (const char* name)
+    {
+        const auto length = (int) std::strlen (name);
+
+        if (juce::CharPointer_UTF8::isValidString (name, length))
+            return juce::String::fromUTF8 (name, length);
+
+        juce::String latin1;
+
+        for (int i = 0; i < length; ++i)
+            latin1 += juce::String::charToString ((juce::juce_wchar) (juce::uint8) name[i]);
+
+        return latin1;
+    }
+
     juce::StringArray listNames (const juce::File& folder)
     {
         juce::StringArray names;
@@ -136,23 +151,9 @@ namespace regularFile
         while (const auto* entry = ::readdir (dir))
         {
             const auto* name = entry->d_name;
-            const auto length = (int) std::strlen (name);
 
-            if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
-                continue;
-
-            if (juce::CharPointer_UTF8::isValidString (name, length))
-            {
-                names.add (juce::String::fromUTF8 (name, length));
-                continue;
-            }
-
-            juce::String latin1;
-
-            for (int i = 0; i < length; ++i)
-                latin1 += juce::String::charToString ((juce::juce_wchar) (juce::uint8) name[i]);
-
-            names.add (latin1);
+            if (std::strcmp (name, ".") != 0 && std::strcmp (name, "..") != 0)
+                names.add (nameFromBytes (name));
         }
 
         ::closedir (dir);

@@ -16,8 +16,12 @@ namespace regularFile
         about names with characters from U+0080 to U+00FF. */
     std::string nativePath (const juce::File& file);
 
-    /** The names in a folder (without "." and ".."), each read as UTF-8 or, where it is not
-        UTF-8, as Latin-1; nativePath finds them again. Empty when the folder cannot be read. */
+    /** A name as the file system gives it, read as UTF-8 or, where it is not UTF-8, as Latin-1;
+        nativePath finds it again. */
+    juce::String nameFromBytes (const char* name);
+
+    /** The names in a folder (without "." and ".."), each read by nameFromBytes. Empty when the
+        folder cannot be read. */
     juce::StringArray listNames (const juce::File& folder);
 
     /** "<name.ext>: <reason>" when the path is not a regular file (missing, a folder, a pipe, a

@@ -3,6 +3,7 @@
 #include "helpers/ScopedHome.h"
 #include "helpers/SongFiles.h"
 #include "helpers/StalledShare.h"
+#include "audiofiles/RegularFile.h"
 #include "assistant/ModuleTable.h"
 #include "ui/EditorHarness.h"
 #include "ui/editor/StandaloneStateDialogs.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -199,6 +201,39 @@ TEST (FileDialogs, EachModeHandsBackWhatTheUserChose)
         EXPECT_FALSE (stand.chosen.has_value());
         EXPECT_EQ (stand.parent.getNumChildComponents(), 0);
     }
+}
+
+// Old shares hold names in Latin-1: such a file is listed under its readable name with its
+// details, and the file handed back opens where the decoders open songs.
+TEST (FileDialogs, ANameThatIsNotUtf8IsListedAndChosenAsLatin1)
+{
+    const song_files::TempFolder temp;
+    const auto native = temp.folder.getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir ((native + "/Kl\xe4nge").c_str(), 0700), 0);
+    auto* song = std::fopen ((native + "/Kl\xe4nge/Caf\xe9.wav").c_str(), "wb");
+    ASSERT_NE (song, nullptr);
+    std::fputs ("RIFF", song);
+    std::fclose (song);
+
+    DialogStand stand;
+    auto& dialog = stand.open ({ ui::FileDialog::Mode::openFiles, "Dateien", temp.folder, {}, false, {}, {} });
+    ASSERT_TRUE (stand.listed());
+    dialog.list.selectRow (stand.rowOf (utf8 ("Kl\xc3\xa4nge")));
+    stand.press (dialog.confirmButton);
+    ASSERT_TRUE (stand.listed());
+
+    const auto rows = dialog.rows();
+    ASSERT_EQ (namesOf (rows).joinIntoString (","), utf8 ("Caf\xc3\xa9.wav"));
+    EXPECT_TRUE (rows.front().detailsKnown);
+    EXPECT_EQ (rows.front().size, 4);
+
+    dialog.list.selectRow (0);
+    stand.press (dialog.confirmButton);
+    ASSERT_TRUE (stand.chosen.has_value() && stand.chosen->size() == 1);
+    juce::String error;
+    const auto stream = regularFile::open (stand.chosen->getFirst(), error);
+    ASSERT_NE (stream, nullptr) << error;
+    EXPECT_EQ (stream->readEntireStreamAsString(), "RIFF");
 }
 
 // A scan held on a share is dropped when the dialog closes: closing returns at once, the thread is

@@ -1,5 +1,7 @@
 #include "ui/widgets/FolderScan.h"
 
+#include "audiofiles/RegularFile.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -7,6 +9,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <thread>
+#include <string>
 #include <utility>
 
 namespace ui
@@ -28,9 +31,10 @@ namespace
 
     /** The names first, in one pass that asks no entry anything, so that one entry a share holds
         keeps only its own details back. */
-    bool readNames (const juce::File& folder, const std::function<bool()>& stopped, std::vector<FolderEntry>& entries)
+    bool readNames (const std::string& folder, const std::function<bool()>& stopped, std::vector<FolderEntry>& entries,
+                    std::vector<std::string>& bytes)
     {
-        auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+        auto* dir = ::opendir (folder.c_str());
 
         if (dir == nullptr)
             return false;
@@ -45,22 +49,25 @@ namespace
             if (found->d_name[0] == '.')
                 continue;
 
+            // A name that is not UTF-8 (Latin-1 from an old share) is shown as Latin-1 and found
+            // again by the decoders, which read paths the same way.
             FolderEntry entry;
-            entry.name = juce::String::fromUTF8 (found->d_name);
+            entry.name = regularFile::nameFromBytes (found->d_name);
             entry.kind = kindOf (found->d_type);
             entries.push_back (std::move (entry));
+            bytes.emplace_back (found->d_name);
         }
 
         ::closedir (dir);
         return true;
     }
 
-    void readDetails (const juce::File& folder, FolderEntry& entry)
+    void readDetails (const std::string& path, FolderEntry& entry)
     {
         struct stat info {};
 
         // Follows links, so that a link to a folder opens like a folder.
-        if (::stat (folder.getChildFile (entry.name).getFullPathName().toRawUTF8(), &info) != 0)
+        if (::stat (path.c_str(), &info) != 0)
             return;
 
         entry.kind = S_ISDIR (info.st_mode) ? FolderEntry::Kind::folder : FolderEntry::Kind::file;
@@ -72,8 +79,10 @@ namespace
     void scanFolder (const juce::File& folder, const std::function<bool()>& stopped, const std::function<void (const FolderListing&)>& report)
     {
         FolderListing listing;
+        const auto path = regularFile::nativePath (folder);
+        std::vector<std::string> bytes;
 
-        if (! readNames (folder, stopped, listing.entries))
+        if (! readNames (path, stopped, listing.entries, bytes))
         {
             listing.unreadable = listing.finished = true;
             report (listing);
@@ -84,12 +93,12 @@ namespace
         report (listing);
         auto lastReport = std::chrono::steady_clock::now();
 
-        for (auto& entry : listing.entries)
+        for (size_t i = 0; i < listing.entries.size(); ++i)
         {
             if (stopped())
                 return;
 
-            readDetails (folder, entry);
+            readDetails (path + "/" + bytes[i], listing.entries[i]);
 
             if (const auto now = std::chrono::steady_clock::now(); now - lastReport >= batchInterval)
             {

@@ -4,6 +4,7 @@
 #include "helpers/SongFiles.h"
 #include "helpers/StalledShare.h"
 #include "audiofiles/RegularFile.h"
+#include "processor/GermanText.h"
 #include "assistant/ModuleTable.h"
 #include "ui/EditorHarness.h"
 #include "ui/editor/StandaloneStateDialogs.h"
@@ -40,8 +41,6 @@ namespace
             names.add (row.name);
         return names;
     }
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     /** A dialog in a parent of its own, and what it handed back. */
     struct DialogStand

@@ -1,6 +1,7 @@
 #include "ui/editor/StandaloneStateDialogs.h"
 
 #include "audiofiles/RegularFile.h"
+#include "processor/GermanText.h"
 #include "ui/widgets/BackgroundRead.h"
 #include "ui/widgets/FileDialogs.h"
 
@@ -70,8 +71,6 @@ namespace
     } // namespace texts
 
     const char* const lastFileKey = "lastStateFile";
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     juce::File lastStateFile (juce::PropertySet* settings)
     {

@@ -1,5 +1,6 @@
 #include "ui/widgets/FileDialog.h"
 
+#include "processor/GermanText.h"
 #include "ui/widgets/FileDialogRows.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Palette.h"
@@ -31,8 +32,6 @@ namespace
         const char* const nothingHere = "Hier liegt nichts Passendes.";
         const char* const replaceQuestion = "\xc2\xbb%1\xc2\xab gibt es hier schon. \xe2\x80\x9e" "Ersetzen\xe2\x80\x9c \xc3\xbc" "berschreibt die Datei.";
     } // namespace texts
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     constexpr int defaultWidth = 660, defaultHeight = 470, margin = 12, rowHeight = 22, titleHeight = 34;
     constexpr int sizeColumn = 90, dateColumn = 130;

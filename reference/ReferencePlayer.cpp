@@ -518,10 +518,12 @@ void ReferencePlayer::setActiveFile (const juce::File& file)
     {
         const juce::SpinLock::ScopedLockType scopedLock (lock);
 
-        if (indexOfLocked (file) < 0)
+        const int index = indexOfLocked (file);
+
+        if (index < 0)
             return;
 
-        changed = setActiveLocked (indexOfLocked (file));
+        changed = setActiveLocked (index);
     }
 
     noteChoice();

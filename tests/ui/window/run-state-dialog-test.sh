@@ -100,9 +100,16 @@ scrot -o -a "$X,$Y,$WIDTH,$HEIGHT" "$shots/standalone-state-save-dialog.png"
 run_from_start() { awk '$1 != NR { exit } { last = $1 } END { print last + 0 }'; }
 list_right=$((X + WIDTH / 2 + $(list_pixels_on "$((X + WIDTH / 2)),$((Y + HEIGHT / 2)),$((WIDTH / 2)),1" | run_from_start) - 1))
 list_bottom=$((Y + HEIGHT / 2 + $(list_pixels_on "$((X + WIDTH / 2)),$((Y + HEIGHT / 2)),1,$((HEIGHT / 2))" | run_from_start) - 1))
-xdotool mousemove --sync $((list_right - 173)) $((list_bottom + 74)) click 1
+xdotool mousemove --sync $((list_right - 173)) $((list_bottom + 74))
 saved="$home/Glanzwerk-Zustand.glanzwerk"
-saved_state() { [ -s "$saved" ]; }
+# On a busy machine a click on the freshly opened window may come to nothing, as on the menu above:
+# it is repeated for as long as the dialog stays open. A click that took closes the dialog at once
+# (the state is written afterwards, on a worker), so no click ever lands on the editor beneath.
+saved_state() {
+    [ -s "$saved" ] && return 0
+    if dialog_open; then xdotool click 1; fi
+    return 1
+}
 wait_until "der Zustand liegt in $saved" saved_state
 
 [ -z "$(find "$home" -maxdepth 1 -name Documents)" ] || fail "ein Ordner oder eine Datei »Documents« entstand"
